@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "dasm8039.h"
+
+// Loads image as the code buffer, which stays valid until the next call.
+inline void Load(std::vector<std::uint8_t> image) {
+  static std::vector<std::uint8_t> loaded;
+  loaded = std::move(image);
+  codebuf = loaded.data();
+  codelen = static_cast<std::uint32_t>(loaded.size());
+}
+
+// Places bytes at position pc of an otherwise empty buffer that ends right
+// after them, and disassembles the instruction there.
+inline std::string DisassembleAt(const std::vector<std::uint8_t>& bytes,
+                                 std::int32_t pc, unsigned* length = nullptr) {
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(pc));
+  image.insert(image.end(), bytes.begin(), bytes.end());
+  Load(std::move(image));
+  char line[256];
+  const unsigned n = Dasm8039(line, pc);
+  if (length != nullptr) *length = n;
+  return line;
+}
+
+// Death tests see only standard error; the core's table errors go to
+// standard output.
+inline void StdoutToStderr() {
+  std::fflush(stdout);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+}
