@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "decode_table.h"
 
@@ -79,29 +80,34 @@ struct Fields {
   std::int32_t a, b, d, p, r;
 };
 
+constexpr std::int32_t* FieldOf(Fields& fields, char letter) {
+  switch (letter) {
+    case 'a': return &fields.a;
+    case 'b': return &fields.b;
+    case 'd': return &fields.d;
+    case 'p': return &fields.p;
+    case 'r': return &fields.r;
+    default: return nullptr;
+  }
+}
+
 // Walks the parse string over word, from topBit down, gathering each field's
-// bits in the order they stand in the string.
-constexpr Fields CollectFields(const char* parseString, unsigned word,
-                               int topBit) {
-  Fields fields{};
+// bits in the order they stand in the string. Returns the bit position at
+// which the string ran out, or -1 when it held every bit.
+constexpr int CollectFields(const char* parseString, unsigned word, int topBit,
+                            Fields& fields) {
+  fields = {};
   int bit = topBit;
   for (const char* cursor = parseString; bit >= 0; ++cursor) {
-    std::int32_t* field = nullptr;
-    switch (*cursor) {
-      case '\0': PrematureEnd(word, bit);
-      case '0':
-      case '1': --bit; continue;
-      case 'a': field = &fields.a; break;
-      case 'b': field = &fields.b; break;
-      case 'd': field = &fields.d; break;
-      case 'p': field = &fields.p; break;
-      case 'r': field = &fields.r; break;
-      default: continue;
+    if (*cursor == '\0') return bit;
+    if (*cursor == '0' || *cursor == '1') {
+      --bit;
+    } else if (std::int32_t* field = FieldOf(fields, *cursor)) {
+      *field = *field * 2 + static_cast<std::int32_t>((word >> bit) & 1u);
+      --bit;
     }
-    *field = *field * 2 + static_cast<std::int32_t>((word >> bit) & 1u);
-    --bit;
   }
-  return fields;
+  return -1;
 }
 
 void ExpandFormat(const char* format, const Fields& fields, std::int32_t pc,
@@ -152,12 +158,134 @@ constexpr bool BuiltInListIsSound() {
   for (const OpDef& def : OpDefs) {
     if (def.parseString == nullptr) continue;
     const OpEntry entry = CompileEntry(def);
-    (void)CollectFields(def.parseString, 0, entry.twoByte != 0 ? 15 : 7);
-    if (!FormatIsValid(def.format)) return false;
+    Fields fields;
+    if (CollectFields(def.parseString, 0, entry.twoByte != 0 ? 15 : 7,
+                      fields) != -1 ||
+        !FormatIsValid(def.format))
+      return false;
   }
   return true;
 }
 static_assert(BuiltInListIsSound());
+
+// What Dasm8039 prints for one first byte, derived from the table when it is
+// built: the text that is the same for every instruction with that byte, and
+// at most one operand at its end that varies with the second byte or the page.
+enum class Hole : std::uint8_t { None, Address, Hex, Decimal };
+
+struct Line {
+  // The fixed text, NUL-terminated, with room for the widest hole after it.
+  char text[16];
+  std::uint8_t textLength;
+  std::uint8_t length;
+  // Bytes matching two entries, faulty entries and shapes not covered below
+  // take the plain lookup, which reports them as they arise.
+  bool plain;
+  Hole hole;
+  // The hole's value: base, OR the second byte, OR the page bits of pc,
+  // plus addend.
+  bool withSecond;
+  bool withPage;
+  std::uint8_t addend;
+  std::uint16_t base;
+};
+
+Line Lines[256];
+std::span<const OpEntry> IndexedTable;
+
+constexpr std::size_t HoleWidth = 5;  // "$FFFF" or "65539"
+
+// The letter that all eight bits of the second byte belong to, or 0.
+char SecondByteField(const char* parseString) {
+  char letter = 0;
+  int bits = 0;
+  for (const char* cursor = parseString; *cursor != '\0' && bits < 16;
+       ++cursor) {
+    const bool fixed = *cursor == '0' || *cursor == '1';
+    if (!fixed && !IsFieldLetter(*cursor)) continue;
+    if (bits++ < 8) continue;
+    if (fixed || (letter != 0 && letter != *cursor)) return 0;
+    letter = *cursor;
+  }
+  return bits == 16 ? letter : 0;
+}
+
+char FieldLetterOf(char escape) {
+  switch (escape) {
+    case 'A': case 'J': return 'a';
+    case 'B': return 'b';
+    case 'D': case 'X': return 'd';
+    case 'P': return 'p';
+    default: return 'r';
+  }
+}
+
+// Fills line for an instruction with the given first byte; false where the
+// shape needs the plain lookup.
+bool DeriveLine(const OpEntry& entry, std::uint8_t op, Line& line) {
+  line.length = entry.twoByte != 0 ? 2 : 1;
+  const char varying = entry.twoByte != 0 ? SecondByteField(entry.parseString) : 0;
+  if (entry.twoByte != 0 && varying == 0) return false;
+  Fields fields;
+  const unsigned word = line.length == 2 ? op * 256u : op;
+  if (CollectFields(entry.parseString, word, line.length * 8 - 1, fields) != -1 ||
+      !FormatIsValid(entry.format))
+    return false;
+
+  // The hole is the last escape; any escape before it must be fixed.
+  const char* holeAt = nullptr;
+  for (const char* cursor = entry.format; *cursor != '\0'; ++cursor) {
+    if (*cursor != '%') continue;
+    ++cursor;
+    if (holeAt != nullptr) return false;
+    if (*cursor == 'J' || FieldLetterOf(*cursor) == varying) holeAt = cursor - 1;
+  }
+  if (holeAt != nullptr && holeAt[2] != '\0') return false;
+
+  const std::size_t fixedLength =
+      holeAt != nullptr ? std::size_t(holeAt - entry.format) : std::strlen(entry.format);
+  char fixed[sizeof line.text];
+  if (fixedLength >= sizeof fixed) return false;
+  std::memcpy(fixed, entry.format, fixedLength);
+  fixed[fixedLength] = '\0';
+  // Each two-character escape in the fixed part prints at most six.
+  char text[3 * sizeof line.text];
+  ExpandFormat(fixed, fields, 0, text);
+  std::size_t textLength = std::strlen(text);
+  if (holeAt != nullptr) {
+    const char escape = holeAt[1];
+    if (escape == 'R' || escape == 'P') text[textLength++] = escape == 'R' ? 'r' : 'p';
+    line.hole = escape == 'A' || escape == 'J' ? Hole::Address
+              : escape == 'X'                  ? Hole::Hex
+                                               : Hole::Decimal;
+    line.withSecond = FieldLetterOf(escape) == varying;
+    line.withPage = escape == 'J';
+    line.addend = escape == 'P' ? 4 : 0;
+    line.base = static_cast<std::uint16_t>(*FieldOf(fields, FieldLetterOf(escape)));
+  }
+  if (textLength + HoleWidth >= sizeof line.text) return false;
+  std::memcpy(line.text, text, textLength + 1);
+  line.textLength = static_cast<std::uint8_t>(textLength);
+  return true;
+}
+
+char* AppendHole(char* out, Hole hole, unsigned value) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  if (hole == Hole::Address) {
+    *out++ = '$';
+    for (int shift = 12; shift >= 0; shift -= 4) *out++ = Digits[(value >> shift) & 0xF];
+    return out;
+  }
+  const unsigned radix = hole == Hole::Hex ? 16 : 10;
+  char digits[8];
+  int count = 0;
+  do {
+    digits[count++] = Digits[value % radix];
+    value /= radix;
+  } while (value != 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
 
 }  // namespace
 
@@ -168,8 +296,27 @@ std::size_t BuildTable(const OpDef* defs, OpEntry* table) {
   return count;
 }
 
+void BuildIndex(std::span<const OpEntry> table) {
+  IndexedTable = table;
+  for (unsigned op = 0; op < 256; ++op) {
+    Line& line = Lines[op];
+    line = {};
+    const OpEntry* match = nullptr;
+    int matches = 0;
+    for (const OpEntry& entry : table)
+      if ((op & entry.mask) == entry.value) match = &entry, ++matches;
+    if (matches == 0) {
+      line.length = 1;
+      line.textLength = static_cast<std::uint8_t>(
+          std::snprintf(line.text, sizeof line.text, ".db   0x%2.2x", op));
+    } else {
+      line.plain = matches > 1 || !DeriveLine(*match, std::uint8_t(op), line);
+    }
+  }
+}
+
 void InitDasm8039() {
-  BuildTable(OpDefs, Op);
+  BuildIndex(std::span(Op, BuildTable(OpDefs, Op)));
   OpInizialized = 1;
 }
 
@@ -199,12 +346,27 @@ unsigned DisassembleWith(std::span<const OpEntry> table, char* buffer,
     topBit = 15;
     length = 2;
   }
-  ExpandFormat(match->format, CollectFields(match->parseString, word, topBit),
-               pc, buffer);
+  Fields fields;
+  if (const int bit = CollectFields(match->parseString, word, topBit, fields);
+      bit != -1)
+    PrematureEnd(word, bit);
+  ExpandFormat(match->format, fields, pc, buffer);
   return length;
 }
 
 unsigned Dasm8039(char* buffer, std::int32_t pc) {
   if (OpInizialized == 0) InitDasm8039();
-  return DisassembleWith(Op, buffer, pc);
+  const std::uint32_t at = static_cast<std::uint32_t>(pc);
+  const Line& line = Lines[codebuf[at]];
+  if (line.plain) return DisassembleWith(IndexedTable, buffer, pc);
+  if (line.hole == Hole::None) {
+    std::memcpy(buffer, line.text, line.textLength + 1u);
+    return line.length;
+  }
+  unsigned value = line.base;
+  if (line.withSecond) value |= SecondByte(pc);
+  if (line.withPage) value |= at & 0xF00;
+  std::memcpy(buffer, line.text, line.textLength);
+  *AppendHole(buffer + line.textLength, line.hole, value + line.addend) = '\0';
+  return line.length;
 }
