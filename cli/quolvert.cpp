@@ -1,3 +1,4 @@
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,37 @@ std::int32_t ToInt32(const char* text) {
   std::fprintf(stderr, "Couldn't write to standard output: %s\n",
                std::strerror(errno));
   std::exit(1);
+}
+
+void Write(const char* text, std::size_t size) {
+  if (std::fwrite(text, 1, size, stdout) != size) WriteFailed();
+}
+
+constexpr std::size_t LineBufferSize = 256;
+
+// strlen for a line in the output block, sixteen bytes at a time: the
+// block always holds a full line buffer from the line's start, so whole
+// words can be read, and a line of up to 15 characters needs no branch on
+// its length. A call to strlen per line costs as much as the disassembly.
+std::size_t LineLength(const char* line) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return std::strlen(line);
+  } else {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    // The lowest set bit marks the first zero byte.
+    const auto zeros = [](std::uint64_t word) {
+      return (word - ones) & ~word & (ones << 7);
+    };
+    for (std::size_t n = 0;; n += 16) {
+      std::uint64_t words[2];
+      std::memcpy(words, line + n, sizeof words);
+      const std::uint64_t low = zeros(words[0]), high = zeros(words[1]);
+      if ((low | high) == 0) continue;
+      const std::size_t bit = static_cast<std::size_t>(
+          low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(high));
+      return n + bit / 8;
+    }
+  }
 }
 
 }  // namespace
@@ -60,16 +92,23 @@ int main(int argc, char** argv) {
   codelen = len;
   InitDasm8039();
 
-  static char stdoutBuffer[1 << 16];
-  std::setvbuf(stdout, stdoutBuffer, _IOFBF, sizeof stdoutBuffer);
-  char line[256];
+  static char block[1 << 20];
+  std::size_t used = 0;
   // Wider than a position, so that a last two-byte instruction at the very
   // top of a 4 GiB stretch cannot wrap the count back to 0.
   for (std::uint64_t pc = 0; pc < codelen;) {
+    // Each line is written straight into the output block, which always
+    // has room for a full line buffer there.
+    if (sizeof block - used < LineBufferSize) {
+      Write(block, used);
+      used = 0;
+    }
+    char* line = block + used;
     pc += Dasm8039(line, static_cast<std::int32_t>(pc));
-    if (std::fputs(line, stdout) == EOF || std::putchar('\n') == EOF)
-      WriteFailed();
+    used += LineLength(line);
+    block[used++] = '\n';
   }
-  if (std::fflush(stdout) == EOF || std::ferror(stdout)) WriteFailed();
+  Write(block, used);
+  if (std::fflush(stdout) == EOF) WriteFailed();
   return 0;
 }

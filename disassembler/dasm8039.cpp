@@ -170,30 +170,38 @@ static_assert(BuiltInListIsSound());
 
 // What Dasm8039 prints for one first byte, derived from the table when it is
 // built: the text that is the same for every instruction with that byte, and
-// at most one operand at its end that varies with the second byte or the page.
+// at most one operand at its end (the hole) that varies with the second byte
+// or the page.
 enum class Hole : std::uint8_t { None, Address, Hex, Decimal };
 
 struct Line {
-  // The fixed text, NUL-terminated, with room for the widest hole after it.
-  char text[16];
-  std::uint8_t textLength;
+  // The line for second byte 0 at page 0, NUL-terminated and padded; copied
+  // whole, which is why the caller's buffer must hold at least this much.
+  char text[LineCopySize];
   std::uint8_t length;
   // Bytes matching two entries, faulty entries and shapes not covered below
   // take the plain lookup, which reports them as they arise.
   bool plain;
+  // The hole's value is base, OR the second byte where withSecond, OR the
+  // page bits of pc where withPage, plus addend.
   Hole hole;
-  // The hole's value: base, OR the second byte, OR the page bits of pc,
-  // plus addend.
-  bool withSecond;
-  bool withPage;
+  std::uint8_t holeAt;
   std::uint8_t addend;
   std::uint16_t base;
+  bool withSecond;
+  bool withPage;
+  // Set once the 256 lines for each second byte have been rendered.
+  bool variantsReady;
 };
 
 Line Lines[256];
+// The lines of first bytes whose hole takes the second byte, rendered on
+// first use so that a small input pays only for the bytes it holds.
+char Variants[256][256][LineCopySize];
 std::span<const OpEntry> IndexedTable;
 
-constexpr std::size_t HoleWidth = 5;  // "$FFFF" or "65539"
+// Fields hold at most 16 bits, so "$FFFF", "FFFF" or "65539".
+constexpr std::size_t HoleWidth(Hole hole) { return hole == Hole::Hex ? 4 : 5; }
 
 // The letter that all eight bits of the second byte belong to, or 0.
 char SecondByteField(const char* parseString) {
@@ -218,6 +226,37 @@ char FieldLetterOf(char escape) {
     case 'P': return 'p';
     default: return 'r';
   }
+}
+
+char* AppendHole(char* out, Hole hole, unsigned value) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  int shift = 12;
+  switch (hole) {
+    case Hole::Address:
+      *out++ = '$';
+      break;
+    case Hole::Hex:
+      while (shift > 0 && (value >> shift) == 0) shift -= 4;
+      break;
+    default: {
+      char digits[8];
+      int count = 0;
+      do {
+        digits[count++] = Digits[value % 10];
+        value /= 10;
+      } while (value != 0);
+      while (count > 0) *out++ = digits[--count];
+      return out;
+    }
+  }
+  for (; shift >= 0; shift -= 4) *out++ = Digits[(value >> shift) & 0xF];
+  return out;
+}
+
+void FillHole(const Line& line, std::uint8_t second, char* text) {
+  std::memset(text + line.holeAt, 0, LineCopySize - line.holeAt);
+  const unsigned value = (line.base | (line.withSecond ? second : 0u)) + line.addend;
+  AppendHole(text + line.holeAt, line.hole, value);
 }
 
 // Fills line for an instruction with the given first byte; false where the
@@ -263,28 +302,23 @@ bool DeriveLine(const OpEntry& entry, std::uint8_t op, Line& line) {
     line.addend = escape == 'P' ? 4 : 0;
     line.base = static_cast<std::uint16_t>(*FieldOf(fields, FieldLetterOf(escape)));
   }
-  if (textLength + HoleWidth >= sizeof line.text) return false;
-  std::memcpy(line.text, text, textLength + 1);
-  line.textLength = static_cast<std::uint8_t>(textLength);
+  if (textLength + HoleWidth(line.hole) >= sizeof line.text) return false;
+  std::memcpy(line.text, text, textLength);
+  line.holeAt = static_cast<std::uint8_t>(textLength);
+  if (line.hole != Hole::None) FillHole(line, 0, line.text);
   return true;
 }
 
-char* AppendHole(char* out, Hole hole, unsigned value) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  if (hole == Hole::Address) {
-    *out++ = '$';
-    for (int shift = 12; shift >= 0; shift -= 4) *out++ = Digits[(value >> shift) & 0xF];
-    return out;
+const char* VariantFor(std::uint8_t op, std::uint8_t second) {
+  Line& line = Lines[op];
+  if (!line.variantsReady) {
+    for (unsigned s = 0; s < 256; ++s) {
+      std::memcpy(Variants[op][s], line.text, line.holeAt);
+      FillHole(line, std::uint8_t(s), Variants[op][s]);
+    }
+    line.variantsReady = true;
   }
-  const unsigned radix = hole == Hole::Hex ? 16 : 10;
-  char digits[8];
-  int count = 0;
-  do {
-    digits[count++] = Digits[value % radix];
-    value /= radix;
-  } while (value != 0);
-  while (count > 0) *out++ = digits[--count];
-  return out;
+  return Variants[op][second];
 }
 
 }  // namespace
@@ -307,8 +341,7 @@ void BuildIndex(std::span<const OpEntry> table) {
       if ((op & entry.mask) == entry.value) match = &entry, ++matches;
     if (matches == 0) {
       line.length = 1;
-      line.textLength = static_cast<std::uint8_t>(
-          std::snprintf(line.text, sizeof line.text, ".db   0x%2.2x", op));
+      std::snprintf(line.text, sizeof line.text, ".db   0x%2.2x", op);
     } else {
       line.plain = matches > 1 || !DeriveLine(*match, std::uint8_t(op), line);
     }
@@ -357,16 +390,15 @@ unsigned DisassembleWith(std::span<const OpEntry> table, char* buffer,
 unsigned Dasm8039(char* buffer, std::int32_t pc) {
   if (OpInizialized == 0) InitDasm8039();
   const std::uint32_t at = static_cast<std::uint32_t>(pc);
-  const Line& line = Lines[codebuf[at]];
+  const std::uint8_t op = codebuf[at];
+  const Line& line = Lines[op];
   if (line.plain) return DisassembleWith(IndexedTable, buffer, pc);
-  if (line.hole == Hole::None) {
-    std::memcpy(buffer, line.text, line.textLength + 1u);
-    return line.length;
+  std::memcpy(buffer, line.withSecond ? VariantFor(op, SecondByte(pc)) : line.text,
+              LineCopySize);
+  if (line.withPage) {
+    // "$" and the digit of bits 12-15 stand before the page digit.
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    buffer[line.holeAt + 2] = Digits[((line.base | at) >> 8) & 0xF];
   }
-  unsigned value = line.base;
-  if (line.withSecond) value |= SecondByte(pc);
-  if (line.withPage) value |= at & 0xF00;
-  std::memcpy(buffer, line.text, line.textLength);
-  *AppendHole(buffer + line.textLength, line.hole, value + line.addend) = '\0';
   return line.length;
 }
