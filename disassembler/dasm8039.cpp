@@ -182,21 +182,24 @@ struct Line {
   // Bytes matching two entries, faulty entries and shapes not covered below
   // take the plain lookup, which reports them as they arise.
   bool plain;
-  // The hole's value is base, OR the second byte where withSecond, OR the
-  // page bits of pc where withPage, plus addend.
+  // The hole's value is base, OR the second byte masked with secondMask, OR
+  // the page bits of pc where withPage, plus addend.
   Hole hole;
   std::uint8_t holeAt;
   std::uint8_t addend;
   std::uint16_t base;
-  bool withSecond;
+  std::uint8_t secondMask;
   bool withPage;
-  // Set once the 256 lines for each second byte have been rendered.
+  // Where the lines for each second byte start: text itself when the second
+  // byte does not show, else the first byte's row of Variants, which is
+  // rendered on first use so that a small input pays only for the bytes it
+  // holds. Picking by arithmetic rather than a branch is what keeps random
+  // input fast.
+  const char* variants;
   bool variantsReady;
 };
 
 Line Lines[256];
-// The lines of first bytes whose hole takes the second byte, rendered on
-// first use so that a small input pays only for the bytes it holds.
 char Variants[256][256][LineCopySize];
 std::span<const OpEntry> IndexedTable;
 
@@ -255,7 +258,7 @@ char* AppendHole(char* out, Hole hole, unsigned value) {
 
 void FillHole(const Line& line, std::uint8_t second, char* text) {
   std::memset(text + line.holeAt, 0, LineCopySize - line.holeAt);
-  const unsigned value = (line.base | (line.withSecond ? second : 0u)) + line.addend;
+  const unsigned value = (line.base | (second & line.secondMask)) + line.addend;
   AppendHole(text + line.holeAt, line.hole, value);
 }
 
@@ -297,7 +300,7 @@ bool DeriveLine(const OpEntry& entry, std::uint8_t op, Line& line) {
     line.hole = escape == 'A' || escape == 'J' ? Hole::Address
               : escape == 'X'                  ? Hole::Hex
                                                : Hole::Decimal;
-    line.withSecond = FieldLetterOf(escape) == varying;
+    line.secondMask = FieldLetterOf(escape) == varying ? 0xFF : 0;
     line.withPage = escape == 'J';
     line.addend = escape == 'P' ? 4 : 0;
     line.base = static_cast<std::uint16_t>(*FieldOf(fields, FieldLetterOf(escape)));
@@ -309,16 +312,13 @@ bool DeriveLine(const OpEntry& entry, std::uint8_t op, Line& line) {
   return true;
 }
 
-const char* VariantFor(std::uint8_t op, std::uint8_t second) {
+void RenderVariants(std::uint8_t op) {
   Line& line = Lines[op];
-  if (!line.variantsReady) {
-    for (unsigned s = 0; s < 256; ++s) {
-      std::memcpy(Variants[op][s], line.text, line.holeAt);
-      FillHole(line, std::uint8_t(s), Variants[op][s]);
-    }
-    line.variantsReady = true;
+  for (unsigned second = 0; second < 256; ++second) {
+    std::memcpy(Variants[op][second], line.text, line.holeAt);
+    FillHole(line, std::uint8_t(second), Variants[op][second]);
   }
-  return Variants[op][second];
+  line.variantsReady = true;
 }
 
 }  // namespace
@@ -345,6 +345,8 @@ void BuildIndex(std::span<const OpEntry> table) {
     } else {
       line.plain = matches > 1 || !DeriveLine(*match, std::uint8_t(op), line);
     }
+    line.variantsReady = line.secondMask == 0;
+    line.variants = line.variantsReady ? line.text : Variants[op][0];
   }
 }
 
@@ -393,8 +395,9 @@ unsigned Dasm8039(char* buffer, std::int32_t pc) {
   const std::uint8_t op = codebuf[at];
   const Line& line = Lines[op];
   if (line.plain) return DisassembleWith(IndexedTable, buffer, pc);
-  std::memcpy(buffer, line.withSecond ? VariantFor(op, SecondByte(pc)) : line.text,
-              LineCopySize);
+  if (!line.variantsReady) RenderVariants(op);
+  const unsigned second = SecondByte(pc) & line.secondMask;
+  std::memcpy(buffer, line.variants + second * LineCopySize, LineCopySize);
   if (line.withPage) {
     // "$" and the digit of bits 12-15 stand before the page digit.
     static constexpr char Digits[] = "0123456789ABCDEF";
