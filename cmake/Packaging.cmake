@@ -4,11 +4,12 @@ set(CPACK_PACKAGE_VENDOR "the quolvert authors")
 set(CPACK_PACKAGE_CONTACT "the quolvert authors <quolvert@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "disassembler for the Intel 8039 (MCS-48) microcontroller")
-set(CPACK_PACKAGE_DESCRIPTION
-  "quolvert prints a stretch of a ROM image or any other file of raw 8039 \
-program code as assembler text, one instruction per line. The package also \
-holds the disassembler core as a static C++ library with a CMake package \
-for embedding in emulators and debuggers.")
+# Broken into lines as a Debian control file wants them.
+set(CPACK_PACKAGE_DESCRIPTION [[
+quolvert prints a stretch of a ROM image, or of any other file of raw 8039
+program code, as assembler text, one instruction per line.
+The package also holds the disassembler core as a static C++ library, with
+a CMake package, for embedding in emulators and debuggers.]])
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
