@@ -1,5 +1,11 @@
 # `cpack -G TGZ` and `cpack -G DEB` in a build tree package what
 # cmake/Install.cmake installs; the Debian package installs under /usr.
+
+# A project that adds this tree as a subdirectory packages itself.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
+
 set(CPACK_PACKAGE_VENDOR "the quolvert authors")
 set(CPACK_PACKAGE_CONTACT "the quolvert authors <quolvert@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
