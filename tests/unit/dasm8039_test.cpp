@@ -74,7 +74,10 @@ TEST(Dasm8039, JumpStaysInThePageOfItsFirstByte) {
 
 TEST(Dasm8039, RegisterFormsCoverEightBytes) {
   for (int r = 0; r < 8; ++r) {
-    const std::string reg = "r" + std::to_string(r);
+    // Appended, not "r" + ...: GCC 12 at -O3 warns falsely (-Wrestrict)
+    // on inserting at the front of a string.
+    std::string reg = "r";
+    reg += std::to_string(r);
     EXPECT_EQ(DisassembleAt({std::uint8_t(0xF8 + r)}, 0), "mov  a," + reg);
     EXPECT_EQ(DisassembleAt({std::uint8_t(0x68 + r)}, 0), "add  a," + reg);
   }
