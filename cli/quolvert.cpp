@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return 1;
   }
+  // Held by codebuf from here on, so that an early exit leaks nothing.
+  codebuf = bytes;
   const std::size_t loaded = std::fread(bytes, 1, len, file);
   if (loaded != len) {
     const char* reason =
@@ -88,7 +90,6 @@ int main(int argc, char** argv) {
                  reason);
     return 1;
   }
-  codebuf = bytes;
   codelen = len;
   InitDasm8039();
 

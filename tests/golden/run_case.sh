@@ -4,12 +4,14 @@
 # Usage: run_case.sh QUOLVERT GOLDEN_DIR WORK_DIR NAME STATUS COMMAND
 # COMMAND runs in GOLDEN_DIR/fixtures with $Q set to the program and $WORK to
 # a scratch folder of its own; expected/NAME.out and NAME.err, where missing,
-# are empty.
+# are empty. QUOLVERT_WRAPPER, when set, is a command that $Q runs under
+# (a memory checker); it must stay silent and keep the status unless it
+# finds a fault.
 set -u
 q=$1 golden=$2 work=$3/$4 name=$4 want=$5 command=$6
 
 rm -rf "$work" && mkdir -p "$work" || exit 2
-(cd "$golden/fixtures" && Q=$q WORK=$work && set -o pipefail &&
+(cd "$golden/fixtures" && Q=${QUOLVERT_WRAPPER:+$QUOLVERT_WRAPPER }$q WORK=$work && set -o pipefail &&
   eval "$command") >"$work/stdout" 2>"$work/stderr"
 got=$?
 
