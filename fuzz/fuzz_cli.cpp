@@ -34,13 +34,27 @@ char asanOptions[] =
 char ubsanOptions[] = "UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1";
 char* childEnvironment[] = {asanOptions, ubsanOptions, nullptr};
 
-const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    char name[] = "/tmp/fuzz_cli.XXXXXX";
-    Require(mkdtemp(name) != nullptr, "scratch folder is made");
-    return std::string(name);
+constexpr const char* ScratchFiles[] = {"input.bin", "stdout", "stderr"};
+
+// A plain array, not a string: it must outlive the exit handler below.
+char scratchDir[] = "/tmp/fuzz_cli.XXXXXX";
+
+void RemoveScratchDir() {
+  for (const char* name : ScratchFiles)
+    unlink((std::string(scratchDir) + "/" + name).c_str());
+  rmdir(scratchDir);
+}
+
+// Made once and removed when the fuzzer exits; a crash leaves it behind
+// beside the input libFuzzer keeps.
+std::string ScratchPath(const char* name) {
+  static const bool made = [] {
+    Require(mkdtemp(scratchDir) != nullptr, "scratch folder is made");
+    std::atexit(RemoveScratchDir);
+    return true;
   }();
-  return dir;
+  (void)made;
+  return std::string(scratchDir) + "/" + name;
 }
 
 // Takes text up to the next newline, or all that is left.
@@ -100,9 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string lenArg = Argument(NextLine(rest));
   const std::string_view content = rest;
 
-  const std::string path = ScratchDir() + "/input.bin";
-  const std::string outPath = ScratchDir() + "/stdout";
-  const std::string errPath = ScratchDir() + "/stderr";
+  const std::string path = ScratchPath(ScratchFiles[0]);
+  const std::string outPath = ScratchPath(ScratchFiles[1]);
+  const std::string errPath = ScratchPath(ScratchFiles[2]);
   WriteFile(path, content);
 
   posix_spawn_file_actions_t actions;
