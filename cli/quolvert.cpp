@@ -44,8 +44,11 @@ std::size_t LineLength(const char* line) {
       std::memcpy(words, line + n, sizeof words);
       const std::uint64_t low = zeros(words[0]), high = zeros(words[1]);
       if ((low | high) == 0) continue;
+      // countr_zero(0) is 64, so the high word counts only when the low
+      // one has no zero byte; a mask rather than a branch picks it.
+      const std::uint64_t highCounts = std::uint64_t{0} - (low == 0);
       const std::size_t bit = static_cast<std::size_t>(
-          low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(high));
+          std::countr_zero(low) + (std::countr_zero(high) & highCounts));
       return n + bit / 8;
     }
   }

@@ -183,24 +183,25 @@ struct Line {
   // take the plain lookup, which reports them as they arise.
   bool plain;
   // The hole's value is base, OR the second byte masked with secondMask, OR
-  // the page bits of pc where withPage, plus addend.
+  // the page bits of pc for a jump, plus addend.
   Hole hole;
   std::uint8_t holeAt;
   std::uint8_t addend;
   std::uint16_t base;
   std::uint8_t secondMask;
-  bool withPage;
   // Where the lines for each second byte start: text itself when the second
-  // byte does not show, else the first byte's row of Variants, which is
-  // rendered on first use so that a small input pays only for the bytes it
-  // holds. Picking by arithmetic rather than a branch is what keeps random
-  // input fast.
+  // byte does not show, else the first byte's row of Variants.
   const char* variants;
-  bool variantsReady;
+  // A jump's page digit goes into the copied line at the byte where these
+  // words hold 1; they are 0 for every other line.
+  std::uint64_t pageOnes[2];
 };
 
 Line Lines[256];
+// Each line is rendered the first time its pair of bytes is met, so that an
+// input pays only for what it holds; Rendered has a bit per pair.
 char Variants[256][256][LineCopySize];
+std::uint64_t Rendered[256][4];
 std::span<const OpEntry> IndexedTable;
 
 // Fields hold at most 16 bits, so "$FFFF", "FFFF" or "65539".
@@ -301,7 +302,12 @@ bool DeriveLine(const OpEntry& entry, std::uint8_t op, Line& line) {
               : escape == 'X'                  ? Hole::Hex
                                                : Hole::Decimal;
     line.secondMask = FieldLetterOf(escape) == varying ? 0xFF : 0;
-    line.withPage = escape == 'J';
+    if (escape == 'J') {
+      // "$" and the digit of bits 12-15 stand before the page digit.
+      char ones[sizeof line.pageOnes] = {};
+      ones[textLength + 2] = 1;
+      std::memcpy(line.pageOnes, ones, sizeof ones);
+    }
     line.addend = escape == 'P' ? 4 : 0;
     line.base = static_cast<std::uint16_t>(*FieldOf(fields, FieldLetterOf(escape)));
   }
@@ -312,13 +318,11 @@ bool DeriveLine(const OpEntry& entry, std::uint8_t op, Line& line) {
   return true;
 }
 
-void RenderVariants(std::uint8_t op) {
-  Line& line = Lines[op];
-  for (unsigned second = 0; second < 256; ++second) {
-    std::memcpy(Variants[op][second], line.text, line.holeAt);
-    FillHole(line, std::uint8_t(second), Variants[op][second]);
-  }
-  line.variantsReady = true;
+void RenderVariant(std::uint8_t op, unsigned second) {
+  const Line& line = Lines[op];
+  std::memcpy(Variants[op][second], line.text, line.holeAt);
+  FillHole(line, std::uint8_t(second), Variants[op][second]);
+  Rendered[op][second / 64] |= std::uint64_t{1} << second % 64;
 }
 
 }  // namespace
@@ -345,8 +349,10 @@ void BuildIndex(std::span<const OpEntry> table) {
     } else {
       line.plain = matches > 1 || !DeriveLine(*match, std::uint8_t(op), line);
     }
-    line.variantsReady = line.secondMask == 0;
-    line.variants = line.variantsReady ? line.text : Variants[op][0];
+    line.variants = line.secondMask == 0 ? line.text : Variants[op][0];
+    Rendered[op][0] = Rendered[op][1] = Rendered[op][2] = Rendered[op][3] = 0;
+    // Only a line whose second byte shows has variants to render.
+    if (line.secondMask == 0) Rendered[op][0] = 1;
   }
 }
 
@@ -395,13 +401,18 @@ unsigned Dasm8039(char* buffer, std::int32_t pc) {
   const std::uint8_t op = codebuf[at];
   const Line& line = Lines[op];
   if (line.plain) return DisassembleWith(IndexedTable, buffer, pc);
-  if (!line.variantsReady) RenderVariants(op);
   const unsigned second = SecondByte(pc) & line.secondMask;
-  std::memcpy(buffer, line.variants + second * LineCopySize, LineCopySize);
-  if (line.withPage) {
-    // "$" and the digit of bits 12-15 stand before the page digit.
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    buffer[line.holeAt + 2] = Digits[((line.base | at) >> 8) & 0xF];
-  }
+  if ((Rendered[op][second / 64] >> second % 64 & 1) == 0) RenderVariant(op, second);
+  // The page digit goes in by arithmetic, not by a branch and a second
+  // store: random input would mispredict the one, and the caller's read of
+  // the line would stall on the other.
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  const std::uint64_t digit = static_cast<unsigned char>(Digits[((line.base | at) >> 8) & 0xF]);
+  std::uint64_t words[2];
+  static_assert(sizeof words == LineCopySize);
+  std::memcpy(words, line.variants + second * LineCopySize, sizeof words);
+  for (int i = 0; i < 2; ++i)
+    words[i] = (words[i] & ~(line.pageOnes[i] * 0xFF)) | line.pageOnes[i] * digit;
+  std::memcpy(buffer, words, sizeof words);
   return line.length;
 }
