@@ -93,6 +93,13 @@ TEST_F(Index, MatchesThePlainLookupForShapesTheBuiltInListLacks) {
   ExpectIndexMatchesPlainLookup(table);
 }
 
+TEST_F(Index, RebuildingForgetsLinesRenderedFromTheLastTable) {
+  Use({{"00000011dddddddd", "other %X"}, {nullptr, nullptr}});
+  EXPECT_EQ(DisassembleAt({0x03, 0x3F}, 0x100), "other 3F");
+  InitDasm8039();
+  EXPECT_EQ(DisassembleAt({0x03, 0x3F}, 0x100), "add  a,#$3F");
+}
+
 TEST_F(Index, DuplicatesAreReportedEachTimeAsByThePlainLookup) {
   Use({{"0110000r", "first"}, {"01100000", "second"}, {nullptr, nullptr}});
   Load({0x60, 0x60, 0x61});
