@@ -195,13 +195,13 @@ struct Line {
   // A jump's page digit goes into the copied line at the byte where these
   // words hold 1; they are 0 for every other line.
   std::uint64_t pageOnes[2];
+  // The variants are rendered the first time the first byte is met, so that
+  // an input pays only for the bytes it holds.
+  bool variantsReady;
 };
 
 Line Lines[256];
-// Each line is rendered the first time its pair of bytes is met, so that an
-// input pays only for what it holds; Rendered has a bit per pair.
 char Variants[256][256][LineCopySize];
-std::uint64_t Rendered[256][4];
 std::span<const OpEntry> IndexedTable;
 
 // Fields hold at most 16 bits, so "$FFFF", "FFFF" or "65539".
@@ -318,11 +318,13 @@ bool DeriveLine(const OpEntry& entry, std::uint8_t op, Line& line) {
   return true;
 }
 
-void RenderVariant(std::uint8_t op, unsigned second) {
-  const Line& line = Lines[op];
-  std::memcpy(Variants[op][second], line.text, line.holeAt);
-  FillHole(line, std::uint8_t(second), Variants[op][second]);
-  Rendered[op][second / 64] |= std::uint64_t{1} << second % 64;
+void RenderVariants(std::uint8_t op) {
+  Line& line = Lines[op];
+  for (unsigned second = 0; second < 256; ++second) {
+    std::memcpy(Variants[op][second], line.text, line.holeAt);
+    FillHole(line, std::uint8_t(second), Variants[op][second]);
+  }
+  line.variantsReady = true;
 }
 
 }  // namespace
@@ -349,10 +351,9 @@ void BuildIndex(std::span<const OpEntry> table) {
     } else {
       line.plain = matches > 1 || !DeriveLine(*match, std::uint8_t(op), line);
     }
-    line.variants = line.secondMask == 0 ? line.text : Variants[op][0];
-    Rendered[op][0] = Rendered[op][1] = Rendered[op][2] = Rendered[op][3] = 0;
     // Only a line whose second byte shows has variants to render.
-    if (line.secondMask == 0) Rendered[op][0] = 1;
+    line.variantsReady = line.secondMask == 0;
+    line.variants = line.variantsReady ? line.text : Variants[op][0];
   }
 }
 
@@ -402,7 +403,7 @@ unsigned Dasm8039(char* buffer, std::int32_t pc) {
   const Line& line = Lines[op];
   if (line.plain) return DisassembleWith(IndexedTable, buffer, pc);
   const unsigned second = SecondByte(pc) & line.secondMask;
-  if ((Rendered[op][second / 64] >> second % 64 & 1) == 0) RenderVariant(op, second);
+  if (!line.variantsReady) RenderVariants(op);
   // The page digit goes in by arithmetic, not by a branch and a second
   // store: random input would mispredict the one, and the caller's read of
   // the line would stall on the other.
