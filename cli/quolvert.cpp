@@ -25,6 +25,7 @@ void Write(const char* text, std::size_t size) {
 }
 
 constexpr std::size_t LineBufferSize = 256;
+static_assert(LineBufferSize >= LineCopySize);
 
 // strlen for a line in the output block, sixteen bytes at a time: the
 // block always holds a full line buffer from the line's start, so whole

@@ -136,6 +136,11 @@ void ExpandFormat(const char* format, const Fields& fields, std::int32_t pc,
   }
 }
 
+// The line for a byte that begins no instruction.
+void WriteDb(char* buffer, std::uint8_t op) {
+  std::sprintf(buffer, ".db   0x%2.2x", op);
+}
+
 // The byte after pc, where it was loaded; the operand position wraps at
 // 64 KiB only when the unwrapped one lies past the loaded bytes.
 std::uint8_t SecondByte(std::int32_t pc) {
@@ -232,8 +237,9 @@ char FieldLetterOf(char escape) {
   }
 }
 
+constexpr char Digits[] = "0123456789ABCDEF";
+
 char* AppendHole(char* out, Hole hole, unsigned value) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
   int shift = 12;
   switch (hole) {
     case Hole::Address:
@@ -347,7 +353,7 @@ void BuildIndex(std::span<const OpEntry> table) {
       if ((op & entry.mask) == entry.value) match = &entry, ++matches;
     if (matches == 0) {
       line.length = 1;
-      std::snprintf(line.text, sizeof line.text, ".db   0x%2.2x", op);
+      WriteDb(line.text, std::uint8_t(op));
     } else {
       line.plain = matches > 1 || !DeriveLine(*match, std::uint8_t(op), line);
     }
@@ -377,7 +383,7 @@ unsigned DisassembleWith(std::span<const OpEntry> table, char* buffer,
     match = &entry;
   }
   if (match == nullptr) {
-    std::sprintf(buffer, ".db   0x%2.2x", op);
+    WriteDb(buffer, op);
     return 1;
   }
   unsigned word = op;
@@ -407,7 +413,6 @@ unsigned Dasm8039(char* buffer, std::int32_t pc) {
   // The page digit goes in by arithmetic, not by a branch and a second
   // store: random input would mispredict the one, and the caller's read of
   // the line would stall on the other.
-  static constexpr char Digits[] = "0123456789ABCDEF";
   const std::uint64_t digit = static_cast<unsigned char>(Digits[((line.base | at) >> 8) & 0xF]);
   std::uint64_t words[2];
   static_assert(sizeof words == LineCopySize);
