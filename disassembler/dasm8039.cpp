@@ -197,9 +197,9 @@ struct Line {
   // Where the lines for each second byte start: text itself when the second
   // byte does not show, else the first byte's row of Variants.
   const char* variants;
-  // A jump's page digit goes into the copied line at the byte where these
-  // words hold 1; they are 0 for every other line.
-  std::uint64_t pageOnes[2];
+  // Lines are rendered for page 0; XOR with the words for a page turns a
+  // jump's page digit into that page's. Every other line has all zeros.
+  const std::uint64_t (*pageDeltas)[2];
   // The variants are rendered the first time the first byte is met, so that
   // an input pays only for the bytes it holds.
   bool variantsReady;
@@ -207,6 +207,8 @@ struct Line {
 
 Line Lines[256];
 char Variants[256][256][LineCopySize];
+std::uint64_t PageDeltas[256][16][2];
+constexpr std::uint64_t NoPageDeltas[16][2] = {};
 std::span<const OpEntry> IndexedTable;
 
 // Fields hold at most 16 bits, so "$FFFF", "FFFF" or "65539".
@@ -310,9 +312,14 @@ bool DeriveLine(const OpEntry& entry, std::uint8_t op, Line& line) {
     line.secondMask = FieldLetterOf(escape) == varying ? 0xFF : 0;
     if (escape == 'J') {
       // "$" and the digit of bits 12-15 stand before the page digit.
-      char ones[sizeof line.pageOnes] = {};
-      ones[textLength + 2] = 1;
-      std::memcpy(line.pageOnes, ones, sizeof ones);
+      const std::size_t digitAt = textLength + 2;
+      const unsigned bits = line.base >> 8 & 0xF;
+      for (unsigned page = 0; page < 16; ++page) {
+        char delta[sizeof PageDeltas[op][page]] = {};
+        delta[digitAt] = static_cast<char>(Digits[bits | page] ^ Digits[bits]);
+        std::memcpy(PageDeltas[op][page], delta, sizeof delta);
+      }
+      line.pageDeltas = PageDeltas[op];
     }
     line.addend = escape == 'P' ? 4 : 0;
     line.base = static_cast<std::uint16_t>(*FieldOf(fields, FieldLetterOf(escape)));
@@ -347,6 +354,7 @@ void BuildIndex(std::span<const OpEntry> table) {
   for (unsigned op = 0; op < 256; ++op) {
     Line& line = Lines[op];
     line = {};
+    line.pageDeltas = NoPageDeltas;
     const OpEntry* match = nullptr;
     int matches = 0;
     for (const OpEntry& entry : table)
@@ -413,12 +421,12 @@ unsigned Dasm8039(char* buffer, std::int32_t pc) {
   // The page digit goes in by arithmetic, not by a branch and a second
   // store: random input would mispredict the one, and the caller's read of
   // the line would stall on the other.
-  const std::uint64_t digit = static_cast<unsigned char>(Digits[((line.base | at) >> 8) & 0xF]);
+  const std::uint64_t* delta = line.pageDeltas[at >> 8 & 0xF];
   std::uint64_t words[2];
   static_assert(sizeof words == LineCopySize);
   std::memcpy(words, line.variants + second * LineCopySize, sizeof words);
-  for (int i = 0; i < 2; ++i)
-    words[i] = (words[i] & ~(line.pageOnes[i] * 0xFF)) | line.pageOnes[i] * digit;
+  words[0] ^= delta[0];
+  words[1] ^= delta[1];
   std::memcpy(buffer, words, sizeof words);
   return line.length;
 }
