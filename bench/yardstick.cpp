@@ -49,7 +49,8 @@ void BuildTable() {
   for (int first = 0; first < 256; ++first) {
     First& f = firsts[first];
     Rendered atZero = {}, nextPage = {};
-    f.length = static_cast<std::uint8_t>(RenderAt(image, 0, std::uint8_t(first), 0, atZero));
+    f.length = static_cast<std::uint8_t>(
+        RenderAt(image, 0, std::uint8_t(first), 0, atZero));
     RenderAt(image, 0x100, std::uint8_t(first), 0, nextPage);
     f.pageDigit = 15;
     for (std::uint8_t i = 0; i < 15; ++i)
@@ -58,7 +59,8 @@ void BuildTable() {
     f.secondMask = f.length == 2 ? 0xFF : 0;
     table.resize(table.size() + f.secondMask + 1u);
     for (unsigned second = 0; second <= f.secondMask; ++second)
-      RenderAt(image, 0, std::uint8_t(first), std::uint8_t(second), table[f.offset + second]);
+      RenderAt(image, 0, std::uint8_t(first), std::uint8_t(second),
+               table[f.offset + second]);
   }
 }
 

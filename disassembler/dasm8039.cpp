@@ -47,8 +47,8 @@ constexpr bool IsFieldLetter(char c) {
 }
 
 constexpr bool IsEscape(char c) {
-  return c == 'A' || c == 'J' || c == 'B' || c == 'D' || c == 'X' ||
-         c == 'R' || c == 'P';
+  return c == 'A' || c == 'J' || c == 'B' || c == 'D' || c == 'X' || c == 'R' ||
+         c == 'P';
 }
 
 constexpr OpEntry CompileEntry(const OpDef& def) {
@@ -60,7 +60,8 @@ constexpr OpEntry CompileEntry(const OpDef& def) {
   while (*cursor != '\0' && bit >= 0) {
     const char c = *cursor++;
     if (c == ' ') continue;
-    if (c == '1') entry.value = static_cast<std::uint8_t>(entry.value | 1u << bit);
+    if (c == '1')
+      entry.value = static_cast<std::uint8_t>(entry.value | 1u << bit);
     if (c == '0' || c == '1') {
       entry.mask = static_cast<std::uint8_t>(entry.mask | 1u << bit);
     } else if (!IsFieldLetter(c)) {
@@ -82,12 +83,18 @@ struct Fields {
 
 constexpr std::int32_t* FieldOf(Fields& fields, char letter) {
   switch (letter) {
-    case 'a': return &fields.a;
-    case 'b': return &fields.b;
-    case 'd': return &fields.d;
-    case 'p': return &fields.p;
-    case 'r': return &fields.r;
-    default: return nullptr;
+    case 'a':
+      return &fields.a;
+    case 'b':
+      return &fields.b;
+    case 'd':
+      return &fields.d;
+    case 'p':
+      return &fields.p;
+    case 'r':
+      return &fields.r;
+    default:
+      return nullptr;
   }
 }
 
@@ -122,16 +129,29 @@ void ExpandFormat(const char* format, const Fields& fields, std::int32_t pc,
     }
     ++cursor;
     switch (*cursor) {
-      case 'A': out += std::sprintf(out, "$%04X", unsigned(fields.a)); break;
+      case 'A':
+        out += std::sprintf(out, "$%04X", unsigned(fields.a));
+        break;
       case 'J':
         out += std::sprintf(out, "$%04X", unsigned((pc & 0xF00) | fields.a));
         break;
-      case 'B': out += std::sprintf(out, "%d", fields.b); break;
-      case 'D': out += std::sprintf(out, "%d", fields.d); break;
-      case 'X': out += std::sprintf(out, "%X", unsigned(fields.d)); break;
-      case 'R': out += std::sprintf(out, "r%d", fields.r); break;
-      case 'P': out += std::sprintf(out, "p%d", fields.p + 4); break;
-      default: IllegalEscape(format);
+      case 'B':
+        out += std::sprintf(out, "%d", fields.b);
+        break;
+      case 'D':
+        out += std::sprintf(out, "%d", fields.d);
+        break;
+      case 'X':
+        out += std::sprintf(out, "%X", unsigned(fields.d));
+        break;
+      case 'R':
+        out += std::sprintf(out, "r%d", fields.r);
+        break;
+      case 'P':
+        out += std::sprintf(out, "p%d", fields.p + 4);
+        break;
+      default:
+        IllegalEscape(format);
     }
   }
 }
@@ -231,11 +251,18 @@ char SecondByteField(const char* parseString) {
 
 char FieldLetterOf(char escape) {
   switch (escape) {
-    case 'A': case 'J': return 'a';
-    case 'B': return 'b';
-    case 'D': case 'X': return 'd';
-    case 'P': return 'p';
-    default: return 'r';
+    case 'A':
+    case 'J':
+      return 'a';
+    case 'B':
+      return 'b';
+    case 'D':
+    case 'X':
+      return 'd';
+    case 'P':
+      return 'p';
+    default:
+      return 'r';
   }
 }
 
@@ -275,11 +302,13 @@ void FillHole(const Line& line, std::uint8_t second, char* text) {
 // shape needs the plain lookup.
 bool DeriveLine(const OpEntry& entry, std::uint8_t op, Line& line) {
   line.length = entry.twoByte != 0 ? 2 : 1;
-  const char varying = entry.twoByte != 0 ? SecondByteField(entry.parseString) : 0;
+  const char varying =
+      entry.twoByte != 0 ? SecondByteField(entry.parseString) : 0;
   if (entry.twoByte != 0 && varying == 0) return false;
   Fields fields;
   const unsigned word = line.length == 2 ? op * 256u : op;
-  if (CollectFields(entry.parseString, word, line.length * 8 - 1, fields) != -1 ||
+  if (CollectFields(entry.parseString, word, line.length * 8 - 1, fields) !=
+          -1 ||
       !FormatIsValid(entry.format))
     return false;
 
@@ -289,12 +318,14 @@ bool DeriveLine(const OpEntry& entry, std::uint8_t op, Line& line) {
     if (*cursor != '%') continue;
     ++cursor;
     if (holeAt != nullptr) return false;
-    if (*cursor == 'J' || FieldLetterOf(*cursor) == varying) holeAt = cursor - 1;
+    if (*cursor == 'J' || FieldLetterOf(*cursor) == varying)
+      holeAt = cursor - 1;
   }
   if (holeAt != nullptr && holeAt[2] != '\0') return false;
 
-  const std::size_t fixedLength =
-      holeAt != nullptr ? std::size_t(holeAt - entry.format) : std::strlen(entry.format);
+  const std::size_t fixedLength = holeAt != nullptr
+                                      ? std::size_t(holeAt - entry.format)
+                                      : std::strlen(entry.format);
   char fixed[sizeof line.text];
   if (fixedLength >= sizeof fixed) return false;
   std::memcpy(fixed, entry.format, fixedLength);
@@ -305,9 +336,10 @@ bool DeriveLine(const OpEntry& entry, std::uint8_t op, Line& line) {
   std::size_t textLength = std::strlen(text);
   if (holeAt != nullptr) {
     const char escape = holeAt[1];
-    if (escape == 'R' || escape == 'P') text[textLength++] = escape == 'R' ? 'r' : 'p';
+    if (escape == 'R' || escape == 'P')
+      text[textLength++] = escape == 'R' ? 'r' : 'p';
     line.hole = escape == 'A' || escape == 'J' ? Hole::Address
-              : escape == 'X'                  ? Hole::Hex
+                : escape == 'X'                ? Hole::Hex
                                                : Hole::Decimal;
     line.secondMask = FieldLetterOf(escape) == varying ? 0xFF : 0;
     if (escape == 'J') {
@@ -322,7 +354,8 @@ bool DeriveLine(const OpEntry& entry, std::uint8_t op, Line& line) {
       line.pageDeltas = PageDeltas[op];
     }
     line.addend = escape == 'P' ? 4 : 0;
-    line.base = static_cast<std::uint16_t>(*FieldOf(fields, FieldLetterOf(escape)));
+    line.base =
+        static_cast<std::uint16_t>(*FieldOf(fields, FieldLetterOf(escape)));
   }
   if (textLength + HoleWidth(line.hole) >= sizeof line.text) return false;
   std::memcpy(line.text, text, textLength);

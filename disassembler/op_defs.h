@@ -13,6 +13,7 @@ struct OpDef {
 // %J address in the page of the first byte, %B bit, %D data (decimal),
 // %X data (hexadecimal), %R register, %P port. Order matters: the last match
 // wins, and the numbers appear in the duplicate-match diagnostic.
+// clang-format off
 inline constexpr OpDef OpDefs[] = {
     {"00000011dddddddd",  "add  a,#$%X"},
     {"01101rrr",          "add  a,%R"},
@@ -116,5 +117,6 @@ inline constexpr OpDef OpDefs[] = {
     {"00000000",          "nop"},
     {nullptr,             nullptr},
 };
+// clang-format on
 
 static_assert(std::size(OpDefs) == 101);  // 100 and the end marker

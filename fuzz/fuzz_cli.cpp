@@ -4,6 +4,11 @@
 // in a child, because its errors end the process, and the result is checked
 // against what the command line promises.
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +20,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "fuzz_support.h"
 
@@ -61,7 +61,8 @@ std::string ScratchPath(const char* name) {
 std::string_view NextLine(std::string_view& rest) {
   const std::size_t end = rest.find('\n');
   const std::string_view line = rest.substr(0, end);
-  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  rest =
+      end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   return line;
 }
 
@@ -157,11 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                      static_cast<std::uint32_t>(offset), path.c_str(),
                      std::strerror(EINVAL));
   else if (len > AllocationLimit)
-    wantErr = Format("Couldn't malloc %u bytes: %s\n", len,
-                     std::strerror(ENOMEM));
+    wantErr =
+        Format("Couldn't malloc %u bytes: %s\n", len, std::strerror(ENOMEM));
   else if (len != 0 && std::uint64_t(offset) + len > content.size())
-    wantErr = Format("Couldn't read %u bytes from %s: %s\n", len,
-                     path.c_str(), "unexpected end of file");
+    wantErr = Format("Couldn't read %u bytes from %s: %s\n", len, path.c_str(),
+                     "unexpected end of file");
 
   if (!wantErr.empty()) {
     Require(WEXITSTATUS(status) == 1, "an error exits with status 1");

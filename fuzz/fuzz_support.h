@@ -32,8 +32,8 @@ inline std::string DisassembleChecked(const std::uint8_t* bytes,
     Require(length == 1 || length == 2, "length is 1 or 2");
     const void* end = std::memchr(line, '\0', sizeof line);
     Require(end != nullptr, "line is NUL-terminated");
-    const std::size_t n = static_cast<std::size_t>(
-        static_cast<const char*>(end) - line);
+    const std::size_t n =
+        static_cast<std::size_t>(static_cast<const char*>(end) - line);
     Require(n >= 1 && n <= 13, "line has 1 to 13 characters");
     for (std::size_t i = 0; i < n; ++i)
       Require(line[i] >= 0x20 && line[i] <= 0x7E, "line is printable ASCII");

@@ -95,9 +95,7 @@ TEST(Dasm8039, FirstBytesSplitAsTheListSays) {
     const bool isDb = text.rfind(".db", 0) == 0;
     EXPECT_EQ(isDb, undefined.count(b) == 1) << b;
     EXPECT_LE(text.size(), 13u);
-    if (isDb) ++db;
-    else if (length == 1) ++oneByte;
-    else ++twoByte;
+    ++(isDb ? db : length == 1 ? oneByte : twoByte);
   }
   EXPECT_EQ(oneByte, 164);
   EXPECT_EQ(twoByte, 66);
@@ -120,8 +118,8 @@ TEST(Dasm8039, SecondByteWrapsAt64KiBOnlyWhenNotLoadedOtherwise) {
     std::int32_t pc;
     const char* text;
   } cases[] = {
-      {0x10000, 0xFFFF, "mov  a,#$11"},   // 0x10000 not loaded: position 0
-      {0x10001, 0xFFFF, "mov  a,#$42"},   // 0x10000 loaded: taken as it is
+      {0x10000, 0xFFFF, "mov  a,#$11"},  // 0x10000 not loaded: position 0
+      {0x10001, 0xFFFF, "mov  a,#$42"},  // 0x10000 loaded: taken as it is
       {0x20000, 0xFFFF, "mov  a,#$42"},
       {0x20000, 0x1FFFF, "mov  a,#$11"},  // 0x20000 not loaded: position 0
       {0x8000, 0x7FFF, "mov  a,#$0"},     // neither loaded
@@ -173,20 +171,22 @@ std::string DisassembleWithList(const std::vector<OpDef>& defs,
 
 TEST(DisassembleWith, FieldsGatherBitsInStringOrderAcrossBothBytes) {
   unsigned length = 0;
-  EXPECT_EQ(DisassembleWithList({{"d1101010 dddd0000", "%D"}, {nullptr, nullptr}},
-                                {0xEA, 0x5F}, &length),
-            "21");
+  EXPECT_EQ(
+      DisassembleWithList({{"d1101010 dddd0000", "%D"}, {nullptr, nullptr}},
+                          {0xEA, 0x5F}, &length),
+      "21");
   EXPECT_EQ(length, 2u);
-  EXPECT_EQ(DisassembleWithList({{"ppbbrrrd", "%P %B %R %D"},
-                                 {nullptr, nullptr}},
-                                {0b10011101}),
-            "p6 1 r6 1");
+  EXPECT_EQ(
+      DisassembleWithList({{"ppbbrrrd", "%P %B %R %D"}, {nullptr, nullptr}},
+                          {0b10011101}),
+      "p6 1 r6 1");
 }
 
 TEST(DisassembleWith, LastMatchWinsAndEachDuplicateIsReported) {
-  const std::vector<OpDef> defs = {
-      {"0110000r", "first"}, {"00000000", "nop"}, {"01100000", "second"},
-      {nullptr, nullptr}};
+  const std::vector<OpDef> defs = {{"0110000r", "first"},
+                                   {"00000000", "nop"},
+                                   {"01100000", "second"},
+                                   {nullptr, nullptr}};
   testing::internal::CaptureStderr();
   EXPECT_EQ(DisassembleWithList(defs, {0x60}), "second");
   EXPECT_EQ(DisassembleWithList(defs, {0x60}), "second");
@@ -204,14 +204,20 @@ TEST(DisassembleWithDeathTest, FaultyEntriesStopWhenUsed) {
     std::vector<std::uint8_t> bytes;
     const char* message;
   } cases[] = {
-      {{"00000011dddd", "x"}, {0x03, 0xAB},
+      {{"00000011dddd", "x"},
+       {0x03, 0xAB},
        "premature end of parse string, opcode 3ab, bit = 3\n"},
-      {{"00000011xxxxxxxx", "x"}, {0x03, 0x01},
+      {{"00000011xxxxxxxx", "x"},
+       {0x03, 0x01},
        "premature end of parse string, opcode 301, bit = 7\n"},
-      {{"00000000", "a %Q"}, {0x00}, "illegal escape character in format 'a %Q'\n"},
+      {{"00000000", "a %Q"},
+       {0x00},
+       "illegal escape character in format 'a %Q'\n"},
       {{"00000000", "%a"}, {0x00}, "illegal escape character in format '%a'\n"},
       {{"00000000", "%%"}, {0x00}, "illegal escape character in format '%%'\n"},
-      {{"00000000", "nop%"}, {0x00}, "illegal escape character in format 'nop%'\n"},
+      {{"00000000", "nop%"},
+       {0x00},
+       "illegal escape character in format 'nop%'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -58,9 +58,9 @@ TEST(BuildTable, TwoByteHoldsTheFirstCharacterAfterTheFirstByte) {
 TEST(BuildTable, MatchesEveryByteItsFixedBitsAllow) {
   EXPECT_THAT(MatchingBytes(Compile("0110000r")),
               testing::ElementsAre(0x60, 0x61));
-  EXPECT_THAT(MatchingBytes(Compile("aaa10100aaaaaaaa")),
-              testing::ElementsAre(0x14, 0x34, 0x54, 0x74, 0x94, 0xB4, 0xD4,
-                                   0xF4));
+  EXPECT_THAT(
+      MatchingBytes(Compile("aaa10100aaaaaaaa")),
+      testing::ElementsAre(0x14, 0x34, 0x54, 0x74, 0x94, 0xB4, 0xD4, 0xF4));
 }
 
 TEST(BuildTable, SharesTheListsTextsAndStopsAtTheEndMarker) {
@@ -96,8 +96,9 @@ TEST(InitDasm8039, BuildsTheBuiltInListOnceAndAgainTheSame) {
 
 TEST(InitDasm8039, BuiltInListHas70OneByteAnd30TwoByteEntries) {
   InitDasm8039();
-  const auto twoByte = std::count_if(std::begin(Op), std::end(Op),
-                                     [](const OpEntry& e) { return e.twoByte != 0; });
+  const auto twoByte =
+      std::count_if(std::begin(Op), std::end(Op),
+                    [](const OpEntry& e) { return e.twoByte != 0; });
   EXPECT_EQ(OpCount, 100u);
   EXPECT_EQ(twoByte, 30);
 }
@@ -109,9 +110,9 @@ TEST(InitDasm8039, SpotChecksOfTheBuiltInTable) {
     std::uint8_t mask, value;
     const char* format;
   } cases[] = {
-      {0, 0xFF, 0x03, "add  a,#$%X"},   {13, 0x1F, 0x14, "call %A"},
-      {16, 0xFF, 0xA5, "clr  f1"},      {49, 0x1F, 0x12, "jb%B  %J"},
-      {65, 0xFF, 0xE3, "movp3 a,@a"},   {75, 0xFC, 0x8C, "orld %P,a"},
+      {0, 0xFF, 0x03, "add  a,#$%X"}, {13, 0x1F, 0x14, "call %A"},
+      {16, 0xFF, 0xA5, "clr  f1"},    {49, 0x1F, 0x12, "jb%B  %J"},
+      {65, 0xFF, 0xE3, "movp3 a,@a"}, {75, 0xFC, 0x8C, "orld %P,a"},
       {99, 0xFF, 0x00, "nop"},
   };
   for (const auto& c : cases) {
@@ -135,8 +136,8 @@ TEST(BuildTableDeathTest, FaultyEncodingsStopTheRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.parseString);
-    const OpDef defs[] = {{"00000000", "nop"}, {c.parseString, "x"},
-                          {nullptr, nullptr}};
+    const OpDef defs[] = {
+        {"00000000", "nop"}, {c.parseString, "x"}, {nullptr, nullptr}};
     OpEntry table[2];
     EXPECT_EXIT(
         {

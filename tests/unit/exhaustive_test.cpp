@@ -54,12 +54,23 @@ struct Reference {
           out << '$' << std::hex << std::setw(4) << std::setfill('0')
               << ((pc & 0xF00) | field['a']);
           break;
-        case 'B': out << std::dec << field['b']; break;
-        case 'D': out << std::dec << field['d']; break;
-        case 'X': out << std::hex << field['d']; break;
-        case 'R': out << 'r' << std::dec << field['r']; break;
-        case 'P': out << 'p' << std::dec << field['p'] + 4; break;
-        default: ADD_FAILURE() << "unknown escape in " << format;
+        case 'B':
+          out << std::dec << field['b'];
+          break;
+        case 'D':
+          out << std::dec << field['d'];
+          break;
+        case 'X':
+          out << std::hex << field['d'];
+          break;
+        case 'R':
+          out << 'r' << std::dec << field['r'];
+          break;
+        case 'P':
+          out << 'p' << std::dec << field['p'] + 4;
+          break;
+        default:
+          ADD_FAILURE() << "unknown escape in " << format;
       }
     }
     return out.str();
@@ -123,9 +134,8 @@ TEST(Exhaustive, EveryByteAndOperandInSeveralPagesDecodesAsTheListSays) {
         const unsigned length = Dasm8039(line, pc);
         const std::string text = line;
         const Reference* entry = entryOf[first];
-        const std::string want = entry != nullptr
-                                     ? entry->Text(first, second, pc)
-                                     : DbText(first);
+        const std::string want =
+            entry != nullptr ? entry->Text(first, second, pc) : DbText(first);
         const unsigned wantLength = entry != nullptr ? entry->Length() : 1;
         if (text != want || length != wantLength || text.empty() ||
             text.size() > 13 || !IsPrintable(text)) {
@@ -134,11 +144,9 @@ TEST(Exhaustive, EveryByteAndOperandInSeveralPagesDecodesAsTheListSays) {
                         << ", want '" << want << "' length " << wantLength;
           ++failures;
         }
-        if (entry != nullptr &&
-            entry->format.find("%J") != std::string::npos) {
-          const unsigned target =
-              unsigned(std::stoul(text.substr(text.rfind('$') + 1), nullptr,
-                                  16));
+        if (entry != nullptr && entry->format.find("%J") != std::string::npos) {
+          const unsigned target = unsigned(
+              std::stoul(text.substr(text.rfind('$') + 1), nullptr, 16));
           EXPECT_EQ(target & 0xF00u, unsigned(pc) & 0xF00u) << text;
           EXPECT_EQ(target & 0xFFu, second) << text;
         }

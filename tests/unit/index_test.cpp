@@ -75,17 +75,17 @@ TEST_F(Index, MatchesThePlainLookupForTheBuiltInList) {
 
 TEST_F(Index, MatchesThePlainLookupForShapesTheBuiltInListLacks) {
   const auto table = Use({
-      {"00000001dddddddd", "%X,%D"},           // one field printed twice
-      {"00000010ddddaaaa", "%D %A"},           // second byte split in two
-      {"0000 0011 dddd dddd", "x %X!"},        // text after the operand
-      {"00000100dddd0000", "%X"},              // fixed bits in the second byte
-      {"rrr00101aaaaaaaa", "%J r%R"},          // page jump before a fixed one
-      {"ddd00110dddddddd", "%D"},              // 11-bit decimal
+      {"00000001dddddddd", "%X,%D"},     // one field printed twice
+      {"00000010ddddaaaa", "%D %A"},     // second byte split in two
+      {"0000 0011 dddd dddd", "x %X!"},  // text after the operand
+      {"00000100dddd0000", "%X"},        // fixed bits in the second byte
+      {"rrr00101aaaaaaaa", "%J r%R"},    // page jump before a fixed one
+      {"ddd00110dddddddd", "%D"},        // 11-bit decimal
       {"ppp00111pppppppp", "out %P"},
       {"bbb01000bbbbbbbb", "b%B"},
       {"rrr01001rrrrrrrr", "%R"},
-      {"rr001010", "%J"},                      // one byte, page bits only
-      {"aaa01011dddddddd", "%A"},              // second byte not printed
+      {"rr001010", "%J"},          // one byte, page bits only
+      {"aaa01011dddddddd", "%A"},  // second byte not printed
       {"00001100dddddddd", "a very long text %X"},
       {"00001101", "%X%X%X%X%X%X%X"},
       {nullptr, nullptr},
