@@ -207,8 +207,8 @@ struct Line {
   // Bytes matching two entries, faulty entries and shapes not covered below
   // take the plain lookup, which reports them as they arise.
   bool plain;
-  // The hole's value is base, OR the second byte masked with secondMask, OR
-  // the page bits of pc for a jump, plus addend.
+  // The hole's value is base, OR the second byte masked with secondMask,
+  // plus addend; a jump's page comes in through pageDeltas.
   Hole hole;
   std::uint8_t holeAt;
   std::uint8_t addend;
@@ -342,6 +342,8 @@ bool DeriveLine(const OpEntry& entry, std::uint8_t op, Line& line) {
                 : escape == 'X'                ? Hole::Hex
                                                : Hole::Decimal;
     line.secondMask = FieldLetterOf(escape) == varying ? 0xFF : 0;
+    line.base =
+        static_cast<std::uint16_t>(*FieldOf(fields, FieldLetterOf(escape)));
     if (escape == 'J') {
       // "$" and the digit of bits 12-15 stand before the page digit.
       const std::size_t digitAt = textLength + 2;
@@ -354,8 +356,6 @@ bool DeriveLine(const OpEntry& entry, std::uint8_t op, Line& line) {
       line.pageDeltas = PageDeltas[op];
     }
     line.addend = escape == 'P' ? 4 : 0;
-    line.base =
-        static_cast<std::uint16_t>(*FieldOf(fields, FieldLetterOf(escape)));
   }
   if (textLength + HoleWidth(line.hole) >= sizeof line.text) return false;
   std::memcpy(line.text, text, textLength);

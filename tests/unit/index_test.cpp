@@ -85,6 +85,7 @@ TEST_F(Index, MatchesThePlainLookupForShapesTheBuiltInListLacks) {
       {"bbb01000bbbbbbbb", "b%B"},
       {"rrr01001rrrrrrrr", "%R"},
       {"rr001010", "%J"},          // one byte, page bits only
+      {"aaa01110aaaaaaaa", "%J"},  // jump with address bits in both bytes
       {"aaa01011dddddddd", "%A"},  // second byte not printed
       {"00001100dddddddd", "a very long text %X"},
       {"00001101", "%X%X%X%X%X%X%X"},
