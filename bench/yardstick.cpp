@@ -42,7 +42,7 @@ unsigned RenderAt(std::uint8_t* image, std::int32_t pc, std::uint8_t first,
   return length;
 }
 
-void BuildTable() {
+void RenderTable() {
   static std::uint8_t image[0x102];
   codebuf = image;
   codelen = sizeof image;
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
       std::fread(bytes.data(), 1, len, file) != len)
     return 1;
   if ((len & 0xFFFF) < len) bytes[len] = bytes[len & 0xFFFF];
-  BuildTable();
+  RenderTable();
 
   static constexpr char Hex[] = "0123456789ABCDEF";
   static char block[1 << 20];
