@@ -1,10 +1,9 @@
 #include <benchmark/benchmark.h>
+#include <quolvert/dasm8039.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
-
-#include "dasm8039.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // into a table at start, one per first byte, or per first and second byte
 // where there is a second. It loads the stretch as quolvert does and writes
 // exactly the same bytes, with no branch per line but the loop's own.
+#include <quolvert/dasm8039.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include "dasm8039.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
+#include <quolvert/dasm8039.h>
+
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "dasm8039.h"
 
 namespace {
 

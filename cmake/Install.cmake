@@ -11,7 +11,7 @@ add_library(quolvert::disassembler ALIAS disassembler)
 install(TARGETS quolvert)
 install(TARGETS disassembler EXPORT quolvertTargets)
 # Only the public header: the instruction list and the table are internal.
-install(FILES disassembler/dasm8039.h
+install(FILES disassembler/include/quolvert/dasm8039.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quolvert)
 install(FILES doc/quolvert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

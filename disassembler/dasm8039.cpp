@@ -1,4 +1,4 @@
-#include "dasm8039.h"
+#include <quolvert/dasm8039.h>
 
 #include <cstdio>
 #include <cstdlib>

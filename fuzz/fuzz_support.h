@@ -1,12 +1,12 @@
 #pragma once
 
+#include <quolvert/dasm8039.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "dasm8039.h"
 
 // A failed check is a crash to libFuzzer, which keeps the input.
 inline void Require(bool holds, const char* what) {

@@ -1,7 +1,7 @@
+#include <quolvert/dasm8039.h>
+
 #include <cstdint>
 #include <cstdio>
-
-#include "dasm8039.h"
 
 // A two-byte jump, a jump into the page of its first byte, a byte that begins
 // no instruction, and a last instruction whose second byte was not loaded.

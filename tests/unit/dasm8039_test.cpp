@@ -1,7 +1,6 @@
-#include "dasm8039.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <quolvert/dasm8039.h>
 
 #include <algorithm>
 #include <set>

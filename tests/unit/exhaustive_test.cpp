@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <quolvert/dasm8039.h>
 
 #include <cstdint>
 #include <iomanip>
@@ -7,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "dasm8039.h"
 #include "op_defs.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // tests hold it to the plain lookup, byte for byte.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <quolvert/dasm8039.h>
 
 #include <string>
 #include <vector>
 
-#include "dasm8039.h"
 #include "decode_table.h"
 #include "test_support.h"
 

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <quolvert/dasm8039.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "dasm8039.h"
 
 // Loads image as the code buffer, which stays valid until the next call.
 inline void Load(std::vector<std::uint8_t> image) {
