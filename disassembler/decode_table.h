@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <span>
 
 #include "op_defs.h"
 
@@ -28,13 +27,3 @@ extern int OpInizialized;
 // entries. A faulty entry prints its message on standard output and ends the
 // process with status 1.
 std::size_t BuildTable(const OpDef* defs, OpEntry* table);
-
-// Derives from table what Dasm8039 looks up per first byte; InitDasm8039 does
-// this for the built-in table. Bytes the index does not cover take the plain
-// lookup through table, which must outlive its use.
-void BuildIndex(std::span<const OpEntry> table);
-
-// Disassembles the instruction at pc with the given table, the plain way:
-// every entry tested, the parse string walked, the format expanded.
-unsigned DisassembleWith(std::span<const OpEntry> table, char* buffer,
-                         std::int32_t pc);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decode_table.h"
+#include "plain_lookup.h"
 #include "test_support.h"
 
 namespace {

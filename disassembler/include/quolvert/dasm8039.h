@@ -21,3 +21,23 @@ inline constexpr std::size_t LineCopySize = 16;
 // bytes, 1 or 2. Builds the decode table first if that has not happened yet.
 // Not reentrant: the table and codebuf are module state.
 unsigned Dasm8039(char* buffer, std::int32_t pc);
+
+// Listing a whole stretch a block at a time, the fast way: the instructions
+// that begin in a block are found at once, and their lines are copied.
+inline constexpr std::uint32_t BlockSize = 64;
+// The most that ListStarts8039 writes for one block.
+inline constexpr std::size_t BlockListSize = BlockSize * LineCopySize;
+
+// The instructions that begin in the block of BlockSize bytes from at, a
+// multiple of BlockSize below codelen, as a mask: bit i for position at + i.
+// inSecond says whether the byte at `at` is the second byte of an
+// instruction that began before it, and is left saying the same of the next
+// block. From position 0 with inSecond false, block after block, these are
+// the positions that walking the lengths Dasm8039 returns meets. Builds the
+// decode table first if that has not happened yet.
+std::uint64_t FindStarts8039(std::uint32_t at, bool& inSecond);
+
+// Writes the lines of the instructions at starts, in the block from at, into
+// out, which must hold BlockListSize characters: for each, what Dasm8039
+// writes and a newline. Returns the number of characters written.
+std::size_t ListStarts8039(char* out, std::uint32_t at, std::uint64_t starts);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "decode_table.h"
+#include "plain_lookup.h"
+#include "rendered_lines.h"
 #include "test_support.h"
 
 namespace {
@@ -59,7 +61,7 @@ class Index : public testing::Test {
   std::span<const OpEntry> Use(const std::vector<OpDef>& defs) {
     table_.resize(defs.size());
     table_.resize(BuildTable(defs.data(), table_.data()));
-    BuildIndex(table_);
+    RenderLines(table_);
     OpInizialized = 1;  // keeps Dasm8039 from building the built-in table
     return table_;
   }

@@ -1,0 +1,133 @@
+#include "plain_lookup.h"
+
+#include <quolvert/dasm8039.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void PrematureEnd(unsigned word, int bit) {
+  std::printf("premature end of parse string, opcode %x, bit = %d\n", word,
+              bit);
+  std::exit(1);
+}
+
+[[noreturn]] void IllegalEscape(const char* format) {
+  std::printf("illegal escape character in format '%s'\n", format);
+  std::exit(1);
+}
+
+// Hexadecimal with at least minDigits digits, as "%0*X" prints it.
+char* AppendHex(char* out, unsigned value, int minDigits) {
+  const int digits =
+      std::max(minDigits, static_cast<int>(std::bit_width(value) + 3) / 4);
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+    *out++ = HexDigits[(value >> shift) & 0xF];
+  return out;
+}
+
+char* AppendDecimal(char* out, unsigned value) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+}  // namespace
+
+std::uint8_t SecondByte(std::uint32_t pc) {
+  std::uint32_t next = pc + 1;
+  if (next < codelen) return codebuf[next];
+  next &= 0xFFFF;
+  if (next < codelen) return codebuf[next];
+  return 0;
+}
+
+// Fields are never negative and hold at most 16 bits, so the digits are
+// those that "$%04X", "%X", "%d", "r%d" and "p%d" print.
+char* AppendOperand(char* out, char escape, unsigned value) {
+  switch (escape) {
+    case 'A':
+    case 'J':
+      *out++ = '$';
+      return AppendHex(out, value, 4);
+    case 'X':
+      return AppendHex(out, value, 1);
+    case 'R':
+      *out++ = 'r';
+      return AppendDecimal(out, value);
+    case 'P':
+      *out++ = 'p';
+      return AppendDecimal(out, value + 4);
+    default:
+      return AppendDecimal(out, value);
+  }
+}
+
+void ExpandFormat(const char* format, const Fields& fields, std::uint32_t pc,
+                  char* buffer) {
+  char* out = buffer;
+  for (const char* cursor = format; *cursor != '\0'; ++cursor) {
+    if (*cursor != '%') {
+      *out++ = *cursor;
+      continue;
+    }
+    const char escape = *++cursor;
+    const std::int32_t* field = FieldOf(fields, FieldOfEscape(escape));
+    if (field == nullptr) {
+      *out = '\0';
+      IllegalEscape(format);
+    }
+    // A jump stays in the page of its first byte.
+    const unsigned value =
+        escape == 'J' ? (pc & 0xF00) | unsigned(*field) : unsigned(*field);
+    out = AppendOperand(out, escape, value);
+  }
+  *out = '\0';
+}
+
+void WriteDb(char* buffer, std::uint8_t op) {
+  std::sprintf(buffer, ".db   0x%2.2x", op);
+}
+
+unsigned DisassembleWith(std::span<const OpEntry> table, char* buffer,
+                         std::int32_t pc) {
+  // Positions from 2 GiB up are negative as signed numbers.
+  const auto at = static_cast<std::uint32_t>(pc);
+  const std::uint8_t op = codebuf[at];
+  const OpEntry* match = nullptr;
+  // Every entry is tested, so that each byte matching two is reported.
+  for (const OpEntry& entry : table) {
+    if ((op & entry.mask) != entry.value) continue;
+    if (match != nullptr)
+      std::fprintf(stderr, "Error: opcode %02X matches %d (%s) and %d (%s)\n",
+                   op, int(&entry - table.data()), entry.format,
+                   int(match - table.data()), match->format);
+    match = &entry;
+  }
+  if (match == nullptr) {
+    WriteDb(buffer, op);
+    return 1;
+  }
+  unsigned word = op;
+  int topBit = 7;
+  unsigned length = 1;
+  if (match->twoByte != 0) {
+    word = word * 256 + SecondByte(at);
+    topBit = 15;
+    length = 2;
+  }
+  Fields fields;
+  if (const int bit = CollectFields(match->parseString, word, topBit, fields);
+      bit != -1)
+    PrematureEnd(word, bit);
+  ExpandFormat(match->format, fields, at, buffer);
+  return length;
+}

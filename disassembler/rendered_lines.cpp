@@ -1,0 +1,137 @@
+#include "rendered_lines.h"
+
+#include "operands.h"
+#include "plain_lookup.h"
+#include "start_finder.h"
+
+FirstByteLines Lines[256];
+LineSlot Slots[256 * 256];
+std::span<const OpEntry> RenderedTable;
+
+namespace {
+
+constexpr std::uint8_t PastLine = LineCopySize - 1;
+// A slot holds the line, its newline and their count.
+constexpr std::size_t LongestLine = LineCopySize - 2;
+// Longer formats take the plain lookup. An escape prints at most three times
+// its two characters ("r65535"), which sizes the scratch texts.
+constexpr std::size_t LongestFormat = 64;
+constexpr std::size_t ScratchSize = 3 * LongestFormat + 1;
+
+bool Store(const char* text, LineSlot& slot) {
+  const std::size_t size = std::strlen(text);
+  if (size > LongestLine) return false;
+  slot = {};
+  std::memcpy(slot.text, text, size);
+  slot.text[size] = '\n';
+  slot.text[PastLine] = static_cast<char>(size + 1);
+  return true;
+}
+
+// Finds where the page digit of a %J stands in what format prints with
+// fields, or PastLine where the page does not show. False where the page
+// changes more than that one digit from its '0' at page 0, which a copy
+// with one digit stored cannot print.
+bool FindPageDigit(const char* format, const Fields& fields,
+                   std::uint8_t& digitAt) {
+  char atFirst[ScratchSize], atLast[ScratchSize];
+  ExpandFormat(format, fields, 0x000, atFirst);
+  ExpandFormat(format, fields, 0xF00, atLast);
+  digitAt = PastLine;
+  for (std::size_t i = 0; atFirst[i] != '\0'; ++i) {
+    if (atFirst[i] == atLast[i]) continue;
+    if (digitAt != PastLine || atFirst[i] != '0' || i >= LongestLine)
+      return false;
+    digitAt = static_cast<std::uint8_t>(i);
+  }
+  return true;
+}
+
+// Renders the lines of first byte op, whose one entry is entry, into the
+// slots from lines.slot on; false where op needs the plain lookup.
+bool RenderEntry(const OpEntry& entry, std::uint8_t op, FirstByteLines& lines,
+                 std::size_t& used) {
+  const bool twoByte = lines.length == 2;
+  const unsigned word = twoByte ? op * 256u : op;
+  const int topBit = twoByte ? 15 : 7;
+  // A field that the second byte feeds differs between these two.
+  Fields atZero, atFull;
+  if (std::strlen(entry.format) > LongestFormat ||
+      !FormatIsValid(entry.format) ||
+      CollectFields(entry.parseString, word, topBit, atZero) != -1)
+    return false;
+  CollectFields(entry.parseString, twoByte ? word | 0xFF : word, topBit,
+                atFull);
+  if (!FindPageDigit(entry.format, atZero, lines.digitAt)) return false;
+
+  const char* hole = nullptr;
+  for (const char* cursor = entry.format; *cursor != '\0'; ++cursor) {
+    if (*cursor != '%') continue;
+    const char letter = FieldOfEscape(*++cursor);
+    if (*FieldOf(atZero, letter) == *FieldOf(atFull, letter)) continue;
+    if (hole != nullptr) return false;
+    hole = cursor - 1;
+  }
+  char text[ScratchSize];
+  if (hole == nullptr) {
+    ExpandFormat(entry.format, atZero, 0, text);
+    return Store(text, Slots[used++]);
+  }
+
+  // The escape that shows the second byte must end the format, and its
+  // field must take all eight bits of the second byte as its lowest: then
+  // its value for second byte s is its value for 0, OR s.
+  const char escape = hole[1];
+  const auto base = unsigned(*FieldOf(atZero, FieldOfEscape(escape)));
+  if (hole[2] != '\0' ||
+      unsigned(*FieldOf(atFull, FieldOfEscape(escape))) != (base | 0xFF))
+    return false;
+  char fixed[LongestFormat + 1];
+  const auto fixedLength = std::size_t(hole - entry.format);
+  std::memcpy(fixed, entry.format, fixedLength);
+  fixed[fixedLength] = '\0';
+  ExpandFormat(fixed, atZero, 0, text);
+  const std::size_t holeAt = std::strlen(text);
+  // Each line is made in text and copied whole; the bytes past its newline
+  // are never printed.
+  std::memset(text + holeAt, 0, sizeof text - holeAt);
+  for (unsigned second = 0; second < 256; ++second) {
+    const auto size = std::size_t(
+        AppendOperand(text + holeAt, escape, base | second) - text);
+    if (size > LongestLine) return false;
+    text[size] = '\n';
+    text[PastLine] = static_cast<char>(size + 1);
+    std::memcpy(Slots[used + second].text, text, LineCopySize);
+  }
+  used += 256;
+  lines.secondMask = 0xFF;
+  return true;
+}
+
+}  // namespace
+
+void RenderLines(std::span<const OpEntry> table) {
+  RenderedTable = table;
+  std::size_t used = 0;
+  bool twoByte[256];
+  for (unsigned op = 0; op < 256; ++op) {
+    FirstByteLines& lines = Lines[op];
+    lines = {static_cast<std::uint32_t>(used), 0, 1, PastLine, false};
+    const OpEntry* match = nullptr;
+    int matches = 0;
+    for (const OpEntry& entry : table)
+      if ((op & entry.mask) == entry.value) match = &entry, ++matches;
+    if (match == nullptr) {
+      char text[LineCopySize];
+      WriteDb(text, static_cast<std::uint8_t>(op));
+      Store(text, Slots[used++]);
+    } else {
+      lines.length = match->twoByte != 0 ? 2 : 1;
+      lines.plain =
+          matches > 1 ||
+          !RenderEntry(*match, static_cast<std::uint8_t>(op), lines, used);
+    }
+    twoByte[op] = lines.length == 2;
+  }
+  SetTwoByteFirstBytes(twoByte);
+}
