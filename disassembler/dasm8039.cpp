@@ -39,6 +39,24 @@ std::size_t ListPlain(char* out, std::uint32_t pc) {
   return size + 1;
 }
 
+// The loop is made twice, so that the built-in list's, which has no plain
+// first byte, tests for none.
+template <bool mayBePlain>
+std::size_t ListEach(char* out, const std::uint8_t* bytes, std::uint32_t at,
+                     std::uint64_t starts) {
+  const char digit = PageDigit(at);
+  char* const begin = out;
+  for (; starts != 0; starts &= starts - 1) {
+    const auto i = static_cast<unsigned>(std::countr_zero(starts));
+    const FirstByteLines& lines = Lines[bytes[i]];
+    if (mayBePlain && lines.plain)
+      out += ListPlain(out, at + i);
+    else
+      out += CopyLine(out, lines, bytes[i + 1], digit);
+  }
+  return static_cast<std::size_t>(out - begin);
+}
+
 }  // namespace
 
 unsigned Dasm8039(char* buffer, std::int32_t pc) {
@@ -63,13 +81,6 @@ std::uint64_t FindStarts8039(std::uint32_t at, bool& inSecond) {
 std::size_t ListStarts8039(char* out, std::uint32_t at, std::uint64_t starts) {
   std::uint8_t pad[BlockSize + 1];
   const std::uint8_t* bytes = BlockBytes(at, pad);
-  const char digit = PageDigit(at);
-  char* const begin = out;
-  for (; starts != 0; starts &= starts - 1) {
-    const auto i = static_cast<unsigned>(std::countr_zero(starts));
-    const FirstByteLines& lines = Lines[bytes[i]];
-    out += lines.plain ? ListPlain(out, at + i)
-                       : CopyLine(out, lines, bytes[i + 1], digit);
-  }
-  return static_cast<std::size_t>(out - begin);
+  return AnyPlain ? ListEach<true>(out, bytes, at, starts)
+                  : ListEach<false>(out, bytes, at, starts);
 }

@@ -6,25 +6,27 @@
 
 FirstByteLines Lines[256];
 LineSlot Slots[256 * 256];
+bool AnyPlain = false;
 std::span<const OpEntry> RenderedTable;
 
 namespace {
 
 constexpr std::uint8_t PastLine = LineCopySize - 1;
-// A slot holds the line, its newline and their count.
+// The page digit's store past a line must not touch its newline.
 constexpr std::size_t LongestLine = LineCopySize - 2;
 // Longer formats take the plain lookup. An escape prints at most three times
 // its two characters ("r65535"), which sizes the scratch texts.
 constexpr std::size_t LongestFormat = 64;
 constexpr std::size_t ScratchSize = 3 * LongestFormat + 1;
 
-bool Store(const char* text, LineSlot& slot) {
+// Stores the one line of a first byte whose second byte does not show.
+bool Store(const char* text, FirstByteLines& lines, LineSlot& slot) {
   const std::size_t size = std::strlen(text);
   if (size > LongestLine) return false;
   slot = {};
   std::memcpy(slot.text, text, size);
   slot.text[size] = '\n';
-  slot.text[PastLine] = static_cast<char>(size + 1);
+  lines.size = static_cast<std::uint8_t>(size + 1);
   return true;
 }
 
@@ -75,7 +77,7 @@ bool RenderEntry(const OpEntry& entry, std::uint8_t op, FirstByteLines& lines,
   char text[ScratchSize];
   if (hole == nullptr) {
     ExpandFormat(entry.format, atZero, 0, text);
-    return Store(text, Slots[used++]);
+    return Store(text, lines, Slots[used++]);
   }
 
   // The escape that shows the second byte must end the format, and its
@@ -95,16 +97,25 @@ bool RenderEntry(const OpEntry& entry, std::uint8_t op, FirstByteLines& lines,
   // Each line is made in text and copied whole; the bytes past its newline
   // are never printed.
   std::memset(text + holeAt, 0, sizeof text - holeAt);
+  std::uint8_t sizes[256];
   for (unsigned second = 0; second < 256; ++second) {
-    const auto size = std::size_t(
-        AppendOperand(text + holeAt, escape, base | second) - text);
+    const auto size =
+        std::size_t(AppendOperand(text + holeAt, escape, base | second) - text);
     if (size > LongestLine) return false;
     text[size] = '\n';
-    text[PastLine] = static_cast<char>(size + 1);
+    sizes[second] = static_cast<std::uint8_t>(size + 1);
     std::memcpy(Slots[used + second].text, text, LineCopySize);
   }
-  used += 256;
+  // A line that shows the second byte may grow by one digit as it grows,
+  // no more and not back.
   lines.secondMask = 0xFF;
+  lines.size = sizes[0];
+  for (unsigned second = 0; second < 256; ++second) {
+    if (sizes[second] == lines.size + 1 && lines.narrowUpTo == 0xFF)
+      lines.narrowUpTo = static_cast<std::uint8_t>(second - 1);
+    if (sizes[second] != LineSize(lines, std::uint8_t(second))) return false;
+  }
+  used += 256;
   return true;
 }
 
@@ -112,11 +123,12 @@ bool RenderEntry(const OpEntry& entry, std::uint8_t op, FirstByteLines& lines,
 
 void RenderLines(std::span<const OpEntry> table) {
   RenderedTable = table;
+  AnyPlain = false;
   std::size_t used = 0;
   bool twoByte[256];
   for (unsigned op = 0; op < 256; ++op) {
     FirstByteLines& lines = Lines[op];
-    lines = {static_cast<std::uint32_t>(used), 0, 1, PastLine, false};
+    lines = {static_cast<std::uint16_t>(used), 0, 1, 0, 0xFF, PastLine, false};
     const OpEntry* match = nullptr;
     int matches = 0;
     for (const OpEntry& entry : table)
@@ -124,13 +136,14 @@ void RenderLines(std::span<const OpEntry> table) {
     if (match == nullptr) {
       char text[LineCopySize];
       WriteDb(text, static_cast<std::uint8_t>(op));
-      Store(text, Slots[used++]);
+      Store(text, lines, Slots[used++]);
     } else {
       lines.length = match->twoByte != 0 ? 2 : 1;
       lines.plain =
           matches > 1 ||
           !RenderEntry(*match, static_cast<std::uint8_t>(op), lines, used);
     }
+    AnyPlain = AnyPlain || lines.plain;
     twoByte[op] = lines.length == 2;
   }
   SetTwoByteFirstBytes(twoByte);

@@ -14,18 +14,23 @@
 // byte whose second byte does not show, 256 for each whose second byte does.
 // Lines are rendered for page 0; a jump's page digit goes in as it is copied.
 
-// A line, its newline, and in the last byte the count of both.
+// A line and its newline; the bytes after them are never printed.
 struct LineSlot {
   char text[LineCopySize];
 };
 
 struct FirstByteLines {
   // Its line for second byte 0.
-  std::uint32_t slot;
+  std::uint16_t slot;
   // 0xFF where the line shows the second byte, else 0.
   std::uint8_t secondMask;
   // The instruction's, 1 or 2.
   std::uint8_t length;
+  // The count of a line's characters and its newline is size, one more for
+  // a second byte above narrowUpTo: known without the slot, so that where
+  // the next line goes does not wait for this one's copy.
+  std::uint8_t size;
+  std::uint8_t narrowUpTo;
   // Where a jump's page digit stands; for other lines the slot's last byte,
   // which the next line copied overwrites.
   std::uint8_t digitAt;
@@ -36,6 +41,8 @@ struct FirstByteLines {
 
 extern FirstByteLines Lines[256];
 extern LineSlot Slots[256 * 256];
+// Whether any first byte is plain; never with the built-in list.
+extern bool AnyPlain;
 // The table that the lines were rendered from, for the plain lookup.
 extern std::span<const OpEntry> RenderedTable;
 
@@ -43,13 +50,17 @@ extern std::span<const OpEntry> RenderedTable;
 // and tells the start finder which first bytes have a second.
 void RenderLines(std::span<const OpEntry> table);
 
+inline std::size_t LineSize(const FirstByteLines& lines, std::uint8_t second) {
+  return lines.size + ((second & lines.secondMask) > lines.narrowUpTo);
+}
+
 // Copies the line for a first byte that is not plain and its second byte,
 // with its newline and the page digit, to out, which must hold LineCopySize
 // characters; returns the characters of the line and its newline.
 inline std::size_t CopyLine(char* out, const FirstByteLines& lines,
                             std::uint8_t second, char pageDigit) {
-  const LineSlot& slot = Slots[lines.slot + (second & lines.secondMask)];
-  std::memcpy(out, slot.text, LineCopySize);
+  std::memcpy(out, Slots[lines.slot + (second & lines.secondMask)].text,
+              LineCopySize);
   out[lines.digitAt] = pageDigit;
-  return static_cast<unsigned char>(slot.text[LineCopySize - 1]);
+  return LineSize(lines, second);
 }
