@@ -1,5 +1,7 @@
-// Dasm8039 answers from an index derived when the table is built; these
-// tests hold it to the plain lookup, byte for byte.
+// Dasm8039 copies lines rendered when the table is built; these tests hold
+// them to the plain lookup, byte for byte.
+#include "rendered_lines.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <quolvert/dasm8039.h>
@@ -9,7 +11,6 @@
 
 #include "decode_table.h"
 #include "plain_lookup.h"
-#include "rendered_lines.h"
 #include "test_support.h"
 
 namespace {
@@ -28,7 +29,7 @@ Both DisassembleBothWays(std::span<const OpEntry> table, std::int32_t pc) {
 
 // Every first and second byte, at the start and end of every page
 // of the first 4 KiB and past 64 KiB.
-void ExpectIndexMatchesPlainLookup(std::span<const OpEntry> table) {
+void ExpectLinesMatchPlainLookup(std::span<const OpEntry> table) {
   std::vector<std::uint8_t> image(0x11002);
   Load(image);
   auto* bytes = const_cast<std::uint8_t*>(codebuf);
@@ -54,7 +55,7 @@ void ExpectIndexMatchesPlainLookup(std::span<const OpEntry> table) {
   }
 }
 
-class Index : public testing::Test {
+class RenderedLines : public testing::Test {
  protected:
   void TearDown() override { InitDasm8039(); }
 
@@ -70,12 +71,21 @@ class Index : public testing::Test {
   std::vector<OpEntry> table_;
 };
 
-TEST_F(Index, MatchesThePlainLookupForTheBuiltInList) {
+TEST_F(RenderedLines, MatchesThePlainLookupForTheBuiltInList) {
   InitDasm8039();
-  ExpectIndexMatchesPlainLookup(std::span(Op));
+  ExpectLinesMatchPlainLookup(std::span(Op));
 }
 
-TEST_F(Index, MatchesThePlainLookupForShapesTheBuiltInListLacks) {
+// A plain first byte would still print right, only slowly.
+TEST_F(RenderedLines, CopiesEveryFirstByteOfTheBuiltInList) {
+  InitDasm8039();
+  EXPECT_FALSE(AnyPlain);
+  int shown = 0;
+  for (const FirstByteLines& lines : Lines) shown += lines.secondMask != 0;
+  EXPECT_EQ(shown, 66);
+}
+
+TEST_F(RenderedLines, MatchesThePlainLookupForShapesTheBuiltInListLacks) {
   const auto table = Use({
       {"00000001dddddddd", "%X,%D"},     // one field printed twice
       {"00000010ddddaaaa", "%D %A"},     // second byte split in two
@@ -91,19 +101,23 @@ TEST_F(Index, MatchesThePlainLookupForShapesTheBuiltInListLacks) {
       {"aaa01011dddddddd", "%A"},  // second byte not printed
       {"00001100dddddddd", "a very long text %X"},
       {"00001101", "%X%X%X%X%X%X%X"},
+      {"00010010dddddddd", "d=%D"},             // three widths
+      {"aaa10000dddddddd", "%J,%X"},            // page digit before the operand
+      {"ddd10001dddddddd", "%X"},               // 11-bit hexadecimal
+      {"00011110dddddddd", "a very long: %X"},  // too long past 0xF
       {nullptr, nullptr},
   });
-  ExpectIndexMatchesPlainLookup(table);
+  ExpectLinesMatchPlainLookup(table);
 }
 
-TEST_F(Index, RebuildingForgetsLinesRenderedFromTheLastTable) {
+TEST_F(RenderedLines, RebuildingForgetsLinesRenderedFromTheLastTable) {
   Use({{"00000011dddddddd", "other %X"}, {nullptr, nullptr}});
   EXPECT_EQ(DisassembleAt({0x03, 0x3F}, 0x100), "other 3F");
   InitDasm8039();
   EXPECT_EQ(DisassembleAt({0x03, 0x3F}, 0x100), "add  a,#$3F");
 }
 
-TEST_F(Index, DuplicatesAreReportedEachTimeAsByThePlainLookup) {
+TEST_F(RenderedLines, DuplicatesAreReportedEachTimeAsByThePlainLookup) {
   Use({{"0110000r", "first"}, {"01100000", "second"}, {nullptr, nullptr}});
   Load({0x60, 0x60, 0x61});
   char line[256];
@@ -115,7 +129,8 @@ TEST_F(Index, DuplicatesAreReportedEachTimeAsByThePlainLookup) {
   EXPECT_STREQ(line, "first");
 }
 
-TEST_F(Index, FaultyEntriesFailOnlyWhenDisassembledAfterTheLinesBefore) {
+TEST_F(RenderedLines,
+       FaultyEntriesFailOnlyWhenDisassembledAfterTheLinesBefore) {
   const struct {
     OpDef def;
     const char* message;
