@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "fuzz_support.h"
 
@@ -11,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
   if (size != 0) std::memcpy(bytes.get(), data, size);
-  DisassembleChecked(bytes.get(), size);
+  const std::string walked = DisassembleChecked(bytes.get(), size);
+  Require(ListByBlocks() == walked, "the block listing prints the same text");
   return 0;
 }

@@ -46,3 +46,15 @@ inline std::string DisassembleChecked(const std::uint8_t* bytes,
           "positions add up to the loaded count");
   return text;
 }
+
+// The text that the program's block listing prints for the loaded bytes.
+inline std::string ListByBlocks() {
+  std::string text;
+  bool inSecond = false;
+  for (std::uint64_t at = 0; at < codelen; at += BlockSize) {
+    char block[BlockListSize];
+    const auto pc = static_cast<std::uint32_t>(at);
+    text.append(block, ListStarts8039(block, pc, FindStarts8039(pc, inSecond)));
+  }
+  return text;
+}
