@@ -47,10 +47,10 @@ std::size_t ListEach(char* out, const std::uint8_t* bytes, std::uint32_t at,
   const char digit = PageDigit(at);
   char* const begin = out;
   for (; starts != 0; starts &= starts - 1) {
-    const auto i = static_cast<unsigned>(std::countr_zero(starts));
-    const FirstByteLines& lines = Lines[bytes[i]];
+    const auto i = static_cast<std::size_t>(std::countr_zero(starts));
+    const FirstByteLines lines = Lines[bytes[i]];
     if (mayBePlain && lines.plain)
-      out += ListPlain(out, at + i);
+      out += ListPlain(out, at + static_cast<std::uint32_t>(i));
     else
       out += CopyLine(out, lines, bytes[i + 1], digit);
   }

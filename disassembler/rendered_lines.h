@@ -51,16 +51,19 @@ extern std::span<const OpEntry> RenderedTable;
 void RenderLines(std::span<const OpEntry> table);
 
 inline std::size_t LineSize(const FirstByteLines& lines, std::uint8_t second) {
-  return lines.size + ((second & lines.secondMask) > lines.narrowUpTo);
+  return std::size_t{lines.size} +
+         ((second & lines.secondMask) > lines.narrowUpTo);
 }
 
 // Copies the line for a first byte that is not plain and its second byte,
 // with its newline and the page digit, to out, which must hold LineCopySize
-// characters; returns the characters of the line and its newline.
-inline std::size_t CopyLine(char* out, const FirstByteLines& lines,
+// characters; returns the characters of the line and its newline. The
+// record comes by value: the copy's stores could otherwise alias it and
+// have it read again.
+inline std::size_t CopyLine(char* out, const FirstByteLines lines,
                             std::uint8_t second, char pageDigit) {
-  std::memcpy(out, Slots[lines.slot + (second & lines.secondMask)].text,
-              LineCopySize);
+  const std::size_t shown = second & lines.secondMask;
+  std::memcpy(out, Slots[lines.slot + shown].text, LineCopySize);
   out[lines.digitAt] = pageDigit;
-  return LineSize(lines, second);
+  return std::size_t{lines.size} + (shown > lines.narrowUpTo);
 }
