@@ -1,5 +1,9 @@
 #include <quolvert/dasm8039.h>
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +25,25 @@ std::int32_t ToInt32(const char* text) {
 
 void Write(const char* text, std::size_t size) {
   if (std::fwrite(text, 1, size, stdout) != size) WriteFailed();
+}
+
+// Asks for huge pages for a large stretch: filling it then takes one page
+// fault per 2 MiB instead of one per 4 KiB, which on random input costs a
+// sixth of the run. Only a hint; where it is not taken nothing changes.
+void PreferHugePages(std::uint8_t* bytes, std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t Huge = std::uintptr_t{1} << 21;
+  if (size < 2 * Huge) return;
+  // madvise takes whole pages; the 4 KiB pages at either end keep theirs.
+  const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + 4095) &
+                     ~std::uintptr_t{4095};
+  const auto end =
+      (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~std::uintptr_t{4095};
+  madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)bytes;
+  (void)size;
+#endif
 }
 
 }  // namespace
@@ -54,6 +77,7 @@ int main(int argc, char** argv) {
   }
   // Held by codebuf from here on, so that an early exit leaks nothing.
   codebuf = bytes;
+  PreferHugePages(bytes, len);
   const std::size_t loaded = std::fread(bytes, 1, len, file);
   if (loaded != len) {
     const char* reason =
