@@ -10,8 +10,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -44,16 +42,16 @@ int main(int argc, char** argv) {
   codelen = len;
   InitDasm8039();
 
-  std::vector<char> out(1 << 20);
+  static char out[1 << 20];
   std::size_t used = 0;
   bool inSecond = false;
   for (std::uint64_t at = 0; at < codelen; at += BlockSize) {
-    if (out.size() - used < BlockListSize) {
-      if (!WriteAll(out.data(), used)) return 1;
+    if (sizeof out - used < BlockListSize) {
+      if (!WriteAll(out, used)) return 1;
       used = 0;
     }
     const auto pc = static_cast<std::uint32_t>(at);
-    used += ListStarts8039(out.data() + used, pc, FindStarts8039(pc, inSecond));
+    used += ListStarts8039(out + used, pc, FindStarts8039(pc, inSecond));
   }
-  return WriteAll(out.data(), used) ? 0 : 1;
+  return WriteAll(out, used) ? 0 : 1;
 }
