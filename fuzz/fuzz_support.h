@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "test_support.h"
+
 // A failed check is a crash to libFuzzer, which keeps the input.
 inline void Require(bool holds, const char* what) {
   if (holds) return;
@@ -44,17 +46,5 @@ inline std::string DisassembleChecked(const std::uint8_t* bytes,
   // Only a last two-byte instruction may reach past the loaded bytes.
   Require(pc == size || (pc == size + 1 && length == 2),
           "positions add up to the loaded count");
-  return text;
-}
-
-// The text that the program's block listing prints for the loaded bytes.
-inline std::string ListByBlocks() {
-  std::string text;
-  bool inSecond = false;
-  for (std::uint64_t at = 0; at < codelen; at += BlockSize) {
-    char block[BlockListSize];
-    const auto pc = static_cast<std::uint32_t>(at);
-    text.append(block, ListStarts8039(block, pc, FindStarts8039(pc, inSecond)));
-  }
   return text;
 }

@@ -29,17 +29,6 @@ std::string ListByWalking() {
   return text;
 }
 
-std::string ListByBlocks() {
-  std::string text;
-  bool inSecond = false;
-  for (std::uint64_t at = 0; at < codelen; at += BlockSize) {
-    char block[BlockListSize];
-    const auto pc = static_cast<std::uint32_t>(at);
-    text.append(block, ListStarts8039(block, pc, FindStarts8039(pc, inSecond)));
-  }
-  return text;
-}
-
 std::vector<std::uint8_t> RandomBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::vector<std::uint8_t> bytes(size);
@@ -97,8 +86,8 @@ TEST(BlockListing, SixtyFourKiBLoadedWrapsTheLastSecondByte) {
     Load(bytes);
     const std::string text = ListByBlocks();
     EXPECT_EQ(text, ListByWalking());
-    EXPECT_TRUE(text.ends_with(size == 0x10000 ? "\njmp  $0023\n"
-                                               : "\njmp  $0045\n"));
+    EXPECT_TRUE(
+        text.ends_with(size == 0x10000 ? "\njmp  $0023\n" : "\njmp  $0045\n"));
   }
 }
 

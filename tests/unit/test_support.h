@@ -29,6 +29,18 @@ inline std::string DisassembleAt(const std::vector<std::uint8_t>& bytes,
   return line;
 }
 
+// The loaded bytes listed a block at a time, as the program lists them.
+inline std::string ListByBlocks() {
+  std::string text;
+  bool inSecond = false;
+  for (std::uint64_t at = 0; at < codelen; at += BlockSize) {
+    char block[BlockListSize];
+    const auto pc = static_cast<std::uint32_t>(at);
+    text.append(block, ListStarts8039(block, pc, FindStarts8039(pc, inSecond)));
+  }
+  return text;
+}
+
 // Death tests see only standard error; the core's table errors go to
 // standard output.
 inline void StdoutToStderr() {
