@@ -79,6 +79,7 @@ std::uint64_t FindStarts8039(std::uint32_t at, bool& inSecond) {
 }
 
 std::size_t ListStarts8039(char* out, std::uint32_t at, std::uint64_t starts) {
+  if (OpInizialized == 0) InitDasm8039();
   std::uint8_t pad[BlockSize + 1];
   const std::uint8_t* bytes = BlockBytes(at, pad);
   return AnyPlain ? ListEach<true>(out, bytes, at, starts)

@@ -39,5 +39,6 @@ std::uint64_t FindStarts8039(std::uint32_t at, bool& inSecond);
 
 // Writes the lines of the instructions at starts, in the block from at, into
 // out, which must hold BlockListSize characters: for each, what Dasm8039
-// writes and a newline. Returns the number of characters written.
+// writes and a newline. Returns the number of characters written. Builds
+// the decode table first if that has not happened yet.
 std::size_t ListStarts8039(char* out, std::uint32_t at, std::uint64_t starts);
