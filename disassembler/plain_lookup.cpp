@@ -1,7 +1,5 @@
 #include "plain_lookup.h"
 
-#include <quolvert/dasm8039.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -41,14 +39,6 @@ char* AppendDecimal(char* out, unsigned value) {
 }
 
 }  // namespace
-
-std::uint8_t SecondByte(std::uint32_t pc) {
-  std::uint32_t next = pc + 1;
-  if (next < codelen) return codebuf[next];
-  next &= 0xFFFF;
-  if (next < codelen) return codebuf[next];
-  return 0;
-}
 
 // Fields are never negative and hold at most 16 bits, so the digits are
 // those that "$%04X", "%X", "%d", "r%d" and "p%d" print.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <quolvert/dasm8039.h>
+
 #include <cstdint>
 #include <span>
 
@@ -11,7 +13,13 @@ inline constexpr char HexDigits[] = "0123456789ABCDEF";
 // The byte after pc, where it was loaded; the operand position wraps at
 // 64 KiB only when the unwrapped one lies past the loaded bytes, and a byte
 // loaded at neither reads as 0.
-std::uint8_t SecondByte(std::uint32_t pc);
+inline std::uint8_t SecondByte(std::uint32_t pc) {
+  std::uint32_t next = pc + 1;
+  if (next < codelen) return codebuf[next];
+  next &= 0xFFFF;
+  if (next < codelen) return codebuf[next];
+  return 0;
+}
 
 // Appends what escape prints for value and returns the end; %J's value
 // already holds its page, %P's does not yet hold its 4.
