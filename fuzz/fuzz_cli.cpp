@@ -23,6 +23,14 @@
 
 #include "fuzz_support.h"
 
+// The messages expected below are those of a child built with
+// AddressSanitizer, as QUOLVERT_FUZZ builds every target: without it a huge
+// len would not meet the allocation limit, and the child would print another
+// message, correctly.
+#if !__has_feature(address_sanitizer)
+#error "fuzz_cli needs quolvert built with AddressSanitizer, as QUOLVERT_FUZZ builds it"
+#endif
+
 namespace {
 
 // The child is instrumented too: a finding aborts it, and a huge len fails

@@ -1,39 +1,55 @@
-# Installs the build tree into a scratch DESTDIR, checks what landed there,
-# then configures, builds and runs the consumer project against it with the
-# same compiler and flags.
-# cmake -D BUILD=... -D SOURCE=... -D WORK=... -D GENERATOR=...
-#       -D MAKE_PROGRAM=... -D CXX=...
-#       -D CXX_FLAGS=... -D LINKER_FLAGS=... -D BUILD_TYPE=...
+# Builds and runs the consumer project with the same compiler and flags as
+# the build tree, and compares its output with consumer.out.
+# With MODE=installed, installs the build tree into a scratch DESTDIR first,
+# checks what landed there, and builds the consumer against that; with
+# MODE=subdirectory, the consumer adds the source tree TREE instead.
+# cmake -D MODE=installed|subdirectory -D BUILD=... -D TREE=...
+#       -D SOURCE=... -D WORK=... -D GENERATOR=... -D MAKE_PROGRAM=...
+#       -D CXX=... -D CXX_FLAGS=... -D LINKER_FLAGS=... -D BUILD_TYPE=...
 #       -D INCLUDEDIR=... -D LIBDIR=... -P run.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# An absolute prefix under DESTDIR: the installed package must find itself
-# wherever the tree is moved to.
-set(prefix ${WORK}/stage/opt/quolvert)
 file(REMOVE_RECURSE ${WORK})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${WORK}/stage
-    ${CMAKE_COMMAND} --install ${BUILD} --prefix /opt/quolvert
-  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-
-foreach(path IN ITEMS
+if(MODE STREQUAL "installed")
+  # An absolute prefix under DESTDIR: the installed package must find itself
+  # wherever the tree is moved to.
+  set(prefix ${WORK}/stage/opt/quolvert)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${WORK}/stage
+      ${CMAKE_COMMAND} --install ${BUILD} --prefix /opt/quolvert
+    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  # All of it and nothing else: one header, and LICENSE rather than the
+  # Debian packages' copyright files.
+  string(TOLOWER "${BUILD_TYPE}" config)
+  if(config STREQUAL "")
+    set(config noconfig)
+  endif()
+  set(want
     bin/quolvert
-    share/man/man1/quolvert.1
-    share/doc/quolvert/README.md
-    share/doc/quolvert/LICENSE
-    ${LIBDIR}/libquolvert.a
+    ${INCLUDEDIR}/quolvert/dasm8039.h
     ${LIBDIR}/cmake/quolvert/quolvertConfig.cmake
     ${LIBDIR}/cmake/quolvert/quolvertConfigVersion.cmake
-    ${LIBDIR}/cmake/quolvert/quolvertTargets.cmake)
-  if(NOT EXISTS ${prefix}/${path})
-    message(FATAL_ERROR "not installed: ${path}")
+    ${LIBDIR}/cmake/quolvert/quolvertTargets-${config}.cmake
+    ${LIBDIR}/cmake/quolvert/quolvertTargets.cmake
+    ${LIBDIR}/libquolvert.a
+    ${LIBDIR}/pkgconfig/quolvert.pc
+    share/doc/quolvert/LICENSE
+    share/doc/quolvert/README.md
+    share/man/man1/quolvert.1.gz)
+  file(GLOB_RECURSE got RELATIVE ${prefix} ${prefix}/*)
+  list(SORT want)
+  list(SORT got)
+  if(NOT got STREQUAL want)
+    list(JOIN got "\n  " got)
+    list(JOIN want "\n  " want)
+    message(NOTICE "installed:\n  ${got}\ninstead of:\n  ${want}")
+    message(FATAL_ERROR "the install holds other files")
   endif()
-endforeach()
-file(GLOB_RECURSE headers RELATIVE ${prefix}/${INCLUDEDIR}
-  ${prefix}/${INCLUDEDIR}/*)
-if(NOT headers STREQUAL "quolvert/dasm8039.h")
-  message(FATAL_ERROR "installed headers are '${headers}', "
-    "not just quolvert/dasm8039.h")
+  set(where -D CMAKE_PREFIX_PATH=${prefix})
+elseif(MODE STREQUAL "subdirectory")
+  set(where -D QUOLVERT_SOURCE_DIR=${TREE})
+else()
+  message(FATAL_ERROR "MODE is installed or subdirectory, not '${MODE}'")
 endif()
 
 execute_process(
@@ -44,12 +60,14 @@ execute_process(
     "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
     -D CMAKE_COMPILE_WARNING_AS_ERROR=ON
-    -D CMAKE_PREFIX_PATH=${prefix}
+    ${where}
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-# A copy installed on the system must not stand in for the scratch one.
-load_cache(${WORK}/build READ_WITH_PREFIX consumer_ quolvert_DIR)
-if(NOT consumer_quolvert_DIR STREQUAL "${prefix}/${LIBDIR}/cmake/quolvert")
-  message(FATAL_ERROR "found quolvert in ${consumer_quolvert_DIR}")
+if(MODE STREQUAL "installed")
+  # A copy installed on the system must not stand in for the scratch one.
+  load_cache(${WORK}/build READ_WITH_PREFIX consumer_ quolvert_DIR)
+  if(NOT consumer_quolvert_DIR STREQUAL "${prefix}/${LIBDIR}/cmake/quolvert")
+    message(FATAL_ERROR "found quolvert in ${consumer_quolvert_DIR}")
+  endif()
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/build
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
