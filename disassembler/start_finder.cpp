@@ -89,11 +89,12 @@ std::uint64_t TwoByteMask(const std::uint8_t* bytes) {
   return TwoByteMaskPlain(bytes);
 }
 
-// A byte after one that begins no two-byte instruction always begins one
-// itself, so every run of bytes in twoByte begins at a start, and from there
-// starts and second bytes alternate, up to and including the byte after the
-// run. Adding a run's lowest bit to it clears exactly the run: done for the
-// runs that begin at an even position, that tells them from the others.
+// The byte after one outside twoByte always begins an instruction, whether
+// that one began a one-byte instruction or ended a two-byte one. So every
+// run of twoByte bytes begins at a start, and starts and second bytes
+// alternate along it and on to the byte after it. Adding a run's lowest bit
+// to the run clears exactly the run: done for the runs that begin at even
+// positions, it tells them from the runs that begin at odd ones.
 std::uint64_t StartsOf(std::uint64_t twoByte, bool& inSecond) {
   const std::uint64_t carried = inSecond ? 1 : 0;
   const std::uint64_t runs = twoByte & ~carried;
