@@ -71,10 +71,7 @@ void ExpandFormat(const char* format, const Fields& fields, std::uint32_t pc,
     }
     const char escape = *++cursor;
     const std::int32_t* field = FieldOf(fields, FieldOfEscape(escape));
-    if (field == nullptr) {
-      *out = '\0';
-      IllegalEscape(format);
-    }
+    if (field == nullptr) IllegalEscape(format);
     // A jump stays in the page of its first byte.
     const unsigned value =
         escape == 'J' ? (pc & 0xF00) | unsigned(*field) : unsigned(*field);
