@@ -46,14 +46,23 @@ std::size_t ListEach(char* out, const std::uint8_t* bytes, std::uint32_t at,
                      std::uint64_t starts) {
   const char digit = PageDigit(at);
   char* const begin = out;
-  for (; starts != 0; starts &= starts - 1) {
-    const auto i = static_cast<std::size_t>(std::countr_zero(starts));
+  const auto list = [&](std::size_t i) {
     const FirstByteLines lines = Lines[bytes[i]];
     if (mayBePlain && lines.plain)
       out += ListPlain(out, at + static_cast<std::uint32_t>(i));
     else
       out += CopyLine(out, lines, bytes[i + 1], digit);
+  };
+  const auto lowest = [](std::uint64_t mask) {
+    return static_cast<std::size_t>(std::countr_zero(mask));
+  };
+  // Two starts a round: the loop's own test and jump cost a tenth of a line.
+  for (; (starts & (starts - 1)) != 0; starts &= starts - 1) {
+    list(lowest(starts));
+    starts &= starts - 1;
+    list(lowest(starts));
   }
+  if (starts != 0) list(lowest(starts));
   return static_cast<std::size_t>(out - begin);
 }
 
