@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@ inline void Load(std::vector<std::uint8_t> image) {
   loaded = std::move(image);
   codebuf = loaded.data();
   codelen = static_cast<std::uint32_t>(loaded.size());
+}
+
+// Random bytes, the same for the same seed on every run.
+inline std::vector<std::uint8_t> RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> bytes(size);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  return bytes;
 }
 
 // Places bytes at position pc of an otherwise empty buffer that ends right
