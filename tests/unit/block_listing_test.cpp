@@ -38,6 +38,11 @@ TEST(BlockListing, RandomStretchesOfEveryLengthUpTo130) {
       ExpectBothWaysAlike(RandomBytes(size, seed * 131 + unsigned(size)));
 }
 
+TEST(BlockListing, RandomStretchesOverEveryPageAndPast64KiB) {
+  for (const std::size_t size : {0xFFFFu, 0x30001u})
+    ExpectBothWaysAlike(RandomBytes(size, unsigned(size)));
+}
+
 TEST(BlockListing, RunsOfTwoByteFirstBytesAcrossBlockEdges) {
   // A run of jmp bytes that ends just before, at or after a block's edge,
   // starting on an even or an odd position, carries a different second
