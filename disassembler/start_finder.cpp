@@ -12,8 +12,6 @@ namespace {
 std::uint8_t TwoByte[256];
 bool UseAvx2 = false;
 
-constexpr std::uint64_t EvenBits = 0x5555555555555555;
-
 #if defined(__x86_64__)
 // Nibble tables for a byte shuffle, each 16 bytes twice, once per lane. Bit
 // h of LowNibble[0][l] says whether byte 0xhl begins a two-byte instruction,
@@ -77,7 +75,8 @@ bool HasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
-std::uint64_t TwoByteMaskAvx2(const std::uint8_t* bytes) {
+__attribute__((target("avx2"))) std::uint64_t TwoByteMaskAvx2(
+    const std::uint8_t* bytes) {
   return TwoByteMask32(bytes) | std::uint64_t{TwoByteMask32(bytes + 32)} << 32;
 }
 #endif
@@ -87,22 +86,4 @@ std::uint64_t TwoByteMask(const std::uint8_t* bytes) {
   if (UseAvx2) return TwoByteMaskAvx2(bytes);
 #endif
   return TwoByteMaskPlain(bytes);
-}
-
-// The byte after one outside twoByte always begins an instruction, whether
-// that one began a one-byte instruction or ended a two-byte one. So every
-// run of twoByte bytes begins at a start, and starts and second bytes
-// alternate along it and on to the byte after it. Adding a run's lowest bit
-// to the run clears exactly the run: done for the runs that begin at even
-// positions, it tells them from the runs that begin at odd ones.
-std::uint64_t StartsOf(std::uint64_t twoByte, bool& inSecond) {
-  const std::uint64_t carried = inSecond ? 1 : 0;
-  const std::uint64_t runs = twoByte & ~carried;
-  const std::uint64_t runStarts = runs & ~(runs << 1);
-  const std::uint64_t evenRuns = runs & ~(runs + (runStarts & EvenBits));
-  const std::uint64_t oddRuns = runs & ~evenRuns;
-  const std::uint64_t seconds =
-      ((evenRuns << 1) & ~EvenBits) | ((oddRuns << 1) & EvenBits) | carried;
-  inSecond = (oddRuns >> 63) != 0;
-  return ~seconds;
 }
