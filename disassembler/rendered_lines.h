@@ -65,5 +65,5 @@ inline std::size_t CopyLine(char* out, const FirstByteLines lines,
   const std::size_t shown = second & lines.secondMask;
   std::memcpy(out, Slots[lines.slot + shown].text, LineCopySize);
   out[lines.digitAt] = pageDigit;
-  return std::size_t{lines.size} + (shown > lines.narrowUpTo);
+  return LineSize(lines, second);
 }
