@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,8 +114,12 @@ TEST(CApi, ThreadsAtOnceOnSharedAndOwnBuffersListAsOneDoes) {
   std::vector<std::vector<std::string>> got(Threads,
                                             std::vector<std::string>(Rounds));
   std::vector<std::thread> threads;
+  // All wait at the gate, so that the listings overlap rather than each
+  // thread finishing before the next has started.
+  std::latch gate(Threads);
   for (std::size_t i = 0; i < Threads; ++i) {
     threads.emplace_back([&, i] {
+      gate.arrive_and_wait();
       for (std::size_t round = 0; round < Rounds; ++round) {
         const std::vector<std::uint8_t>& bytes = bytesOf(i, round);
         // Odd threads list a line at a time, even ones a buffer at a time.

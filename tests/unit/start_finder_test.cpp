@@ -57,6 +57,17 @@ TEST(StartFinder, TwoByteMaskIsTheSameBothWays) {
 #endif
 }
 
+TEST(StartFinder, TakesTheAvx2WayWhereTheBuildAndTheCpuAllowIt) {
+#if defined(QUOLVERT_PLAIN_MASK)
+  // The build that forces the plain way, which the tests then cover.
+  EXPECT_FALSE(UseAvx2());
+#elif defined(__x86_64__)
+  EXPECT_EQ(UseAvx2(), HasAvx2());
+#else
+  EXPECT_FALSE(UseAvx2());
+#endif
+}
+
 TEST(StartFinder, MasksMarkEveryTwoByteFirstByte) {
   const LineTables& tables = BuiltInLines();
   for (unsigned b = 0; b < 256; ++b) {
