@@ -4,6 +4,9 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace quolvert::detail {
@@ -62,8 +65,15 @@ std::uint64_t TwoByteMaskPlain(const TwoByteTables& tables,
 
 #if defined(__x86_64__)
 bool HasAvx2() {
+#if defined(CPU_FEATURE_ACTIVE)
+  // glibc's answer, from what it learnt at start: __builtin_cpu_supports
+  // would link a constructor that asks the CPU again in every process, which
+  // costs a virtual machine a few percent of a short run.
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
+#endif
 }
 
 __attribute__((target("avx2"))) std::uint64_t TwoByteMaskAvx2(
