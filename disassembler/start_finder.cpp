@@ -1,12 +1,11 @@
 #include "start_finder.h"
 
+#include <atomic>
 #include <initializer_list>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#endif
 #endif
 
 namespace quolvert::detail {
@@ -18,6 +17,17 @@ namespace {
 alignas(32) constexpr std::uint8_t HighBit[32] = {
     1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128,
     1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+
+// Whether the CPU has AVX2 and the system saves the registers it uses.
+__attribute__((target("xsave"))) bool AskTheCpuForAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 ||
+      (c & bit_AVX) == 0)
+    return false;
+  constexpr unsigned SseAndAvxState = 6;
+  if ((_xgetbv(0) & SseAndAvxState) != SseAndAvxState) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+}
 
 __attribute__((target("avx2"))) __m256i Load(const void* from) {
   return _mm256_loadu_si256(static_cast<const __m256i*>(from));
@@ -65,15 +75,18 @@ std::uint64_t TwoByteMaskPlain(const TwoByteTables& tables,
 
 #if defined(__x86_64__)
 bool HasAvx2() {
-#if defined(CPU_FEATURE_ACTIVE)
-  // glibc's answer, from what it learnt at start: __builtin_cpu_supports
-  // would link a constructor that asks the CPU again in every process, which
-  // costs a virtual machine a few percent of a short run.
-  return CPU_FEATURE_ACTIVE(AVX2);
-#else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-#endif
+  // Asked at the first listing and kept: cpuid traps in a virtual machine,
+  // and __builtin_cpu_supports links a constructor that runs it a dozen times
+  // in every process, a few percent of a small ROM's run. The one value the
+  // library keeps, a fact of the machine: a thread that finds it unknown
+  // stores the same answer as any other.
+  static std::atomic<signed char> known{-1};
+  signed char avx2 = known.load(std::memory_order_relaxed);
+  if (avx2 < 0) {
+    avx2 = AskTheCpuForAvx2() ? 1 : 0;
+    known.store(avx2, std::memory_order_relaxed);
+  }
+  return avx2 != 0;
 }
 
 __attribute__((target("avx2"))) std::uint64_t TwoByteMaskAvx2(
