@@ -27,12 +27,11 @@ bool Check(const RenderedLines& rendered) {
                 rendered.uncopyable.front());
   for (unsigned op = 0; op < 256; ++op) {
     const FirstByteLines& lines = rendered.lines[op];
-    for (unsigned second = 0; second <= lines.secondMask; ++second) {
+    if (rendered.slots[op].text[SlotSize - 1] != '\0')
+      return Fail("leaves text in the last byte of its slot", op);
+    for (unsigned second = 0; second <= lines.secondMask; ++second)
       if (LineSize(lines, std::uint8_t(second)) > LongestLine + 1)
         return Fail("prints a line longer than the longest allowed", op);
-      if (rendered.slots[lines.slot + second].text[SlotSize - 1] != '\0')
-        return Fail("leaves text in the last byte of its slot", op);
-    }
   }
   return true;
 }
@@ -57,14 +56,24 @@ void Write(std::FILE* out, const RenderedLines& rendered) {
       "constexpr FirstByteLines Lines[256] = {\n",
       out);
   for (const FirstByteLines& l : rendered.lines)
-    std::fprintf(out, "    {%u, %u, %u, %u, %u, %u},\n", l.slot, l.secondMask,
-                 l.length, l.size, l.narrowUpTo, l.digitAt);
+    std::fprintf(out, "    {%u, %u, %u, %u, %u, %u, %u},\n", l.end,
+                 l.secondMask, l.length, l.size, l.narrowUpTo, l.digitAt,
+                 l.endAt);
   std::fprintf(out, "};\n\nconstexpr LineSlot Slots[%zu] = {\n",
                rendered.slots.size());
   for (const LineSlot& slot : rendered.slots) {
     std::fputs("    ", out);
     WriteSlot(out, slot);
     std::fputs(",\n", out);
+  }
+  // An end fills its four bytes without a NUL, so it is written as four
+  // characters.
+  std::fprintf(out, "};\n\nconstexpr LineEnd Ends[%zu] = {\n",
+               rendered.ends.size());
+  for (const LineEnd& end : rendered.ends) {
+    std::fputs("    {{", out);
+    for (const char c : end.text) std::fprintf(out, "%d,", c);
+    std::fputs("}},\n", out);
   }
   std::fputs("};\n\nconstexpr TwoByteTables TwoByte = {\n    {", out);
   for (const std::uint8_t b : rendered.twoByte.twoByte)
@@ -76,7 +85,7 @@ void Write(std::FILE* out, const RenderedLines& rendered) {
     std::fputs("},", out);
   }
   std::fputs(
-      "}};\n\nconstexpr LineTables Tables = {Lines, Slots, &TwoByte};\n\n"
+      "}};\n\nconstexpr LineTables Tables = {Lines, Slots, Ends, &TwoByte};\n\n"
       "}  // namespace\n\n"
       "const LineTables& BuiltInLines() { return Tables; }\n\n"
       "}  // namespace quolvert::detail\n",

@@ -38,8 +38,7 @@ std::size_t ListStarts(const LineTables& tables, char* out,
                        std::uint64_t starts) {
   char* const begin = out;
   const auto list = [&](std::size_t i) {
-    out += CopyLine(out, tables.slots, tables.lines[bytes[i]], bytes[i + 1],
-                    pageDigit);
+    out += CopyLine(out, tables, bytes[i], bytes[i + 1], pageDigit);
   };
   // Two starts a round: the loop's own test and jump cost a tenth of a line.
   for (; (starts & (starts - 1)) != 0; starts &= starts - 1) {

@@ -19,8 +19,8 @@ namespace quolvert::detail {
 inline std::size_t CopyLineAt(const LineTables& tables,
                               const std::uint8_t* bytes, std::size_t size,
                               std::size_t pc, char* out) {
-  return CopyLine(out, tables.slots, tables.lines[bytes[pc]],
-                  SecondByte(bytes, size, pc), PageDigit(pc));
+  return CopyLine(out, tables, bytes[pc], SecondByte(bytes, size, pc),
+                  PageDigit(pc));
 }
 
 // The length of the instruction at pc, 1 or 2.

@@ -1,5 +1,7 @@
 #include "rendered_lines.h"
 
+#include <algorithm>
+
 #include "operands.h"
 #include "plain_lookup.h"
 
@@ -15,15 +17,33 @@ constexpr std::size_t LongestCopied = SlotSize - 2;
 constexpr std::size_t LongestFormat = 64;
 constexpr std::size_t ScratchSize = 3 * LongestFormat + 1;
 
-// Stores the one line of a first byte whose second byte does not show.
-bool Store(const char* text, FirstByteLines& lines,
-           std::vector<LineSlot>& slots) {
+// The index of ends that a run of count equal to those at from begins at,
+// appended where there is none yet: like operands share their row.
+std::uint16_t Share(std::vector<LineEnd>& ends, const LineEnd* from,
+                    std::size_t count) {
+  const auto same = [](const LineEnd& a, const LineEnd& b) {
+    return std::memcmp(a.text, b.text, sizeof a.text) == 0;
+  };
+  const auto found =
+      std::search(ends.begin(), ends.end(), from, from + count, same);
+  const auto at = static_cast<std::size_t>(found - ends.begin());
+  if (found == ends.end()) ends.insert(ends.end(), from, from + count);
+  return static_cast<std::uint16_t>(at);
+}
+
+// Stores the one line of a first byte whose second byte does not show, and
+// its last bytes as its end.
+bool Store(const char* text, std::uint8_t op, RenderedLines& rendered) {
   const std::size_t size = std::strlen(text);
   if (size > LongestCopied) return false;
-  LineSlot& slot = slots.emplace_back();
+  FirstByteLines& lines = rendered.lines[op];
+  LineSlot& slot = rendered.slots[op];
   std::memcpy(slot.text, text, size);
   slot.text[size] = '\n';
   lines.size = static_cast<std::uint8_t>(size + 1);
+  LineEnd end;
+  std::memcpy(end.text, slot.text + LastEndAt, sizeof end.text);
+  lines.end = Share(rendered.ends, &end, 1);
   return true;
 }
 
@@ -47,9 +67,9 @@ bool FindPageDigit(const char* format, const Fields& fields,
 }
 
 // Renders the lines of first byte op, whose one entry is entry, onto
-// slots; false where a copy cannot print them.
+// rendered; false where a copy cannot print them.
 bool RenderEntry(const OpEntry& entry, std::uint8_t op, FirstByteLines& lines,
-                 std::vector<LineSlot>& slots) {
+                 RenderedLines& rendered) {
   const bool twoByte = lines.length == 2;
   const unsigned word = twoByte ? op * 256u : op;
   const int topBit = twoByte ? 15 : 7;
@@ -74,7 +94,7 @@ bool RenderEntry(const OpEntry& entry, std::uint8_t op, FirstByteLines& lines,
   char text[ScratchSize];
   if (hole == nullptr) {
     ExpandFormat(entry.format, atZero, 0, text);
-    return Store(text, lines, slots);
+    return Store(text, op, rendered);
   }
 
   // The escape that shows the second byte must end the format, and its
@@ -91,17 +111,31 @@ bool RenderEntry(const OpEntry& entry, std::uint8_t op, FirstByteLines& lines,
   fixed[fixedLength] = '\0';
   ExpandFormat(fixed, atZero, 0, text);
   const std::size_t holeAt = std::strlen(text);
-  // Each line is made in text and copied whole; the bytes past its newline
-  // are never printed.
+  // Each line is made in text; the bytes past its newline are never
+  // printed.
   std::memset(text + holeAt, 0, sizeof text - holeAt);
   std::uint8_t sizes[256];
+  LineSlot shown[256];
+  std::size_t endAt = LastEndAt;
   for (unsigned second = 0; second < 256; ++second) {
     const auto size =
         std::size_t(AppendOperand(text + holeAt, escape, base | second) - text);
     if (size > LongestCopied) return false;
     text[size] = '\n';
     sizes[second] = static_cast<std::uint8_t>(size + 1);
-    std::memcpy(slots.emplace_back().text, text, SlotSize);
+    std::memcpy(shown[second].text, text, SlotSize);
+    const auto differ = std::mismatch(text, text + SlotSize, shown[0].text);
+    endAt = std::min(endAt, static_cast<std::size_t>(differ.first - text));
+  }
+  // Each line is its first bytes, the same for all, and an end.
+  LineEnd ends[256];
+  for (unsigned second = 0; second < 256; ++second) {
+    const char* end = shown[second].text + endAt;
+    const char* slotEnd = shown[second].text + SlotSize;
+    if (std::any_of(end + sizeof(LineEnd), slotEnd,
+                    [](char c) { return c != '\0'; }))
+      return false;
+    std::memcpy(ends[second].text, end, sizeof(LineEnd));
   }
   // A line that shows the second byte may grow by one digit as it grows,
   // no more and not back.
@@ -112,6 +146,9 @@ bool RenderEntry(const OpEntry& entry, std::uint8_t op, FirstByteLines& lines,
       lines.narrowUpTo = static_cast<std::uint8_t>(second - 1);
     if (sizes[second] != LineSize(lines, std::uint8_t(second))) return false;
   }
+  rendered.slots[op] = shown[0];
+  lines.end = Share(rendered.ends, ends, 256);
+  lines.endAt = static_cast<std::uint8_t>(endAt);
   return true;
 }
 
@@ -122,12 +159,7 @@ RenderedLines RenderLines(std::span<const OpEntry> table) {
   bool twoByte[256];
   for (unsigned op = 0; op < 256; ++op) {
     FirstByteLines& lines = rendered.lines[op];
-    lines = {static_cast<std::uint16_t>(rendered.slots.size()),
-             0,
-             1,
-             0,
-             0xFF,
-             PastLine};
+    lines = {0, 0, 1, 0, 0xFF, PastLine, LastEndAt};
     const OpEntry* match = nullptr;
     int matches = 0;
     for (const OpEntry& entry : table)
@@ -136,14 +168,12 @@ RenderedLines RenderLines(std::span<const OpEntry> table) {
     if (match == nullptr) {
       char text[SlotSize];
       WriteDb(text, static_cast<std::uint8_t>(op));
-      Store(text, lines, rendered.slots);
+      Store(text, static_cast<std::uint8_t>(op), rendered);
     } else {
       lines.length = match->twoByte != 0 ? 2 : 1;
-      const std::size_t used = rendered.slots.size();
       copyable =
-          matches == 1 && RenderEntry(*match, static_cast<std::uint8_t>(op),
-                                      lines, rendered.slots);
-      if (!copyable) rendered.slots.resize(used);
+          matches == 1 &&
+          RenderEntry(*match, static_cast<std::uint8_t>(op), lines, rendered);
     }
     if (!copyable) rendered.uncopyable.push_back(static_cast<std::uint8_t>(op));
     twoByte[op] = lines.length == 2;

@@ -12,9 +12,11 @@
 #include "start_finder.h"
 
 // Every line that the instructions print, rendered ahead from the decode
-// table, so that printing one is a copy: one line for each first byte whose
-// second byte does not show, 256 for each whose second byte does. Lines are
-// rendered for page 0; a jump's page digit goes in as it is copied.
+// table, so that printing one is a copy: one line for each first byte, and
+// where the second byte shows, its text in a row of 256 that the lines of
+// like operands share. Lines are rendered for page 0; a jump's page digit
+// goes in as it is copied. A few KiB in all, so that a small ROM's run
+// touches few pages of them.
 
 namespace quolvert::detail {
 
@@ -23,9 +25,19 @@ struct LineSlot {
   char text[SlotSize];
 };
 
+// The end of a line from where the second byte shows: its digits, the
+// newline and padding. For a line whose second byte does not show, its own
+// last four bytes again.
+struct LineEnd {
+  char text[4];
+};
+
+inline constexpr std::uint8_t LastEndAt = SlotSize - sizeof(LineEnd);
+
 struct FirstByteLines {
-  // Its line for second byte 0.
-  std::uint16_t slot;
+  // Its line's end for second byte 0; the next 255 follow where the second
+  // byte shows.
+  std::uint16_t end;
   // 0xFF where the line shows the second byte, else 0.
   std::uint8_t secondMask;
   // The instruction's, 1 or 2.
@@ -38,26 +50,34 @@ struct FirstByteLines {
   // Where a jump's page digit stands; for other lines the slot's last byte,
   // which the next line copied overwrites.
   std::uint8_t digitAt;
+  // Where the end goes: where the lines for the 256 second bytes first
+  // differ, or LastEndAt.
+  std::uint8_t endAt;
 };
 
 // What a listing copies from.
 struct LineTables {
   // One for each first byte.
   const FirstByteLines* lines;
+  // The line of each first byte, for second byte 0.
   const LineSlot* slots;
+  const LineEnd* ends;
   const TwoByteTables* twoByte;
 };
 
 struct RenderedLines {
   std::array<FirstByteLines, 256> lines;
-  std::vector<LineSlot> slots;
+  std::array<LineSlot, 256> slots;
+  std::vector<LineEnd> ends;
   TwoByteTables twoByte;
   // The first bytes that a copy cannot print: those that match two entries,
   // faulty entries and shapes such as two operands that the second byte
   // feeds. Never one with the built-in list, whose lines the build renders.
   std::vector<std::uint8_t> uncopyable;
 
-  LineTables View() const { return {lines.data(), slots.data(), &twoByte}; }
+  LineTables View() const {
+    return {lines.data(), slots.data(), ends.data(), &twoByte};
+  }
 };
 
 RenderedLines RenderLines(std::span<const OpEntry> table);
@@ -69,13 +89,17 @@ inline std::size_t LineSize(const FirstByteLines& lines, std::uint8_t second) {
 
 // Copies the line for a first byte and its second byte, with its newline
 // and the page digit, to out, which must hold SlotSize characters; returns
-// the characters of the line and its newline. The record comes by value:
-// the copy's stores could otherwise alias it and have it read again.
-inline std::size_t CopyLine(char* out, const LineSlot* slots,
-                            const FirstByteLines lines, std::uint8_t second,
+// the characters of the line and its newline. The tables come by value and
+// the record is read before the copy: the copy's stores could otherwise
+// alias them and have them read again.
+inline std::size_t CopyLine(char* out, const LineTables tables,
+                            std::uint8_t first, std::uint8_t second,
                             char pageDigit) {
+  const FirstByteLines lines = tables.lines[first];
   const std::size_t shown = second & lines.secondMask;
-  std::memcpy(out, slots[lines.slot + shown].text, SlotSize);
+  std::memcpy(out, tables.slots[first].text, SlotSize);
+  std::memcpy(out + lines.endAt, tables.ends[lines.end + shown].text,
+              sizeof(LineEnd));
   out[lines.digitAt] = pageDigit;
   return LineSize(lines, second);
 }

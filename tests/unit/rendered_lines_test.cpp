@@ -62,21 +62,27 @@ TEST(RenderedLines, BuildsTablesAreWhatRenderingGivesAtStart) {
   const RenderedLines rendered = RenderLines(BuiltInTable);
   EXPECT_TRUE(rendered.uncopyable.empty());
   const LineTables& built = BuiltInLines();
-  std::size_t slots = 0;
+  std::size_t ends = 0;
   for (unsigned op = 0; op < 256; ++op) {
     const FirstByteLines& a = rendered.lines[op];
     const FirstByteLines& b = built.lines[op];
     ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << op;
-    slots = std::max(slots, std::size_t{a.slot} + a.secondMask + 1u);
+    ends = std::max(ends, std::size_t{a.end} + a.secondMask + 1u);
   }
-  ASSERT_EQ(slots, rendered.slots.size());
+  ASSERT_EQ(ends, rendered.ends.size());
   EXPECT_EQ(
-      std::memcmp(rendered.slots.data(), built.slots, slots * sizeof(LineSlot)),
+      std::memcmp(rendered.slots.data(), built.slots, sizeof rendered.slots),
       0);
   EXPECT_EQ(
+      std::memcmp(rendered.ends.data(), built.ends, ends * sizeof(LineEnd)), 0);
+  EXPECT_EQ(
       std::memcmp(&rendered.twoByte, built.twoByte, sizeof(TwoByteTables)), 0);
-  // 190 first bytes with one line, 66 with 256.
-  EXPECT_EQ(slots, 190u + 66u * 256u);
+  // Beside a line for each first byte, the ends of two kinds of operand,
+  // "#$%X" and a jump's last two digits, and a few of lines that show no
+  // second byte: a few KiB, not the hundreds that a line for each second
+  // byte took.
+  EXPECT_GE(ends, 2u * 256u);
+  EXPECT_LE(ends, 2u * 256u + 16u);
 }
 
 TEST(RenderedLines, MatchesThePlainLookupForShapesTheBuiltInListLacks) {
