@@ -114,8 +114,12 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return 1;
   }
-  // malloc(0) may give a null pointer, and an empty stretch is no failure.
-  auto* bytes = static_cast<std::uint8_t*>(std::malloc(len == 0 ? 1 : len));
+  // A stretch the size of a real ROM, an empty one too, needs no allocation:
+  // setting up the allocator costs a 2 KiB ROM's run a fortieth of its time.
+  static std::uint8_t romSized[1 << 16];
+  auto* bytes = len <= sizeof romSized
+                    ? romSized
+                    : static_cast<std::uint8_t*>(std::malloc(len));
   if (bytes == nullptr) {
     std::fprintf(stderr, "Couldn't malloc %u bytes: %s\n", len,
                  std::strerror(errno));
@@ -123,6 +127,6 @@ int main(int argc, char** argv) {
   }
   PreferHugePages(bytes, len);
   const int status = List(file, path, bytes, len);
-  std::free(bytes);
+  if (bytes != romSized) std::free(bytes);
   return status;
 }
