@@ -11,6 +11,8 @@ namespace quolvert::detail {
 
 namespace {
 
+constexpr std::size_t Avx2From = 16 << 10;
+
 // The block's bytes and the one after them, for the second byte of an
 // instruction at its end: bytes itself where that byte was loaded, else a
 // copy in pad, whose bytes past the stretch read as SecondByte reads them
@@ -57,7 +59,10 @@ std::ptrdiff_t ListStretch(const LineTables& tables, const std::uint8_t* bytes,
                            std::size_t room) {
   char* const begin = out;
   char* const end = out + std::min(room, static_cast<std::size_t>(PTRDIFF_MAX));
-  const bool avx2 = UseAvx2();
+  // A stretch of a few blocks takes the plain mask: asking the CPU, once in
+  // a process, traps in a virtual machine and costs more than AVX2 saves
+  // on it.
+  const bool avx2 = size >= Avx2From && UseAvx2();
   // Whole blocks while a block's lines fit. The bytes of the block before pc
   // count as one-byte instructions, so that pc begins one; the block after
   // it begins after its last instruction.

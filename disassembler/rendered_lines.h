@@ -32,6 +32,8 @@ struct LineEnd {
   char text[4];
 };
 
+// The latest an end may begin: it stays in the slot's bytes, all that a
+// caller of the one-instruction interface must hold.
 inline constexpr std::uint8_t LastEndAt = SlotSize - sizeof(LineEnd);
 
 struct FirstByteLines {
