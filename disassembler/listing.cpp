@@ -34,8 +34,9 @@ std::size_t Lowest(std::uint64_t mask) {
 
 // Writes the lines of the instructions at starts, in the block at bytes,
 // into out, which must hold BlockListSize characters; returns the
-// characters written.
-std::size_t ListStarts(const LineTables& tables, char* out,
+// characters written. The tables come by value, so that the copies' stores
+// do not have them read again for every line.
+std::size_t ListStarts(const LineTables tables, char* out,
                        const std::uint8_t* bytes, char pageDigit,
                        std::uint64_t starts) {
   char* const begin = out;
