@@ -39,7 +39,12 @@ int quolvert_disassemble(const uint8_t* bytes, size_t size, size_t pc,
   char text[SlotSize];
   const std::size_t textSize = CopyLineAt(tables, bytes, size, pc, text) - 1;
   if (textSize >= line_size) return Fail(QUOLVERT_E_SPACE, line, line_size);
-  std::memcpy(line, text, textSize);
+  // A copy of a known size is a few stores; what it leaves past the NUL is
+  // still inside line_size.
+  if (line_size >= QUOLVERT_LINE_SIZE)
+    std::memcpy(line, text, QUOLVERT_LINE_SIZE);
+  else
+    std::memcpy(line, text, textSize);
   line[textSize] = '\0';
   return static_cast<int>(LengthAt(tables, bytes, pc));
 }
