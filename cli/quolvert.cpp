@@ -78,7 +78,10 @@ int List(int file, const char* path, std::uint8_t* bytes, std::uint32_t len) {
                  reason);
     return 1;
   }
-  static char text[1 << 20];
+  // Small enough to stay in a core's L2 cache between the listing's stores
+  // and the kernel's reading them (1 MiB cost large stretches a twentieth
+  // more), large enough that the writes are few.
+  static char text[256 << 10];
   for (std::size_t pc = 0; pc < len;) {
     const std::ptrdiff_t size =
         quolvert_list(bytes, len, &pc, text, sizeof text);
