@@ -53,11 +53,11 @@ void BM_Dasm8039RandomBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_Dasm8039RandomBytes);
 
-// The program's way: 1 MiB of random bytes listed into an output buffer
-// that is reused, as the program reuses its own. Items are bytes.
+// The program's way: 1 MiB of random bytes listed into an output buffer of
+// the program's size, reused as the program reuses its own. Items are bytes.
 void BM_ListRandomBytes(benchmark::State& state) {
   const std::vector<std::uint8_t>& bytes = Mebibyte();
-  std::vector<char> out(1 << 20);
+  std::vector<char> out(256 << 10);
   for (auto _ : state) {
     for (std::size_t pc = 0; pc < bytes.size();)
       benchmark::DoNotOptimize(quolvert_list(bytes.data(), bytes.size(), &pc,

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   if (mapped == MAP_FAILED) return 1;
   const auto* bytes = static_cast<const std::uint8_t*>(mapped) + skip;
 
-  static char out[1 << 20];
+  // The program's size, which stays in a core's L2 cache.
+  static char out[256 << 10];
   for (std::size_t pc = 0; pc < len;) {
     const std::ptrdiff_t size = quolvert_list(bytes, len, &pc, out, sizeof out);
     if (size < 0 || !WriteAll(out, static_cast<std::size_t>(size))) return 1;
