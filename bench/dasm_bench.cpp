@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <quolvert/dasm8039.h>
+#include <quolvert/quolvert.h>
 
-#include <bit>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -15,14 +15,34 @@ std::vector<std::uint8_t> RandomBytes(std::size_t size) {
   return bytes;
 }
 
+const std::vector<std::uint8_t>& Mebibyte() {
+  static const std::vector<std::uint8_t> bytes = RandomBytes(1 << 20);
+  return bytes;
+}
+
 // One instruction after another over 1 MiB of random bytes, the way an
 // embedder walks the lengths.
+void BM_DisassembleRandomBytes(benchmark::State& state) {
+  const std::vector<std::uint8_t>& bytes = Mebibyte();
+  char line[QUOLVERT_LINE_SIZE];
+  std::size_t pc = 0;
+  for (auto _ : state) {
+    pc += static_cast<std::size_t>(quolvert_disassemble(
+        bytes.data(), bytes.size(), pc, line, sizeof line));
+    if (pc >= bytes.size()) pc = 0;
+    benchmark::DoNotOptimize(line);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DisassembleRandomBytes);
+
+// The same through the one-instruction interface.
 void BM_Dasm8039RandomBytes(benchmark::State& state) {
-  const std::vector<std::uint8_t> bytes = RandomBytes(1 << 20);
+  const std::vector<std::uint8_t>& bytes = Mebibyte();
   codebuf = bytes.data();
   codelen = static_cast<std::uint32_t>(bytes.size());
   InitDasm8039();
-  char line[256];
+  char line[LineCopySize];
   std::uint32_t pc = 0;
   for (auto _ : state) {
     pc += Dasm8039(line, static_cast<std::int32_t>(pc));
@@ -33,34 +53,21 @@ void BM_Dasm8039RandomBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_Dasm8039RandomBytes);
 
-// The program's way: 1 MiB of random bytes listed a block at a time into an
-// output block that is reused, as the program reuses its own.
-void BM_ListBlocksRandomBytes(benchmark::State& state) {
-  const std::vector<std::uint8_t> bytes = RandomBytes(1 << 20);
-  codebuf = bytes.data();
-  codelen = static_cast<std::uint32_t>(bytes.size());
-  InitDasm8039();
+// The program's way: 1 MiB of random bytes listed into an output buffer
+// that is reused, as the program reuses its own. Items are bytes.
+void BM_ListRandomBytes(benchmark::State& state) {
+  const std::vector<std::uint8_t>& bytes = Mebibyte();
   std::vector<char> out(1 << 20);
-  std::size_t lines = 0;
   for (auto _ : state) {
-    bool inSecond = false;
-    std::size_t used = 0;
-    for (std::uint32_t at = 0; at < codelen; at += BlockSize) {
-      if (out.size() - used < BlockListSize) used = 0;
-      const std::uint64_t starts = FindStarts8039(at, inSecond);
-      lines += static_cast<std::size_t>(std::popcount(starts));
-      used += ListStarts8039(out.data() + used, at, starts);
-    }
-    benchmark::DoNotOptimize(out.data());
+    for (std::size_t pc = 0; pc < bytes.size();)
+      benchmark::DoNotOptimize(quolvert_list(bytes.data(), bytes.size(), &pc,
+                                             out.data(), out.size()));
+    benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(lines));
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_ListBlocksRandomBytes);
-
-void BM_InitDasm8039(benchmark::State& state) {
-  for (auto _ : state) InitDasm8039();
-}
-BENCHMARK(BM_InitDasm8039);
+BENCHMARK(BM_ListRandomBytes);
 
 }  // namespace
 

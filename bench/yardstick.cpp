@@ -4,7 +4,7 @@
 // writes the same bytes for any stretch that loads, but checks nothing, so
 // it is a yardstick and no program to use.
 #include <fcntl.h>
-#include <quolvert/dasm8039.h>
+#include <quolvert/quolvert.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -38,20 +38,12 @@ int main(int argc, char** argv) {
   void* mapped = mmap(nullptr, std::size_t(skip) + len, PROT_READ,
                       MAP_PRIVATE | MAP_POPULATE, file, offset - skip);
   if (mapped == MAP_FAILED) return 1;
-  codebuf = static_cast<const std::uint8_t*>(mapped) + skip;
-  codelen = len;
-  InitDasm8039();
+  const auto* bytes = static_cast<const std::uint8_t*>(mapped) + skip;
 
   static char out[1 << 20];
-  std::size_t used = 0;
-  bool inSecond = false;
-  for (std::uint64_t at = 0; at < codelen; at += BlockSize) {
-    if (sizeof out - used < BlockListSize) {
-      if (!WriteAll(out, used)) return 1;
-      used = 0;
-    }
-    const auto pc = static_cast<std::uint32_t>(at);
-    used += ListStarts8039(out + used, pc, FindStarts8039(pc, inSecond));
+  for (std::size_t pc = 0; pc < len;) {
+    const std::ptrdiff_t size = quolvert_list(bytes, len, &pc, out, sizeof out);
+    if (size < 0 || !WriteAll(out, static_cast<std::size_t>(size))) return 1;
   }
-  return WriteAll(out, used) ? 0 : 1;
+  return 0;
 }

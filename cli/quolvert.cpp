@@ -1,4 +1,4 @@
-#include <quolvert/dasm8039.h>
+#include <quolvert/quolvert.h>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -17,14 +17,10 @@ std::int32_t ToInt32(const char* text) {
   return static_cast<std::int32_t>(std::strtol(text, nullptr, 10));
 }
 
-[[noreturn]] void WriteFailed() {
+int WriteFailed() {
   std::fprintf(stderr, "Couldn't write to standard output: %s\n",
                std::strerror(errno));
-  std::exit(1);
-}
-
-void Write(const char* text, std::size_t size) {
-  if (std::fwrite(text, 1, size, stdout) != size) WriteFailed();
+  return 1;
 }
 
 // Asks for huge pages for a large stretch: filling it then takes one page
@@ -35,8 +31,8 @@ void PreferHugePages(std::uint8_t* bytes, std::size_t size) {
   constexpr std::uintptr_t Huge = std::uintptr_t{1} << 21;
   if (size < 2 * Huge) return;
   // madvise takes whole pages; the 4 KiB pages at either end keep theirs.
-  const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + 4095) &
-                     ~std::uintptr_t{4095};
+  const auto first =
+      (reinterpret_cast<std::uintptr_t>(bytes) + 4095) & ~std::uintptr_t{4095};
   const auto end =
       (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~std::uintptr_t{4095};
   madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
@@ -44,6 +40,32 @@ void PreferHugePages(std::uint8_t* bytes, std::size_t size) {
   (void)bytes;
   (void)size;
 #endif
+}
+
+// Reads the stretch of len bytes into bytes and prints its listing;
+// returns the exit status.
+int List(std::FILE* file, const char* path, std::uint8_t* bytes,
+         std::uint32_t len) {
+  if (std::fread(bytes, 1, len, file) != len) {
+    const char* reason =
+        std::ferror(file) ? std::strerror(errno) : "unexpected end of file";
+    std::fprintf(stderr, "Couldn't read %u bytes from %s: %s\n", len, path,
+                 reason);
+    return 1;
+  }
+  static char text[1 << 20];
+  for (std::size_t pc = 0; pc < len;) {
+    const std::ptrdiff_t size =
+        quolvert_list(bytes, len, &pc, text, sizeof text);
+    if (size < 0) {
+      std::fprintf(stderr, "Couldn't disassemble: %s\n",
+                   quolvert_strerror(static_cast<int>(size)));
+      return 1;
+    }
+    const auto count = static_cast<std::size_t>(size);
+    if (std::fwrite(text, 1, count, stdout) != count) return WriteFailed();
+  }
+  return std::fflush(stdout) == EOF ? WriteFailed() : 0;
 }
 
 }  // namespace
@@ -75,34 +97,8 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return 1;
   }
-  // Held by codebuf from here on, so that an early exit leaks nothing.
-  codebuf = bytes;
   PreferHugePages(bytes, len);
-  const std::size_t loaded = std::fread(bytes, 1, len, file);
-  if (loaded != len) {
-    const char* reason =
-        std::ferror(file) ? std::strerror(errno) : "unexpected end of file";
-    std::fprintf(stderr, "Couldn't read %u bytes from %s: %s\n", len, path,
-                 reason);
-    return 1;
-  }
-  codelen = len;
-  InitDasm8039();
-
-  static char block[1 << 20];
-  std::size_t used = 0;
-  bool inSecond = false;
-  // Wider than a position, so that the block after the last one at the very
-  // top of a 4 GiB stretch cannot wrap back to 0.
-  for (std::uint64_t at = 0; at < codelen; at += BlockSize) {
-    if (sizeof block - used < BlockListSize) {
-      Write(block, used);
-      used = 0;
-    }
-    const auto pc = static_cast<std::uint32_t>(at);
-    used += ListStarts8039(block + used, pc, FindStarts8039(pc, inSecond));
-  }
-  Write(block, used);
-  if (std::fflush(stdout) == EOF) WriteFailed();
-  return 0;
+  const int status = List(file, path, bytes, len);
+  std::free(bytes);
+  return status;
 }

@@ -16,7 +16,8 @@ install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
 
 install(TARGETS disassembler EXPORT quolvertTargets COMPONENT dev)
 # Only the public header: the instruction list and the table are internal.
-install(FILES disassembler/include/quolvert/dasm8039.h
+install(FILES disassembler/include/quolvert/quolvert.h
+    disassembler/include/quolvert/dasm8039.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quolvert COMPONENT dev)
 
 set(quolvertConfigDir ${CMAKE_INSTALL_LIBDIR}/cmake/quolvert)

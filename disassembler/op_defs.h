@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+namespace quolvert::detail {
+
 // One instruction: its bits and the text it prints as.
 struct OpDef {
   const char* parseString;
@@ -120,3 +122,5 @@ inline constexpr OpDef OpDefs[] = {
 // clang-format on
 
 static_assert(std::size(OpDefs) == 101);  // 100 and the end marker
+
+}  // namespace quolvert::detail

@@ -5,6 +5,8 @@
 // The operand fields that a parse string spells and a format prints, shared
 // by the table's build, the plain lookup and the rendered lines.
 
+namespace quolvert::detail {
+
 constexpr bool IsFieldLetter(char c) {
   return c == 'a' || c == 'b' || c == 'd' || c == 'p' || c == 'r';
 }
@@ -78,3 +80,5 @@ constexpr bool FormatIsValid(const char* format) {
     if (*cursor == '%' && FieldOfEscape(*++cursor) == 0) return false;
   return true;
 }
+
+}  // namespace quolvert::detail

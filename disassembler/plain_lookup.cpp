@@ -1,9 +1,11 @@
 #include "plain_lookup.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
+
+#include "hex_text.h"
+
+namespace quolvert::detail {
 
 namespace {
 
@@ -16,26 +18,6 @@ namespace {
 [[noreturn]] void IllegalEscape(const char* format) {
   std::printf("illegal escape character in format '%s'\n", format);
   std::exit(1);
-}
-
-// Hexadecimal with at least minDigits digits, as "%0*X" prints it.
-char* AppendHex(char* out, unsigned value, int minDigits) {
-  const int digits =
-      std::max(minDigits, static_cast<int>(std::bit_width(value) + 3) / 4);
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-    *out++ = HexDigits[(value >> shift) & 0xF];
-  return out;
-}
-
-char* AppendDecimal(char* out, unsigned value) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) *out++ = digits[--count];
-  return out;
 }
 
 }  // namespace
@@ -61,7 +43,7 @@ char* AppendOperand(char* out, char escape, unsigned value) {
   }
 }
 
-void ExpandFormat(const char* format, const Fields& fields, std::uint32_t pc,
+void ExpandFormat(const char* format, const Fields& fields, std::size_t pc,
                   char* buffer) {
   char* out = buffer;
   for (const char* cursor = format; *cursor != '\0'; ++cursor) {
@@ -73,8 +55,9 @@ void ExpandFormat(const char* format, const Fields& fields, std::uint32_t pc,
     const std::int32_t* field = FieldOf(fields, FieldOfEscape(escape));
     if (field == nullptr) IllegalEscape(format);
     // A jump stays in the page of its first byte.
-    const unsigned value =
-        escape == 'J' ? (pc & 0xF00) | unsigned(*field) : unsigned(*field);
+    const unsigned value = escape == 'J'
+                               ? (unsigned(pc) & 0xF00) | unsigned(*field)
+                               : unsigned(*field);
     out = AppendOperand(out, escape, value);
   }
   *out = '\0';
@@ -84,11 +67,10 @@ void WriteDb(char* buffer, std::uint8_t op) {
   std::sprintf(buffer, ".db   0x%2.2x", op);
 }
 
-unsigned DisassembleWith(std::span<const OpEntry> table, char* buffer,
-                         std::int32_t pc) {
-  // Positions from 2 GiB up are negative as signed numbers.
-  const auto at = static_cast<std::uint32_t>(pc);
-  const std::uint8_t op = codebuf[at];
+unsigned DisassembleWith(std::span<const OpEntry> table,
+                         const std::uint8_t* bytes, std::size_t size,
+                         std::size_t pc, char* buffer) {
+  const std::uint8_t op = bytes[pc];
   const OpEntry* match = nullptr;
   // Every entry is tested, so that each byte matching two is reported.
   for (const OpEntry& entry : table) {
@@ -107,7 +89,7 @@ unsigned DisassembleWith(std::span<const OpEntry> table, char* buffer,
   int topBit = 7;
   unsigned length = 1;
   if (match->twoByte != 0) {
-    word = word * 256 + SecondByte(at);
+    word = word * 256 + SecondByte(bytes, size, pc);
     topBit = 15;
     length = 2;
   }
@@ -115,6 +97,8 @@ unsigned DisassembleWith(std::span<const OpEntry> table, char* buffer,
   if (const int bit = CollectFields(match->parseString, word, topBit, fields);
       bit != -1)
     PrematureEnd(word, bit);
-  ExpandFormat(match->format, fields, at, buffer);
+  ExpandFormat(match->format, fields, pc, buffer);
   return length;
 }
+
+}  // namespace quolvert::detail

@@ -1,23 +1,27 @@
 #pragma once
 
-#include <quolvert/dasm8039.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "decode_table.h"
 #include "operands.h"
 
-inline constexpr char HexDigits[] = "0123456789ABCDEF";
+// One instruction as the list defines it, the plain way: every entry
+// tested, the parse string walked, the format expanded. The rendered lines
+// take their text from here, and tests hold them to it.
+
+namespace quolvert::detail {
 
 // The byte after pc, where it was loaded; the operand position wraps at
 // 64 KiB only when the unwrapped one lies past the loaded bytes, and a byte
 // loaded at neither reads as 0.
-inline std::uint8_t SecondByte(std::uint32_t pc) {
-  std::uint32_t next = pc + 1;
-  if (next < codelen) return codebuf[next];
+inline std::uint8_t SecondByte(const std::uint8_t* bytes, std::size_t size,
+                               std::size_t pc) {
+  std::size_t next = pc + 1;
+  if (next < size) return bytes[next];
   next &= 0xFFFF;
-  if (next < codelen) return codebuf[next];
+  if (next < size) return bytes[next];
   return 0;
 }
 
@@ -28,14 +32,18 @@ char* AppendOperand(char* out, char escape, unsigned value);
 // Expands format with fields into buffer as NUL-terminated text, with the
 // page of pc for %J. An illegal escape prints its message on standard output
 // and ends the process with status 1.
-void ExpandFormat(const char* format, const Fields& fields, std::uint32_t pc,
+void ExpandFormat(const char* format, const Fields& fields, std::size_t pc,
                   char* buffer);
 
 // The line for a byte that begins no instruction.
 void WriteDb(char* buffer, std::uint8_t op);
 
-// Disassembles the instruction at pc with the given table, the plain way:
-// every entry tested, each byte matching two reported on standard error, the
-// parse string walked and the format expanded.
-unsigned DisassembleWith(std::span<const OpEntry> table, char* buffer,
-                         std::int32_t pc);
+// Disassembles the instruction at pc of the size bytes with the given
+// table into buffer and returns its length: each byte matching two entries
+// is reported on standard error, and a faulty entry prints its message on
+// standard output and ends the process with status 1.
+unsigned DisassembleWith(std::span<const OpEntry> table,
+                         const std::uint8_t* bytes, std::size_t size,
+                         std::size_t pc, char* buffer);
+
+}  // namespace quolvert::detail

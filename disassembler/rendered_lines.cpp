@@ -2,28 +2,25 @@
 
 #include "operands.h"
 #include "plain_lookup.h"
-#include "start_finder.h"
 
-FirstByteLines Lines[256];
-LineSlot Slots[256 * 256];
-bool AnyPlain = false;
-std::span<const OpEntry> RenderedTable;
+namespace quolvert::detail {
 
 namespace {
 
-constexpr std::uint8_t PastLine = LineCopySize - 1;
+constexpr std::uint8_t PastLine = SlotSize - 1;
 // The page digit's store past a line must not touch its newline.
-constexpr std::size_t LongestLine = LineCopySize - 2;
-// Longer formats take the plain lookup. An escape prints at most three times
+constexpr std::size_t LongestCopied = SlotSize - 2;
+// Longer formats are not copied. An escape prints at most three times
 // its two characters ("r65535"), which sizes the scratch texts.
 constexpr std::size_t LongestFormat = 64;
 constexpr std::size_t ScratchSize = 3 * LongestFormat + 1;
 
 // Stores the one line of a first byte whose second byte does not show.
-bool Store(const char* text, FirstByteLines& lines, LineSlot& slot) {
+bool Store(const char* text, FirstByteLines& lines,
+           std::vector<LineSlot>& slots) {
   const std::size_t size = std::strlen(text);
-  if (size > LongestLine) return false;
-  slot = {};
+  if (size > LongestCopied) return false;
+  LineSlot& slot = slots.emplace_back();
   std::memcpy(slot.text, text, size);
   slot.text[size] = '\n';
   lines.size = static_cast<std::uint8_t>(size + 1);
@@ -42,17 +39,17 @@ bool FindPageDigit(const char* format, const Fields& fields,
   digitAt = PastLine;
   for (std::size_t i = 0; atFirst[i] != '\0'; ++i) {
     if (atFirst[i] == atLast[i]) continue;
-    if (digitAt != PastLine || atFirst[i] != '0' || i >= LongestLine)
+    if (digitAt != PastLine || atFirst[i] != '0' || i >= LongestCopied)
       return false;
     digitAt = static_cast<std::uint8_t>(i);
   }
   return true;
 }
 
-// Renders the lines of first byte op, whose one entry is entry, into the
-// slots from lines.slot on; false where op needs the plain lookup.
+// Renders the lines of first byte op, whose one entry is entry, onto
+// slots; false where a copy cannot print them.
 bool RenderEntry(const OpEntry& entry, std::uint8_t op, FirstByteLines& lines,
-                 std::size_t& used) {
+                 std::vector<LineSlot>& slots) {
   const bool twoByte = lines.length == 2;
   const unsigned word = twoByte ? op * 256u : op;
   const int topBit = twoByte ? 15 : 7;
@@ -77,7 +74,7 @@ bool RenderEntry(const OpEntry& entry, std::uint8_t op, FirstByteLines& lines,
   char text[ScratchSize];
   if (hole == nullptr) {
     ExpandFormat(entry.format, atZero, 0, text);
-    return Store(text, lines, Slots[used++]);
+    return Store(text, lines, slots);
   }
 
   // The escape that shows the second byte must end the format, and its
@@ -101,10 +98,10 @@ bool RenderEntry(const OpEntry& entry, std::uint8_t op, FirstByteLines& lines,
   for (unsigned second = 0; second < 256; ++second) {
     const auto size =
         std::size_t(AppendOperand(text + holeAt, escape, base | second) - text);
-    if (size > LongestLine) return false;
+    if (size > LongestCopied) return false;
     text[size] = '\n';
     sizes[second] = static_cast<std::uint8_t>(size + 1);
-    std::memcpy(Slots[used + second].text, text, LineCopySize);
+    std::memcpy(slots.emplace_back().text, text, SlotSize);
   }
   // A line that shows the second byte may grow by one digit as it grows,
   // no more and not back.
@@ -115,36 +112,44 @@ bool RenderEntry(const OpEntry& entry, std::uint8_t op, FirstByteLines& lines,
       lines.narrowUpTo = static_cast<std::uint8_t>(second - 1);
     if (sizes[second] != LineSize(lines, std::uint8_t(second))) return false;
   }
-  used += 256;
   return true;
 }
 
 }  // namespace
 
-void RenderLines(std::span<const OpEntry> table) {
-  RenderedTable = table;
-  AnyPlain = false;
-  std::size_t used = 0;
+RenderedLines RenderLines(std::span<const OpEntry> table) {
+  RenderedLines rendered{};
   bool twoByte[256];
   for (unsigned op = 0; op < 256; ++op) {
-    FirstByteLines& lines = Lines[op];
-    lines = {static_cast<std::uint16_t>(used), 0, 1, 0, 0xFF, PastLine, false};
+    FirstByteLines& lines = rendered.lines[op];
+    lines = {static_cast<std::uint16_t>(rendered.slots.size()),
+             0,
+             1,
+             0,
+             0xFF,
+             PastLine};
     const OpEntry* match = nullptr;
     int matches = 0;
     for (const OpEntry& entry : table)
       if ((op & entry.mask) == entry.value) match = &entry, ++matches;
+    bool copyable = true;
     if (match == nullptr) {
-      char text[LineCopySize];
+      char text[SlotSize];
       WriteDb(text, static_cast<std::uint8_t>(op));
-      Store(text, lines, Slots[used++]);
+      Store(text, lines, rendered.slots);
     } else {
       lines.length = match->twoByte != 0 ? 2 : 1;
-      lines.plain =
-          matches > 1 ||
-          !RenderEntry(*match, static_cast<std::uint8_t>(op), lines, used);
+      const std::size_t used = rendered.slots.size();
+      copyable =
+          matches == 1 && RenderEntry(*match, static_cast<std::uint8_t>(op),
+                                      lines, rendered.slots);
+      if (!copyable) rendered.slots.resize(used);
     }
-    AnyPlain = AnyPlain || lines.plain;
+    if (!copyable) rendered.uncopyable.push_back(static_cast<std::uint8_t>(op));
     twoByte[op] = lines.length == 2;
   }
-  SetTwoByteFirstBytes(twoByte);
+  rendered.twoByte = TwoByteTablesOf(twoByte);
+  return rendered;
 }
+
+}  // namespace quolvert::detail

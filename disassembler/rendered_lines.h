@@ -1,22 +1,26 @@
 #pragma once
 
-#include <quolvert/dasm8039.h>
-
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "decode_table.h"
+#include "line_sizes.h"
+#include "start_finder.h"
 
-// Every line that the instructions print, rendered from the decode table
-// when it is built, so that printing one is a copy: one line for each first
-// byte whose second byte does not show, 256 for each whose second byte does.
-// Lines are rendered for page 0; a jump's page digit goes in as it is copied.
+// Every line that the instructions print, rendered ahead from the decode
+// table, so that printing one is a copy: one line for each first byte whose
+// second byte does not show, 256 for each whose second byte does. Lines are
+// rendered for page 0; a jump's page digit goes in as it is copied.
+
+namespace quolvert::detail {
 
 // A line and its newline; the bytes after them are never printed.
 struct LineSlot {
-  char text[LineCopySize];
+  char text[SlotSize];
 };
 
 struct FirstByteLines {
@@ -34,36 +38,46 @@ struct FirstByteLines {
   // Where a jump's page digit stands; for other lines the slot's last byte,
   // which the next line copied overwrites.
   std::uint8_t digitAt;
-  // Bytes that match two entries, faulty entries and shapes that a copy
-  // cannot print take the plain lookup, which reports them as they arise.
-  bool plain;
 };
 
-extern FirstByteLines Lines[256];
-extern LineSlot Slots[256 * 256];
-// Whether any first byte is plain; never with the built-in list.
-extern bool AnyPlain;
-// The table that the lines were rendered from, for the plain lookup.
-extern std::span<const OpEntry> RenderedTable;
+// What a listing copies from.
+struct LineTables {
+  // One for each first byte.
+  const FirstByteLines* lines;
+  const LineSlot* slots;
+  const TwoByteTables* twoByte;
+};
 
-// Renders every first byte's lines from table, which must outlive their use,
-// and tells the start finder which first bytes have a second.
-void RenderLines(std::span<const OpEntry> table);
+struct RenderedLines {
+  std::array<FirstByteLines, 256> lines;
+  std::vector<LineSlot> slots;
+  TwoByteTables twoByte;
+  // The first bytes that a copy cannot print: those that match two entries,
+  // faulty entries and shapes such as two operands that the second byte
+  // feeds. Never one with the built-in list, whose lines the build renders.
+  std::vector<std::uint8_t> uncopyable;
+
+  LineTables View() const { return {lines.data(), slots.data(), &twoByte}; }
+};
+
+RenderedLines RenderLines(std::span<const OpEntry> table);
 
 inline std::size_t LineSize(const FirstByteLines& lines, std::uint8_t second) {
   return std::size_t{lines.size} +
          ((second & lines.secondMask) > lines.narrowUpTo);
 }
 
-// Copies the line for a first byte that is not plain and its second byte,
-// with its newline and the page digit, to out, which must hold LineCopySize
-// characters; returns the characters of the line and its newline. The
-// record comes by value: the copy's stores could otherwise alias it and
-// have it read again.
-inline std::size_t CopyLine(char* out, const FirstByteLines lines,
-                            std::uint8_t second, char pageDigit) {
+// Copies the line for a first byte and its second byte, with its newline
+// and the page digit, to out, which must hold SlotSize characters; returns
+// the characters of the line and its newline. The record comes by value:
+// the copy's stores could otherwise alias it and have it read again.
+inline std::size_t CopyLine(char* out, const LineSlot* slots,
+                            const FirstByteLines lines, std::uint8_t second,
+                            char pageDigit) {
   const std::size_t shown = second & lines.secondMask;
-  std::memcpy(out, Slots[lines.slot + shown].text, LineCopySize);
+  std::memcpy(out, slots[lines.slot + shown].text, SlotSize);
   out[lines.digitAt] = pageDigit;
   return LineSize(lines, second);
 }
+
+}  // namespace quolvert::detail

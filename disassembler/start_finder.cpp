@@ -1,23 +1,17 @@
 #include "start_finder.h"
 
-#include <cstring>
 #include <initializer_list>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
+namespace quolvert::detail {
+
 namespace {
 
-std::uint8_t TwoByte[256];
-bool UseAvx2 = false;
-
 #if defined(__x86_64__)
-// Nibble tables for a byte shuffle, each 16 bytes twice, once per lane. Bit
-// h of LowNibble[0][l] says whether byte 0xhl begins a two-byte instruction,
-// for h below 8; LowNibble[1][l] does the same for h from 8 up. HighBit
-// picks bit h, or h - 8, out of the row.
-alignas(32) std::uint8_t LowNibble[2][32];
+// Picks bit h, or h - 8, out of a row of the nibble tables.
 alignas(32) constexpr std::uint8_t HighBit[32] = {
     1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128,
     1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
@@ -27,15 +21,15 @@ __attribute__((target("avx2"))) __m256i Load(const void* from) {
 }
 
 __attribute__((target("avx2"))) std::uint32_t TwoByteMask32(
-    const std::uint8_t* bytes) {
+    const TwoByteTables& tables, const std::uint8_t* bytes) {
   const __m256i block = Load(bytes);
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i low = _mm256_and_si256(block, nibble);
   const __m256i high = _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble);
   // The byte's own top bit says which half of the rows its high nibble is in.
-  const __m256i row =
-      _mm256_blendv_epi8(_mm256_shuffle_epi8(Load(LowNibble[0]), low),
-                         _mm256_shuffle_epi8(Load(LowNibble[1]), low), block);
+  const __m256i row = _mm256_blendv_epi8(
+      _mm256_shuffle_epi8(Load(tables.lowNibble[0]), low),
+      _mm256_shuffle_epi8(Load(tables.lowNibble[1]), low), block);
   const __m256i hit =
       _mm256_and_si256(row, _mm256_shuffle_epi8(Load(HighBit), high));
   const __m256i miss = _mm256_cmpeq_epi8(hit, _mm256_setzero_si256());
@@ -45,27 +39,24 @@ __attribute__((target("avx2"))) std::uint32_t TwoByteMask32(
 
 }  // namespace
 
-void SetTwoByteFirstBytes(const bool (&twoByte)[256]) {
-#if defined(__x86_64__)
-  UseAvx2 = HasAvx2();
-  std::memset(LowNibble, 0, sizeof LowNibble);
-#endif
+TwoByteTables TwoByteTablesOf(const bool (&twoByte)[256]) {
+  TwoByteTables tables{};
   for (unsigned op = 0; op < 256; ++op) {
-    TwoByte[op] = twoByte[op];
-#if defined(__x86_64__)
+    tables.twoByte[op] = twoByte[op];
     if (!twoByte[op]) continue;
     const unsigned high = op >> 4, low = op & 0xF;
     for (const unsigned lane : {0u, 16u})
-      LowNibble[high >> 3][lane + low] |=
+      tables.lowNibble[high >> 3][lane + low] |=
           static_cast<std::uint8_t>(1u << (high & 7));
-#endif
   }
+  return tables;
 }
 
-std::uint64_t TwoByteMaskPlain(const std::uint8_t* bytes) {
+std::uint64_t TwoByteMaskPlain(const TwoByteTables& tables,
+                               const std::uint8_t* bytes) {
   std::uint64_t mask = 0;
   for (unsigned i = 0; i < 64; ++i)
-    mask |= std::uint64_t{TwoByte[bytes[i]]} << i;
+    mask |= std::uint64_t{tables.twoByte[bytes[i]]} << i;
   return mask;
 }
 
@@ -76,14 +67,18 @@ bool HasAvx2() {
 }
 
 __attribute__((target("avx2"))) std::uint64_t TwoByteMaskAvx2(
-    const std::uint8_t* bytes) {
-  return TwoByteMask32(bytes) | std::uint64_t{TwoByteMask32(bytes + 32)} << 32;
+    const TwoByteTables& tables, const std::uint8_t* bytes) {
+  return TwoByteMask32(tables, bytes) |
+         std::uint64_t{TwoByteMask32(tables, bytes + 32)} << 32;
 }
 #endif
 
-std::uint64_t TwoByteMask(const std::uint8_t* bytes) {
-#if defined(__x86_64__)
-  if (UseAvx2) return TwoByteMaskAvx2(bytes);
+bool UseAvx2() {
+#if defined(__x86_64__) && !defined(QUOLVERT_PLAIN_MASK)
+  return HasAvx2();
+#else
+  return false;
 #endif
-  return TwoByteMaskPlain(bytes);
 }
+
+}  // namespace quolvert::detail

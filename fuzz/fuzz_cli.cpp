@@ -28,7 +28,8 @@
 // len would not meet the allocation limit, and the child would print another
 // message, correctly.
 #if !__has_feature(address_sanitizer)
-#error "fuzz_cli needs quolvert built with AddressSanitizer, as QUOLVERT_FUZZ builds it"
+#error \
+    "fuzz_cli needs quolvert built with AddressSanitizer, as QUOLVERT_FUZZ builds it"
 #endif
 
 namespace {

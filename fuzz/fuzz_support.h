@@ -1,6 +1,7 @@
 #pragma once
 
 #include <quolvert/dasm8039.h>
+#include <quolvert/quolvert.h>
 
 #include <cstdint>
 #include <cstdio>

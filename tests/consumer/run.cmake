@@ -27,6 +27,7 @@ if(MODE STREQUAL "installed")
   set(want
     bin/quolvert
     ${INCLUDEDIR}/quolvert/dasm8039.h
+    ${INCLUDEDIR}/quolvert/quolvert.h
     ${LIBDIR}/cmake/quolvert/quolvertConfig.cmake
     ${LIBDIR}/cmake/quolvert/quolvertConfigVersion.cmake
     ${LIBDIR}/cmake/quolvert/quolvertTargets-${config}.cmake

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace quolvert::detail;
+
 struct Case {
   std::vector<std::uint8_t> bytes;
   std::int32_t pc;

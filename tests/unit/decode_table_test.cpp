@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace quolvert::detail;
+
 OpEntry Compile(const char* parseString) {
   const OpDef defs[] = {{parseString, "x"}, {nullptr, nullptr}};
   OpEntry table[1];

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <quolvert/dasm8039.h>
+#include <quolvert/quolvert.h>
 
 #include <cstdint>
 #include <iomanip>
@@ -11,6 +12,8 @@
 #include "op_defs.h"
 
 namespace {
+
+using namespace quolvert::detail;
 
 // A second, deliberately plain reading of the instruction list, so that the
 // sweep below checks the core against the list itself rather than against
@@ -133,12 +136,17 @@ TEST(Exhaustive, EveryByteAndOperandInSeveralPagesDecodesAsTheListSays) {
         char line[256];
         const unsigned length = Dasm8039(line, pc);
         const std::string text = line;
+        char apiLine[QUOLVERT_LINE_SIZE];
+        const int apiLength =
+            quolvert_disassemble(image.data(), image.size(), std::size_t(pc),
+                                 apiLine, sizeof apiLine);
         const Reference* entry = entryOf[first];
         const std::string want =
             entry != nullptr ? entry->Text(first, second, pc) : DbText(first);
         const unsigned wantLength = entry != nullptr ? entry->Length() : 1;
-        if (text != want || length != wantLength || text.empty() ||
-            text.size() > 13 || !IsPrintable(text)) {
+        if (text != want || length != wantLength || apiLine != want ||
+            apiLength != int(wantLength) || text.empty() || text.size() > 13 ||
+            !IsPrintable(text)) {
           ADD_FAILURE() << "at " << pc << " bytes " << first << ' ' << second
                         << ": got '" << text << "' length " << length
                         << ", want '" << want << "' length " << wantLength;

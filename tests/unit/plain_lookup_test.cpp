@@ -12,15 +12,17 @@
 
 namespace {
 
+using namespace quolvert::detail;
+
 // Disassembles bytes at position 0 with a table built from defs.
 std::string DisassembleWithList(const std::vector<OpDef>& defs,
                                 const std::vector<std::uint8_t>& bytes,
                                 unsigned* length = nullptr) {
   std::vector<OpEntry> table(defs.size());
   table.resize(BuildTable(defs.data(), table.data()));
-  Load(bytes);
   char line[256];
-  const unsigned n = DisassembleWith(table, line, 0);
+  const unsigned n =
+      DisassembleWith(table, bytes.data(), bytes.size(), 0, line);
   if (length != nullptr) *length = n;
   return line;
 }

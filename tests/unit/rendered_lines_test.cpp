@@ -1,53 +1,52 @@
-// Dasm8039 copies lines rendered when the table is built; these tests hold
-// them to the plain lookup, byte for byte.
+// The lines are copied from tables rendered ahead; these tests hold them to
+// the plain lookup, byte for byte, and the tables the build made to the
+// rendering they were made by.
 #include "rendered_lines.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <quolvert/dasm8039.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "built_in_lines.h"
 #include "decode_table.h"
+#include "listing.h"
 #include "plain_lookup.h"
-#include "test_support.h"
 
 namespace {
 
-struct Both {
-  std::string fast, plain;
-  unsigned fastLength, plainLength;
-};
+using namespace quolvert::detail;
 
-Both DisassembleBothWays(std::span<const OpEntry> table, std::int32_t pc) {
-  char fast[256], plain[256];
-  const unsigned fastLength = Dasm8039(fast, pc);
-  const unsigned plainLength = DisassembleWith(table, plain, pc);
-  return {fast, plain, fastLength, plainLength};
-}
-
-// Every first and second byte, at the start and end of every page
-// of the first 4 KiB and past 64 KiB.
-void ExpectLinesMatchPlainLookup(std::span<const OpEntry> table) {
-  std::vector<std::uint8_t> image(0x11002);
-  Load(image);
-  auto* bytes = const_cast<std::uint8_t*>(codebuf);
-  std::vector<std::int32_t> positions = {0x10FFF, 0x11000};
-  for (std::int32_t page = 0; page < 16; ++page)
-    for (std::int32_t offset : {0x00, 0xFF})
+// Every first and second byte that a copy prints, at the start and end of
+// every page of the first 4 KiB and past 64 KiB, as the plain lookup with
+// table prints them.
+void ExpectLinesMatchPlainLookup(const LineTables& tables,
+                                 std::span<const OpEntry> table,
+                                 const std::vector<std::uint8_t>& uncopyable) {
+  std::vector<std::uint8_t> bytes(0x11002);
+  std::vector<std::size_t> positions = {0x10FFF, 0x11000};
+  for (std::size_t page = 0; page < 16; ++page)
+    for (std::size_t offset : {0x00, 0xFF})
       positions.push_back(page * 0x100 + offset);
-  for (const std::int32_t pc : positions) {
-    for (int first = 0; first < 256; ++first) {
-      for (int second = 0; second < 256; ++second) {
+  for (const std::size_t pc : positions) {
+    for (unsigned first = 0; first < 256; ++first) {
+      if (std::count(uncopyable.begin(), uncopyable.end(), first) != 0)
+        continue;
+      for (unsigned second = 0; second < 256; ++second) {
         bytes[pc] = std::uint8_t(first);
         bytes[pc + 1] = std::uint8_t(second);
-        const Both both = DisassembleBothWays(table, pc);
-        if (both.fast != both.plain || both.fastLength != both.plainLength) {
+        char copied[SlotSize], plain[256];
+        const std::size_t size =
+            CopyLineAt(tables, bytes.data(), bytes.size(), pc, copied);
+        const unsigned length =
+            DisassembleWith(table, bytes.data(), bytes.size(), pc, plain);
+        const std::string got(copied, size), want = std::string(plain) + '\n';
+        if (got != want || LengthAt(tables, bytes.data(), pc) != length) {
           ADD_FAILURE() << "at " << pc << " bytes " << first << " " << second
-                        << ": \"" << both.fast << "\" (" << both.fastLength
-                        << ") but \"" << both.plain << "\" ("
-                        << both.plainLength << ")";
+                        << ": \"" << got << "\" but \"" << want << "\" ("
+                        << length << ")";
           return;
         }
       }
@@ -55,38 +54,33 @@ void ExpectLinesMatchPlainLookup(std::span<const OpEntry> table) {
   }
 }
 
-class RenderedLines : public testing::Test {
- protected:
-  void TearDown() override { InitDasm8039(); }
+TEST(RenderedLines, BuildsTablesMatchThePlainLookupForTheBuiltInList) {
+  ExpectLinesMatchPlainLookup(BuiltInLines(), BuiltInTable, {});
+}
 
-  std::span<const OpEntry> Use(const std::vector<OpDef>& defs) {
-    table_.resize(defs.size());
-    table_.resize(BuildTable(defs.data(), table_.data()));
-    RenderLines(table_);
-    OpInizialized = 1;  // keeps Dasm8039 from building the built-in table
-    return table_;
+TEST(RenderedLines, BuildsTablesAreWhatRenderingGivesAtStart) {
+  const RenderedLines rendered = RenderLines(BuiltInTable);
+  EXPECT_TRUE(rendered.uncopyable.empty());
+  const LineTables& built = BuiltInLines();
+  std::size_t slots = 0;
+  for (unsigned op = 0; op < 256; ++op) {
+    const FirstByteLines& a = rendered.lines[op];
+    const FirstByteLines& b = built.lines[op];
+    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << op;
+    slots = std::max(slots, std::size_t{a.slot} + a.secondMask + 1u);
   }
-
- private:
-  std::vector<OpEntry> table_;
-};
-
-TEST_F(RenderedLines, MatchesThePlainLookupForTheBuiltInList) {
-  InitDasm8039();
-  ExpectLinesMatchPlainLookup(std::span(Op));
+  ASSERT_EQ(slots, rendered.slots.size());
+  EXPECT_EQ(
+      std::memcmp(rendered.slots.data(), built.slots, slots * sizeof(LineSlot)),
+      0);
+  EXPECT_EQ(
+      std::memcmp(&rendered.twoByte, built.twoByte, sizeof(TwoByteTables)), 0);
+  // 190 first bytes with one line, 66 with 256.
+  EXPECT_EQ(slots, 190u + 66u * 256u);
 }
 
-// A plain first byte would still print right, only slowly.
-TEST_F(RenderedLines, CopiesEveryFirstByteOfTheBuiltInList) {
-  InitDasm8039();
-  EXPECT_FALSE(AnyPlain);
-  int shown = 0;
-  for (const FirstByteLines& lines : Lines) shown += lines.secondMask != 0;
-  EXPECT_EQ(shown, 66);
-}
-
-TEST_F(RenderedLines, MatchesThePlainLookupForShapesTheBuiltInListLacks) {
-  const auto table = Use({
+TEST(RenderedLines, MatchesThePlainLookupForShapesTheBuiltInListLacks) {
+  const std::vector<OpDef> defs = {
       {"00000001dddddddd", "%X,%D"},     // one field printed twice
       {"00000010ddddaaaa", "%D %A"},     // second byte split in two
       {"0000 0011 dddd dddd", "x %X!"},  // text after the operand
@@ -105,56 +99,24 @@ TEST_F(RenderedLines, MatchesThePlainLookupForShapesTheBuiltInListLacks) {
       {"aaa10000dddddddd", "%J,%X"},            // page digit before the operand
       {"ddd10001dddddddd", "%X"},               // 11-bit hexadecimal
       {"00011110dddddddd", "a very long: %X"},  // too long past 0xF
+      {"0110000r", "first"},                    // two entries match 0x60
+      {"01100000", "second"},
+      {"0001111100000", "short"},  // too few bits for its second byte
+      {"00111111", "x %x"},        // an illegal escape
       {nullptr, nullptr},
-  });
-  ExpectLinesMatchPlainLookup(table);
-}
-
-TEST_F(RenderedLines, RebuildingForgetsLinesRenderedFromTheLastTable) {
-  Use({{"00000011dddddddd", "other %X"}, {nullptr, nullptr}});
-  EXPECT_EQ(DisassembleAt({0x03, 0x3F}, 0x100), "other 3F");
-  InitDasm8039();
-  EXPECT_EQ(DisassembleAt({0x03, 0x3F}, 0x100), "add  a,#$3F");
-}
-
-TEST_F(RenderedLines, DuplicatesAreReportedEachTimeAsByThePlainLookup) {
-  Use({{"0110000r", "first"}, {"01100000", "second"}, {nullptr, nullptr}});
-  Load({0x60, 0x60, 0x61});
-  char line[256];
-  testing::internal::CaptureStderr();
-  for (std::int32_t pc = 0; pc < 3; ++pc) Dasm8039(line, pc);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Error: opcode 60 matches 1 (second) and 0 (first)\n"
-            "Error: opcode 60 matches 1 (second) and 0 (first)\n");
-  EXPECT_STREQ(line, "first");
-}
-
-TEST_F(RenderedLines,
-       FaultyEntriesFailOnlyWhenDisassembledAfterTheLinesBefore) {
-  const struct {
-    OpDef def;
-    const char* message;
-  } cases[] = {
-      {{"00000011dddd", "x"},
-       "premature end of parse string, opcode 3ab, bit = 3\n"},
-      {{"00000011", "x %x"}, "illegal escape character in format 'x %x'\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    EXPECT_EXIT(
-        {
-          StdoutToStderr();
-          Use({{"00000000", "nop"}, c.def, {nullptr, nullptr}});
-          Load({0x00, 0x00, 0x03, 0xAB});
-          char line[256];
-          for (std::int32_t pc = 0; pc < 4;) {
-            pc += std::int32_t(Dasm8039(line, pc));
-            std::printf("%s\n", line);
-          }
-        },
-        testing::ExitedWithCode(1),
-        testing::StrEq(std::string("nop\nnop\n") + c.message));
-  }
+  std::vector<OpEntry> table(defs.size());
+  table.resize(BuildTable(defs.data(), table.data()));
+  const RenderedLines rendered = RenderLines(table);
+  // Bytes that match two entries and faulty entries are never copied; a
+  // faulty entry stops nothing until the plain lookup meets it. A page
+  // digit before the operand and a long one-byte line are copied.
+  EXPECT_THAT(rendered.uncopyable, testing::IsSupersetOf({0x1F, 0x3F, 0x60}));
+  for (const std::uint8_t copied : {0x0D, 0x10, 0x30, 0xF0})
+    EXPECT_THAT(rendered.uncopyable, testing::Not(testing::Contains(copied)));
+  testing::internal::CaptureStderr();
+  ExpectLinesMatchPlainLookup(rendered.View(), table, rendered.uncopyable);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -1,24 +1,24 @@
 #include "start_finder.h"
 
 #include <gtest/gtest.h>
-#include <quolvert/dasm8039.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "rendered_lines.h"
+#include "built_in_lines.h"
 #include "test_support.h"
 
 namespace {
 
-// The starts that walking a block's two-byte mask from the carried state
+using namespace quolvert::detail;
+
+// The starts that walking a block's two-byte mask from its first byte
 // meets, one position at a time.
-std::uint64_t StartsByWalking(std::uint64_t twoByte, bool& inSecond) {
+std::uint64_t StartsByWalking(std::uint64_t twoByte) {
   std::uint64_t starts = 0;
-  unsigned i = inSecond ? 1 : 0;
-  for (; i < 64; i += (twoByte >> i & 1) != 0 ? 2 : 1) starts |= 1ull << i;
-  inSecond = i == 65;
+  for (unsigned i = 0; i < 64; i += (twoByte >> i & 1) != 0 ? 2 : 1)
+    starts |= 1ull << i;
   return starts;
 }
 
@@ -32,18 +32,12 @@ TEST(StartFinder, StartsMatchAWalkOverEveryKindOfMask) {
     const std::uint64_t a = random(), b = random();
     masks.insert(masks.end(), {a, a & b, a | b, a & (a >> 1)});
   }
-  for (const std::uint64_t mask : masks) {
-    for (const bool carried : {false, true}) {
-      bool fast = carried, walked = carried;
-      ASSERT_EQ(StartsOf(mask, fast), StartsByWalking(mask, walked))
-          << std::hex << mask << " carried " << carried;
-      ASSERT_EQ(fast, walked) << std::hex << mask << " carried " << carried;
-    }
-  }
+  for (const std::uint64_t mask : masks)
+    ASSERT_EQ(StartsOf(mask), StartsByWalking(mask)) << std::hex << mask;
 }
 
 TEST(StartFinder, TwoByteMaskIsTheSameBothWays) {
-  InitDasm8039();
+  const TwoByteTables& tables = *BuiltInLines().twoByte;
 #if defined(__x86_64__)
   if (!HasAvx2()) GTEST_SKIP() << "this CPU has no AVX2";
   std::vector<std::vector<std::uint8_t>> blocks;
@@ -56,19 +50,20 @@ TEST(StartFinder, TwoByteMaskIsTheSameBothWays) {
   for (unsigned seed = 0; seed < 1000; ++seed)
     blocks.push_back(RandomBytes(64, seed));
   for (const auto& block : blocks)
-    ASSERT_EQ(TwoByteMaskAvx2(block.data()), TwoByteMaskPlain(block.data()));
+    ASSERT_EQ(TwoByteMaskAvx2(tables, block.data()),
+              TwoByteMaskPlain(tables, block.data()));
 #else
   GTEST_SKIP() << "no AVX2 path on this CPU family";
 #endif
 }
 
-TEST(StartFinder, PlainMaskMarksEveryTwoByteFirstByte) {
-  InitDasm8039();
+TEST(StartFinder, MasksMarkEveryTwoByteFirstByte) {
+  const LineTables& tables = BuiltInLines();
   for (unsigned b = 0; b < 256; ++b) {
     const std::vector<std::uint8_t> block(64, std::uint8_t(b));
-    const std::uint64_t want = Lines[b].length == 2 ? ~0ull : 0;
-    EXPECT_EQ(TwoByteMaskPlain(block.data()), want) << b;
-    EXPECT_EQ(TwoByteMask(block.data()), want) << b;
+    const std::uint64_t want = tables.lines[b].length == 2 ? ~0ull : 0;
+    EXPECT_EQ(TwoByteMaskPlain(*tables.twoByte, block.data()), want) << b;
+    EXPECT_EQ(TwoByteMask(*tables.twoByte, block.data(), UseAvx2()), want) << b;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <quolvert/dasm8039.h>
+#include <quolvert/quolvert.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -26,7 +27,7 @@ inline std::vector<std::uint8_t> RandomBytes(std::size_t size, unsigned seed) {
 }
 
 // Places bytes at position pc of an otherwise empty buffer that ends right
-// after them, and disassembles the instruction there.
+// after them, and disassembles the instruction there with Dasm8039.
 inline std::string DisassembleAt(const std::vector<std::uint8_t>& bytes,
                                  std::int32_t pc, unsigned* length = nullptr) {
   std::vector<std::uint8_t> image(static_cast<std::size_t>(pc));
@@ -38,16 +39,58 @@ inline std::string DisassembleAt(const std::vector<std::uint8_t>& bytes,
   return line;
 }
 
-// The loaded bytes listed a block at a time, as the program lists them.
-inline std::string ListByBlocks() {
+// The bytes listed by quolvert_list into a buffer of room characters, call
+// after call, as the program lists them; empty where a call fails.
+inline std::string ListAll(const std::uint8_t* bytes, std::size_t size,
+                           std::size_t room = 1 << 16) {
   std::string text;
-  bool inSecond = false;
-  for (std::uint64_t at = 0; at < codelen; at += BlockSize) {
-    char block[BlockListSize];
-    const auto pc = static_cast<std::uint32_t>(at);
-    text.append(block, ListStarts8039(block, pc, FindStarts8039(pc, inSecond)));
+  std::vector<char> buffer(room);
+  for (std::size_t pc = 0; pc < size;) {
+    const std::ptrdiff_t n =
+        quolvert_list(bytes, size, &pc, buffer.data(), buffer.size());
+    if (n <= 0) return "";
+    text.append(buffer.data(), static_cast<std::size_t>(n));
   }
   return text;
+}
+
+// The bytes listed one quolvert_disassemble after another, walking the
+// lengths it returns.
+inline std::string ListByWalking(const std::uint8_t* bytes, std::size_t size) {
+  std::string text;
+  for (std::size_t pc = 0; pc < size;) {
+    char line[QUOLVERT_LINE_SIZE];
+    const int length = quolvert_disassemble(bytes, size, pc, line, sizeof line);
+    if (length <= 0) return "";
+    text += line;
+    text += '\n';
+    pc += static_cast<std::size_t>(length);
+  }
+  return text;
+}
+
+// Where two listings first differ: the line's number, from 1, and both
+// lines; empty where they are the same.
+inline std::string FirstDifference(const std::string& got,
+                                   const std::string& want) {
+  if (got == want) return "";
+  std::size_t at = 0, line = 1;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) {
+    if (got[at] == '\n') ++line;
+    ++at;
+  }
+  const auto lineOf = [&](const std::string& text) {
+    const std::size_t begin = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from =
+        begin == std::string::npos || at == 0 ? 0 : begin + 1;
+    return text.substr(from, text.find('\n', from) - from);
+  };
+  return "line " + std::to_string(line) + " (character " + std::to_string(at) +
+         "): got '" + lineOf(got) + "', want '" + lineOf(want) + "'" +
+         (got.size() != want.size()
+              ? " (sizes " + std::to_string(got.size()) + " and " +
+                    std::to_string(want.size()) + ")"
+              : "");
 }
 
 // Death tests see only standard error; the core's table errors go to

@@ -42,8 +42,8 @@ enum {
    the end is the byte at (pc + 1) modulo 64 KiB where that was loaded, else
    0. No byte outside bytes[0..size) is read. On an error nothing is written
    past line_size, and line, where it has room, holds an empty line. */
-QUOLVERT_API int quolvert_disassemble(const uint8_t *bytes, size_t size,
-                                      size_t pc, char *line, size_t line_size);
+QUOLVERT_API int quolvert_disassemble(const uint8_t* bytes, size_t size,
+                                      size_t pc, char* line, size_t line_size);
 
 /* Lists the instructions from position *pc on into text, each line with its
    newline and without a NUL, as many whole lines as fit in text_size
@@ -53,15 +53,15 @@ QUOLVERT_API int quolvert_disassemble(const uint8_t *bytes, size_t size,
    then lists the stretch exactly as the quolvert program prints it. A
    buffer of 64 KiB or more lists at full speed; one smaller than the next
    line, which QUOLVERT_LINE_SIZE always holds, gives QUOLVERT_E_SPACE. */
-QUOLVERT_API ptrdiff_t quolvert_list(const uint8_t *bytes, size_t size,
-                                     size_t *pc, char *text, size_t text_size);
+QUOLVERT_API ptrdiff_t quolvert_list(const uint8_t* bytes, size_t size,
+                                     size_t* pc, char* text, size_t text_size);
 
 /* A fixed English text for a QUOLVERT_E_ code, never null. */
-QUOLVERT_API const char *quolvert_strerror(int code);
+QUOLVERT_API const char* quolvert_strerror(int code);
 
 /* The library's version, "MAJOR.MINOR.PATCH", which may be newer than the
    header's QUOLVERT_VERSION_ macros. */
-QUOLVERT_API const char *quolvert_version(void);
+QUOLVERT_API const char* quolvert_version(void);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "hex_text.h"
+#include "plain_lookup.h"
+#include "rendered_lines.h"
+
+// Listing from rendered lines: one instruction, or a whole stretch a block
+// at a time. The C API and the one-instruction interface list the built-in
+// lines through these; tests list lines rendered from other lists.
+
+namespace quolvert::detail {
+
+// Copies the line of the instruction at pc, which must be below size, with
+// its newline, to out, which must hold SlotSize characters; returns the
+// characters of the line and its newline.
+inline std::size_t CopyLineAt(const LineTables& tables,
+                              const std::uint8_t* bytes, std::size_t size,
+                              std::size_t pc, char* out) {
+  return CopyLine(out, tables.slots, tables.lines[bytes[pc]],
+                  SecondByte(bytes, size, pc), PageDigit(pc));
+}
+
+// The length of the instruction at pc, 1 or 2.
+inline unsigned LengthAt(const LineTables& tables, const std::uint8_t* bytes,
+                         std::size_t pc) {
+  return tables.lines[bytes[pc]].length;
+}
+
+// Lists the instructions from pc on into out, as many whole lines as fit
+// in room characters, and moves pc to the next instruction. Returns the
+// characters written, or QUOLVERT_E_SPACE where pc is below size and the
+// next line does not fit.
+std::ptrdiff_t ListStretch(const LineTables& tables, const std::uint8_t* bytes,
+                           std::size_t size, std::size_t& pc, char* out,
+                           std::size_t room);
+
+}  // namespace quolvert::detail
