@@ -61,10 +61,10 @@ async function update() {
   const length =
     lengthInput.value === "" ? lengthLeft(file.size, offsetInput.value) : toUint32(lengthInput.value);
   const request = readRequest(name, file.size, offset, length);
-  const size = `${name}: ${plural(file.size, "byte")}`;
+  const size = `${name} (${plural(file.size, "byte")})`;
   shown = { name, text: "" };
   if (request.error) return show({ message: request.error, note: size });
-  if (length === 0) return show({ note: `${size}, none listed` });
+  if (length === 0) return show({ note: `${size}: no bytes to list` });
   let bytes;
   let result;
   try {
@@ -80,7 +80,7 @@ async function update() {
   show({
     linked: showListing(listing, gutter, bytes, result),
     text: result.text,
-    note: `${size}; ${plural(length, "byte")} from offset ${offset} in ${plural(result.positions.length, "line")}`,
+    note: `${size}: ${plural(result.positions.length, "line")} from ${plural(length, "byte")} at offset ${offset}`,
   });
 }
 

@@ -36,7 +36,7 @@ function hexValue(byte) {
 // The address in a line such as "jmp  $0123" or "jz   $0207"; an immediate,
 // "#$3F", is none. -1 where the line has no address.
 function targetIn(heap, line) {
-  for (let at = line; heap[at] !== 0; at++) {
+  for (let at = line; at < line + LINE_SIZE && heap[at] !== 0; at++) {
     if (heap[at] !== DOLLAR || (at > line && heap[at - 1] === HASH)) continue;
     let address = 0;
     for (let digit = 1; digit <= 4; digit++) {
@@ -55,11 +55,9 @@ export class Core {
     this.view = new Uint8Array(exports.memory.buffer);
   }
 
-  // Memory may grow at any allocation, and an old view then reads nothing.
+  // Memory may grow at any allocation, which detaches the old view.
   heap() {
-    if (this.view.buffer !== this.exports.memory.buffer) {
-      this.view = new Uint8Array(this.exports.memory.buffer);
-    }
+    if (this.view.byteLength === 0) this.view = new Uint8Array(this.exports.memory.buffer);
     return this.view;
   }
 
@@ -85,16 +83,23 @@ export class Core {
         if (written === 0) break;
         parts.push(decoder.decode(this.heap().subarray(text, text + written)));
       }
-      const positions = [];
-      const targets = [];
-      for (let at = 0; at < size; ) {
+      // A line per byte at most.
+      const positions = new Uint32Array(size);
+      const targets = new Int32Array(size);
+      const heap = this.heap();
+      let count = 0;
+      for (let at = 0; at < size; count++) {
         const length = quolvert_disassemble(block, size, at, line, LINE_SIZE);
         if (length < 0) throw new Error(`quolvert_disassemble failed: ${length}`);
-        positions.push(at);
-        targets.push(targetIn(this.heap(), line));
+        positions[count] = at;
+        targets[count] = targetIn(heap, line);
         at += length;
       }
-      return { text: parts.join(""), positions, targets };
+      return {
+        text: parts.join(""),
+        positions: positions.subarray(0, count),
+        targets: targets.subarray(0, count),
+      };
     } finally {
       free(block);
     }
