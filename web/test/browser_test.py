@@ -86,11 +86,14 @@ class Site:
     """build/wasm/web on 127.0.0.1, with a log of what was asked of it."""
 
     def __init__(self):
-        paths = self.paths = []
+        served = self.served = []
 
         class Handler(http.server.SimpleHTTPRequestHandler):
+            def log_request(self, code="-", size="-"):
+                served.append((self.path, int(code)))
+
             def log_message(self, *args):
-                paths.append(self.path)
+                pass
 
         handler = functools.partial(Handler, directory=str(SITE))
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
@@ -129,7 +132,7 @@ let line = 0;
 const walker = document.createTreeWalker(listing, NodeFilter.SHOW_ALL);
 for (let node = walker.nextNode(); node; node = walker.nextNode()) {
   if (node.nodeType === Node.TEXT_NODE) {
-    for (const c of node.data) if (c === '\\n') line++;
+    line += node.data.split('\\n').length - 1;
   } else if (node.tagName === 'A') {
     links.push([line, node.getAttribute('href'), node.textContent]);
   } else if (node.id) {
@@ -370,10 +373,38 @@ class Checks:
         level = lambda color: sum(int(v) for v in re.findall(r"\d+", color)[:3])
         check(level(dark) < 150 < level(light), f"light {light}, dark {dark}")
 
+    def aligned(self):
+        """Deep in a 64 KiB listing, where chunks were laid out only when
+        scrolled to, the gutter row level with a linked line is its own."""
+        page = self.page
+        driver = page.driver
+        path, _ = random_file(self.rng, self.folder, "aligned.bin", 65536)
+        page.load()
+        page.pick(path)
+        ids = driver.execute_script(
+            "return [...document.querySelectorAll('#listing .line')].map((e) => e.id)")
+        check(len(ids) > 100, f"only {len(ids)} linked lines")
+        for target in (ids[len(ids) // 2], ids[-1], ids[1]):
+            driver.execute_script("location.hash = arguments[0]", target)
+            row = driver.execute_script(ROW_BESIDE)
+            check(row.startswith(target[1:] + "  "),
+                  f"beside line {target[1:]} the gutter shows {row!r}")
+
     def site_size(self):
         size = sum(f.stat().st_size for f in SITE.rglob("*") if f.is_file())
         print(f"site: {size} bytes ({size / 1024:.1f} KiB) in {SITE.relative_to(ROOT)}")
         check(size <= SITE_LIMIT, f"the site is {size} bytes, over {SITE_LIMIT}")
+
+
+# The gutter row level with the middle of the line gone to by its link.
+ROW_BESIDE = """
+const line = document.querySelector(':target').getBoundingClientRect();
+const gutter = document.getElementById('gutter').getBoundingClientRect();
+const caret = document.caretRangeFromPoint(gutter.left + 20, (line.top + line.bottom) / 2);
+const text = caret.startContainer.data;
+const start = text.lastIndexOf('\\n', caret.startOffset - 1) + 1;
+return text.slice(start, text.indexOf('\\n', start));
+"""
 
 
 # From the change event of a pick: when the frame that shows the listing has
@@ -483,10 +514,20 @@ def main():
         run("download as NAME.asm and copy", checks.download_and_copy, downloads)
         run("keyboard only", checks.keyboard)
         run("phone width and dark mode", checks.phone_width_and_dark_mode)
-        run("benchmark", benchmark, page, checks.rng, folder)
+        run("gutter beside the line a link goes to", checks.aligned)
         outside = requests_outside(driver, site.origin)
         run("no request leaves the page's origin",
             lambda: check(not outside, f"requests elsewhere: {outside[:5]}"))
+        missing = sorted({path for path, code in site.served if code >= 400})
+        run("every file the page asks for is there",
+            lambda: check(not missing, f"not found: {missing}"))
+        # A figure, not a check: it counts only if it cannot be taken.
+        try:
+            benchmark(page, checks.rng, folder)
+        except Exception:
+            failed += 1
+            print("FAIL benchmark: an error in the test")
+            traceback.print_exc(file=sys.stdout)
     finally:
         driver.quit()
         site.close()
