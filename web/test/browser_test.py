@@ -110,7 +110,7 @@ def start_browser(downloads):
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--window-size=900,680",
+                 "--disable-sync", "--window-size=900,860",
                  f"--user-data-dir={tempfile.mkdtemp(prefix='chromium-', dir=WORK)}"):
         options.add_argument(flag)
     # Chromium's sandbox refuses to start as root.
@@ -360,7 +360,7 @@ class Checks:
                   f"the page is {width} px wide at 360")
             driver.save_screenshot(str(WORK / "blinker-360.png"))
         finally:
-            driver.set_window_size(900, 680)
+            driver.set_window_size(900, 860)
         background = "return getComputedStyle(document.body).backgroundColor"
         light = driver.execute_script(background)
         driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
