@@ -302,6 +302,24 @@ class Checks:
         page.pick(other)
         check(page.view()["length"] == "40", "the length does not follow a new file")
 
+    def drop(self):
+        """A file dropped on the page, here on its footer, is listed and
+        becomes the file input's."""
+        page = self.page
+        path, data = random_file(self.rng, self.folder, "dropped.bin", 500)
+        page.load()
+        page.driver.execute_script("""
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([new Uint8Array(arguments[0])], arguments[1]));
+            document.querySelector('footer').dispatchEvent(new DragEvent('drop',
+                { dataTransfer: transfer, bubbles: true, cancelable: true }));
+            """, list(data), path.name)
+        page.settle()
+        out, _ = run_program(path.parent, path.name, "0", "500")
+        check_same("the listing of a dropped file", out, page.view()["listing"], line_starts(out))
+        picked = page.driver.execute_script("return document.getElementById('file').files[0].name")
+        check(picked == path.name, f"#file holds {picked!r}")
+
     def download_and_copy(self, downloads):
         page = self.page
         page.load()
@@ -511,6 +529,7 @@ def main():
         run("random files against the program", checks.random_files)
         run("messages against the program", checks.messages)
         run("length follows the file and the offset", checks.length_follows)
+        run("a file dropped anywhere", checks.drop)
         run("download as NAME.asm and copy", checks.download_and_copy, downloads)
         run("keyboard only", checks.keyboard)
         run("phone width and dark mode", checks.phone_width_and_dark_mode)
