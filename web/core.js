@@ -6,6 +6,10 @@
 const TEXT_SIZE = 65536;
 // QUOLVERT_LINE_SIZE in <quolvert/quolvert.h>.
 const LINE_SIZE = 14;
+// A size_t in 32-bit WebAssembly.
+const PC_SIZE = 4;
+// What emscripten lets the module's memory grow to by default.
+const MEMORY_LIMIT = 2 ** 31;
 
 const DOLLAR = 0x24;
 const HASH = 0x23;
@@ -67,11 +71,15 @@ export class Core {
   list(bytes) {
     const { malloc, free, quolvert_list, quolvert_disassemble } = this.exports;
     const size = bytes.length;
-    const block = malloc(size + TEXT_SIZE + LINE_SIZE + 4);
-    if (block === 0) return null;
-    const text = block + size;
-    const line = text + TEXT_SIZE;
-    const pc = line + LINE_SIZE;
+    // Larger than the module's memory, the sum would wrap as a size_t.
+    const total = PC_SIZE + LINE_SIZE + TEXT_SIZE + size;
+    if (total > MEMORY_LIMIT) return null;
+    // The position first, where malloc's alignment is that of a size_t.
+    const pc = malloc(total);
+    if (pc === 0) return null;
+    const line = pc + PC_SIZE;
+    const text = line + LINE_SIZE;
+    const block = text + TEXT_SIZE;
     try {
       this.heap().set(bytes, block);
       new DataView(this.heap().buffer).setUint32(pc, 0, true);
@@ -101,7 +109,7 @@ export class Core {
         targets: targets.subarray(0, count),
       };
     } finally {
-      free(block);
+      free(pc);
     }
   }
 }
