@@ -32,10 +32,18 @@ add_library(quolvert::quolvert ALIAS quolvert_shared)
 # names to the program that links it. So the objects are linked into one,
 # with their section groups resolved there, and every name in it but the
 # exports made local to it.
+# GNU ld resolves the groups in a relocatable link (lld does from LLVM 18
+# on), whichever linker the compiler is paired with.
+find_program(QUOLVERT_GNU_LD NAMES ld.bfd ld
+  DOC "GNU ld, which links the static library's objects into one")
+if(NOT QUOLVERT_GNU_LD OR NOT CMAKE_OBJCOPY)
+  message(FATAL_ERROR "The static library needs GNU ld and objcopy. "
+    "On Debian or Ubuntu: apt-get install binutils")
+endif()
 list(TRANSFORM quolvertExports PREPEND "--keep-global-symbol=" OUTPUT_VARIABLE keep)
 set(prelinked ${CMAKE_CURRENT_BINARY_DIR}/quolvert_static.o)
 add_custom_command(OUTPUT ${prelinked}
-  COMMAND ${CMAKE_LINKER} -r --force-group-allocation -o ${prelinked}
+  COMMAND ${QUOLVERT_GNU_LD} -r --force-group-allocation -o ${prelinked}
     ${coreObjects}
   COMMAND ${CMAKE_OBJCOPY} --wildcard ${keep} ${prelinked}
   DEPENDS ${coreObjects}
