@@ -1,6 +1,6 @@
 # The core as it ships: libquolvert.so.MAJOR and libquolvert.a, made from the
 # same objects, coreObjects. Both export the C API and the one-instruction
-# interface and nothing else; tests/symbols.sh holds them to it.
+# interface and nothing else; tests/symbols/check.sh holds them to it.
 
 # The names that leave the libraries, as the linker spells them.
 set(quolvertExports

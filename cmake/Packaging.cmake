@@ -4,7 +4,8 @@
 # libquolvert-dev ("dev"), under /usr, each with the copyright file and
 # changelog that Debian wants.
 
-# A project that adds this tree as a subdirectory packages itself.
+# A project that adds this tree as a subdirectory packages itself, even
+# when it installs the core.
 if(NOT PROJECT_IS_TOP_LEVEL OR NOT QUOLVERT_INSTALL)
   return()
 endif()
