@@ -54,11 +54,10 @@ add_custom_target(debian-changelog ALL DEPENDS debian/changelog.gz)
 
 # Only a component install, as CPack makes for each Debian package, takes
 # them; a plain install and the tarball have LICENSE instead.
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
-    ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_PROGRAM_PACKAGE_NAME}
-  COMPONENT program EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
-    ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_DEV_PACKAGE_NAME}
-  COMPONENT dev EXCLUDE_FROM_ALL)
+foreach(component PROGRAM RUNTIME DEV)
+  string(TOLOWER ${component} name)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
+      ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${component}_PACKAGE_NAME}
+    COMPONENT ${name} EXCLUDE_FROM_ALL)
+endforeach()

@@ -1,21 +1,32 @@
 # What `cmake --install` puts under the prefix: the program and its documents
-# (component "program"), and the core as a library that other projects find
-# with find_package(quolvert) and link as quolvert::disassembler, or find with
-# pkg-config as quolvert (component "dev"). doc/ installs the man page.
+# (component "program"), the shared library ("runtime"), and for building
+# against the core its headers, the static library and the .so link, a CMake
+# package and two pkg-config files ("dev"). Other projects find the core with
+# find_package(quolvert) and link quolvert::quolvert (shared) or
+# quolvert::quolvert_static, or with pkg-config as quolvert (shared) or
+# quolvert-static. doc/ installs the man page.
 include(CMakePackageConfigHelpers)
 
-# A bare libdisassembler.a in a shared lib/ would not say whose it is.
-set_target_properties(disassembler PROPERTIES OUTPUT_NAME quolvert)
-# The same name for projects that add this tree as a subdirectory.
-add_library(quolvert::disassembler ALIAS disassembler)
+# A project that adds this tree as a subdirectory installs it only when it
+# asks to.
+option(QUOLVERT_INSTALL "Install the core (and, at top level, the program)"
+  ${PROJECT_IS_TOP_LEVEL})
+if(NOT QUOLVERT_INSTALL)
+  return()
+endif()
 
-install(TARGETS quolvert COMPONENT program)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
-# Debian's packages carry the licence as their copyright file instead.
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
+if(TARGET quolvert)
+  install(TARGETS quolvert COMPONENT program)
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+  # Debian's packages carry the licence as their copyright file instead.
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
+endif()
 
-install(TARGETS disassembler EXPORT quolvertTargets COMPONENT dev)
-# Only the public header: the instruction list and the table are internal.
+# The .so link goes with the headers, as Debian splits them.
+install(TARGETS quolvert_shared EXPORT quolvertTargets
+  LIBRARY COMPONENT runtime NAMELINK_COMPONENT dev)
+install(TARGETS quolvert_static EXPORT quolvertTargets COMPONENT dev)
+# Only the public headers: the instruction list and the tables are internal.
 install(FILES disassembler/include/quolvert/quolvert.h
     disassembler/include/quolvert/dasm8039.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quolvert COMPONENT dev)
@@ -51,5 +62,7 @@ foreach(dir INCLUDEDIR LIBDIR)
   endif()
 endforeach()
 configure_file(cmake/quolvert.pc.in quolvert.pc @ONLY)
+configure_file(cmake/quolvert-static.pc.in quolvert-static.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quolvert.pc
+    ${CMAKE_CURRENT_BINARY_DIR}/quolvert-static.pc
   DESTINATION ${pkgconfigDir} COMPONENT dev)

@@ -1,10 +1,12 @@
 # `cpack -G TGZ` and `cpack -G DEB` in a build tree package what
-# cmake/Install.cmake installs. The tarball holds all of it; Debian gets two
-# packages, quolvert (component "program") and libquolvert-dev ("dev"),
-# under /usr, each with the copyright file and changelog that Debian wants.
+# cmake/Install.cmake installs. The tarball holds all of it; Debian gets three
+# packages, quolvert (component "program"), libquolvert2 ("runtime") and
+# libquolvert-dev ("dev"), under /usr, each with the copyright file and
+# changelog that Debian wants.
 
-# A project that adds this tree as a subdirectory packages itself.
-if(NOT PROJECT_IS_TOP_LEVEL)
+# A project that adds this tree as a subdirectory packages itself, even
+# when it installs the core.
+if(NOT PROJECT_IS_TOP_LEVEL OR NOT QUOLVERT_INSTALL)
   return()
 endif()
 
@@ -18,7 +20,7 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 # LICENSE goes into the tarball only; the Debian copyright files hold it.
-set(CPACK_COMPONENTS_ALL program dev)
+set(CPACK_COMPONENTS_ALL program runtime dev)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SOURCE quolvert)
 
@@ -33,16 +35,40 @@ quolvert prints a stretch of a ROM image, or of any other file of raw 8039
 program code, as assembler text, one instruction per line, for reading or
 for other tools to process.]])
 
-# Static: nothing to depend on at run time, and the consumer's C++ compiler
-# brings the standard library that the core links with.
+# Named for the SONAME, as Debian names shared libraries, so that a new
+# major version installs beside this one. Its shlibs file tells
+# dpkg-shlibdeps which package a program linked with it needs, and its
+# ldconfig trigger updates the loader's cache.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libquolvert${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# Any 2.x from this one on will do for a program linked with this one.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_CURRENT_SOURCE_DIR}/packaging/triggers)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebianTriggers.cmake)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION [[
+Intel 8039 (MCS-48) disassembler core, shared library
+The disassembler core of quolvert, for emulators, debuggers, ROM tools and
+scripts in any language that can call C: it turns 8039 program code into
+assembler text, one instruction or a whole stretch per call, with no state
+and safe from any number of threads. This package holds the shared library.]])
+
+# The static library needs nothing at run time; the headers and the .so
+# link are for this very version of the shared library.
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libquolvert-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
+  "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEV_DESCRIPTION [[
-Intel 8039 (MCS-48) disassembler core, static C++ library
+Intel 8039 (MCS-48) disassembler core, development files
 The disassembler core of quolvert, for embedding in emulators and debuggers:
-it turns 8039 program code into assembler text, one instruction per call.
-This package holds the static library, its header <quolvert/dasm8039.h>, a
-CMake package for find_package(quolvert) and a pkg-config file, quolvert.]])
+it turns 8039 program code into assembler text. This package holds the C
+API's header <quolvert/quolvert.h>, the one-instruction interface
+<quolvert/dasm8039.h>, the static library, the link to the shared one, a
+CMake package for find_package(quolvert) and the pkg-config files quolvert
+and quolvert-static.]])
 
 include(cmake/DebianFiles.cmake)
 include(CPack)

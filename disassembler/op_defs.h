@@ -2,6 +2,36 @@
 
 #include <iterator>
 
+// The instruction set of the 8039, as data: one row per instruction form,
+// its bits and the text it prints as. Everything the core prints for an
+// instruction comes from this list; no other file of the core names one.
+//
+// A parse string spells the bits from bit 7 of the first byte down, eight
+// for a one-byte instruction and sixteen for a two-byte one. 0 and 1 are
+// fixed bits; a letter is a bit of an operand field: a address, b bit
+// number, d data, p port, r register. Each field gathers its bits in the
+// order they stand, across both bytes. A space is only layout. A first byte
+// is the instruction's when it has the instruction's fixed bits.
+//
+// A format is the line as printed, with an escape for each field: %A the
+// address a as "$" and four hexadecimal digits; %J the same with a in the
+// page of the first byte, bits 8-11 of its position (a conditional jump);
+// %B b in decimal; %D d in decimal and %X in hexadecimal without leading
+// zeros; %R r as "r" and its number; %P p as "p" and its number plus 4
+// (the expander ports).
+//
+// To change the list, edit its rows, keep the end marker last and the count
+// below in step, and run the dev workflow. The build checks the rest: a bad
+// parse string or format, or a first byte that two entries match, fails the
+// compile (BuiltInListIsSound); a line that a copied slot cannot print, or
+// one longer than the C API's 13 characters, fails the table generator.
+// What holds the list to the chip has to follow by hand, on purpose: the
+// unit tests that count its entries and first bytes and spot-check texts,
+// UndefinedFirstBytes in tests/unit/test_support.h, and the golden outputs
+// with examples/blinker.lst; the man page's list of .db values is held to
+// the program by a test. Entries are numbered from 0 in the plain lookup's
+// duplicate-match diagnostic.
+
 namespace quolvert::detail {
 
 // One instruction: its bits and the text it prints as.
@@ -10,11 +40,6 @@ struct OpDef {
   const char* format;
 };
 
-// Bits from bit 7 of the first byte down: 0/1 fixed; a address, b bit,
-// d data, p port, r register; a space is layout. Format escapes: %A address,
-// %J address in the page of the first byte, %B bit, %D data (decimal),
-// %X data (hexadecimal), %R register, %P port. Order matters: the last match
-// wins, and the numbers appear in the duplicate-match diagnostic.
 // clang-format off
 inline constexpr OpDef OpDefs[] = {
     {"00000011dddddddd",  "add  a,#$%X"},

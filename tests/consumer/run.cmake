@@ -1,11 +1,13 @@
-# Builds and runs the consumer project with the same compiler and flags as
-# the build tree, and compares its output with consumer.out.
+# Builds and runs the consumer project with the same compilers and flags as
+# the build tree, and compares the output of both its programs, C++ on the
+# shared library and C on the static one, with consumer.out.
 # With MODE=installed, installs the build tree into a scratch DESTDIR first,
 # checks what landed there, and builds the consumer against that; with
-# MODE=subdirectory, the consumer adds the source tree TREE instead.
+# MODE=subdirectory, the consumer adds the source tree TREE instead, which
+# must build the libraries alone and install nothing.
 # cmake -D MODE=installed|subdirectory -D BUILD=... -D TREE=...
 #       -D SOURCE=... -D WORK=... -D GENERATOR=... -D MAKE_PROGRAM=...
-#       -D CXX=... -D CXX_FLAGS=... -D LINKER_FLAGS=... -D BUILD_TYPE=...
+#       -D CC=... -D CXX=... -D CXX_FLAGS=... -D LINKER_FLAGS=... -D BUILD_TYPE=...
 #       -D INCLUDEDIR=... -D LIBDIR=... -P run.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -18,8 +20,8 @@ if(MODE STREQUAL "installed")
     COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${WORK}/stage
       ${CMAKE_COMMAND} --install ${BUILD} --prefix /opt/quolvert
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-  # All of it and nothing else: one header, and LICENSE rather than the
-  # Debian packages' copyright files.
+  # All of it and nothing else: LICENSE rather than the Debian packages'
+  # copyright files.
   string(TOLOWER "${BUILD_TYPE}" config)
   if(config STREQUAL "")
     set(config noconfig)
@@ -33,6 +35,10 @@ if(MODE STREQUAL "installed")
     ${LIBDIR}/cmake/quolvert/quolvertTargets-${config}.cmake
     ${LIBDIR}/cmake/quolvert/quolvertTargets.cmake
     ${LIBDIR}/libquolvert.a
+    ${LIBDIR}/libquolvert.so
+    ${LIBDIR}/libquolvert.so.${VERSION_MAJOR}
+    ${LIBDIR}/libquolvert.so.${VERSION}
+    ${LIBDIR}/pkgconfig/quolvert-static.pc
     ${LIBDIR}/pkgconfig/quolvert.pc
     share/doc/quolvert/LICENSE
     share/doc/quolvert/README.md
@@ -56,8 +62,10 @@ endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/build -G ${GENERATOR}
     -D CMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}
+    -D CMAKE_C_COMPILER=${CC}
     -D CMAKE_CXX_COMPILER=${CXX}
     -D CMAKE_BUILD_TYPE=${BUILD_TYPE}
+    "-DCMAKE_C_FLAGS=${CXX_FLAGS}"
     "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
     -D CMAKE_COMPILE_WARNING_AS_ERROR=ON
@@ -73,11 +81,33 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/build
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
-execute_process(COMMAND ${WORK}/build/consumer
-  OUTPUT_VARIABLE got COMMAND_ERROR_IS_FATAL ANY)
 file(READ ${SOURCE}/consumer.out want)
-if(NOT got STREQUAL want)
-  # NOTICE prints the texts as they are; FATAL_ERROR would reflow them.
-  message(NOTICE "consumer printed:\n${got}instead of:\n${want}")
-  message(FATAL_ERROR "consumer output differs")
+foreach(program consumer consumer_c)
+  execute_process(COMMAND ${WORK}/build/${program}
+    OUTPUT_VARIABLE got COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT got STREQUAL want)
+    # NOTICE prints the texts as they are; FATAL_ERROR would reflow them.
+    message(NOTICE "${program} printed:\n${got}instead of:\n${want}")
+    message(FATAL_ERROR "${program}'s output differs")
+  endif()
+endforeach()
+
+if(MODE STREQUAL "subdirectory")
+  # Only the core's libraries were built of it: no program, no man page.
+  foreach(made quolvert doc/quolvert.1.gz)
+    if(EXISTS ${WORK}/build/quolvert/${made})
+      message(FATAL_ERROR "the subdirectory built ${made}")
+    endif()
+  endforeach()
+  # The parent's install holds its own programs and nothing of quolvert.
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} --install ${WORK}/build --prefix ${WORK}/installed
+    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  file(GLOB_RECURSE got RELATIVE ${WORK}/installed ${WORK}/installed/*)
+  list(SORT got)
+  if(NOT got STREQUAL "bin/consumer;bin/consumer_c")
+    list(JOIN got "\n  " got)
+    message(NOTICE "the parent installed:\n  ${got}")
+    message(FATAL_ERROR "the subdirectory installed files of its own")
+  endif()
 endif()

@@ -3,7 +3,6 @@
 #include <quolvert/dasm8039.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -85,16 +84,12 @@ TEST(Dasm8039, RegisterFormsCoverEightBytes) {
 }
 
 TEST(Dasm8039, FirstBytesSplitAsTheListSays) {
-  const std::set<int> undefined = {0x01, 0x06, 0x0B, 0x22, 0x33, 0x38, 0x3B,
-                                   0x63, 0x66, 0x73, 0x82, 0x87, 0x8B, 0x9B,
-                                   0xA2, 0xA6, 0xB7, 0xC0, 0xC1, 0xC2, 0xC3,
-                                   0xD6, 0xE0, 0xE1, 0xE2, 0xF3};
   int oneByte = 0, twoByte = 0, db = 0;
   for (int b = 0; b < 256; ++b) {
     unsigned length = 0;
     const std::string text = DisassembleAt({std::uint8_t(b), 0}, 0, &length);
     const bool isDb = text.rfind(".db", 0) == 0;
-    EXPECT_EQ(isDb, undefined.count(b) == 1) << b;
+    EXPECT_EQ(isDb, UndefinedFirstBytes.count(unsigned(b)) == 1) << b;
     EXPECT_LE(text.size(), 13u);
     ++(isDb ? db : length == 1 ? oneByte : twoByte);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "op_defs.h"
+#include "test_support.h"
 
 namespace {
 
@@ -169,10 +170,7 @@ TEST(Exhaustive, EveryByteAndOperandInSeveralPagesDecodesAsTheListSays) {
 
   EXPECT_EQ(oneByte.size(), 164u);
   EXPECT_EQ(twoByte.size(), 66u);
-  EXPECT_EQ(db, (std::set<unsigned>{0x01, 0x06, 0x0B, 0x22, 0x33, 0x38, 0x3B,
-                                    0x63, 0x66, 0x73, 0x82, 0x87, 0x8B, 0x9B,
-                                    0xA2, 0xA6, 0xB7, 0xC0, 0xC1, 0xC2, 0xC3,
-                                    0xD6, 0xE0, 0xE1, 0xE2, 0xF3}));
+  EXPECT_EQ(db, UndefinedFirstBytes);
 }
 
 }  // namespace

@@ -7,8 +7,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
+
+// The 26 first bytes that begin no 8039 instruction, written out rather than
+// read from the list, so that a change to the list that adds or loses one
+// fails. The man page lists them too, and a test holds it to the program.
+inline const std::set<unsigned> UndefinedFirstBytes = {
+    0x01, 0x06, 0x0B, 0x22, 0x33, 0x38, 0x3B, 0x63, 0x66,
+    0x73, 0x82, 0x87, 0x8B, 0x9B, 0xA2, 0xA6, 0xB7, 0xC0,
+    0xC1, 0xC2, 0xC3, 0xD6, 0xE0, 0xE1, 0xE2, 0xF3};
 
 // Loads image as the code buffer, which stays valid until the next call.
 inline void Load(std::vector<std::uint8_t> image) {

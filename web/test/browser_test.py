@@ -1,0 +1,559 @@
+"""The web page in headless Chromium, against the quolvert program.
+
+Serves build/wasm/web on 127.0.0.1, picks files in the page as a user
+would, and compares what the page shows with what build/release/quolvert
+prints for the same file name and numbers. Prints one line per check, the
+64 KiB benchmark figure, and 'N passed, N failed'.
+"""
+
+import functools
+import http.server
+import json
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+from pathlib import Path
+
+from selenium import webdriver
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+ROOT = Path(__file__).resolve().parents[2]
+SITE = ROOT / "build" / "wasm" / "web"
+PROGRAM = ROOT / "build" / "release" / "quolvert"
+WORK = ROOT / "build" / "web-test"
+SITE_LIMIT = 200 * 1024
+
+ADDRESS = re.compile(r"(?<!#)\$([0-9A-F]{4})")
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def first_difference(expected, actual, positions=None):
+    """Where two listings part: the first differing line and its position."""
+    want, got = expected.split("\n"), actual.split("\n")
+    for index in range(max(len(want), len(got))):
+        a = want[index] if index < len(want) else "<end>"
+        b = got[index] if index < len(got) else "<end>"
+        if a != b:
+            where = f"line {index + 1}"
+            if positions is not None and index < len(positions):
+                where += f" (position ${positions[index]:04X})"
+            return f"{where}: expected {a!r}, got {b!r}"
+    return "the same lines"
+
+
+def check_same(what, expected, actual, positions=None):
+    check(expected == actual,
+          f"{what} differs at {first_difference(expected, actual, positions)}")
+
+
+def run_program(folder, name, offset, length):
+    done = subprocess.run([str(PROGRAM), name, offset, length], cwd=folder,
+                          capture_output=True, check=False)
+    return done.stdout.decode("latin-1"), done.stderr.decode("latin-1")
+
+
+def line_starts(text):
+    """Each line's position, from the text alone: a line with a $ operand
+    (an immediate, an address) is a two-byte instruction."""
+    positions, at = [], 0
+    for line in text.split("\n")[:-1]:
+        positions.append(at)
+        at += 2 if "$" in line else 1
+    return positions
+
+
+class Site:
+    """build/wasm/web on 127.0.0.1, with a log of what was asked of it."""
+
+    def __init__(self):
+        served = self.served = []
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def log_request(self, code="-", size="-"):
+                served.append((self.path, int(code)))
+
+            def log_message(self, *args):
+                pass
+
+        handler = functools.partial(Handler, directory=str(SITE))
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def start_browser(downloads):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--window-size=900,860",
+                 f"--user-data-dir={tempfile.mkdtemp(prefix='chromium-', dir=WORK)}"):
+        options.add_argument(flag)
+    # Chromium's sandbox refuses to start as root.
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": str(downloads)})
+    return driver
+
+
+# The page's view in one round trip: the texts, and where the links and the
+# line anchors stand, counted in lines of #listing's text.
+VIEW_SCRIPT = """
+const listing = document.getElementById('listing');
+const links = [], anchors = [];
+let line = 0;
+const walker = document.createTreeWalker(listing, NodeFilter.SHOW_ALL);
+for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+  if (node.nodeType === Node.TEXT_NODE) {
+    line += node.data.split('\\n').length - 1;
+  } else if (node.tagName === 'A') {
+    links.push([line, node.getAttribute('href'), node.textContent]);
+  } else if (node.id) {
+    anchors.push([line, node.id]);
+  }
+}
+return {
+  listing: listing.textContent,
+  gutter: document.getElementById('gutter').textContent,
+  error: document.getElementById('error').textContent,
+  offset: document.getElementById('offset').value,
+  length: document.getElementById('length').value,
+  links, anchors,
+};
+"""
+
+
+class Page:
+    def __init__(self, driver, site):
+        self.driver = driver
+        self.site = site
+
+    def load(self):
+        self.driver.get(self.site.origin + "/")
+
+    def settle(self):
+        WebDriverWait(self.driver, 20).until(lambda d: d.execute_script(
+            "return document.getElementById('listing').getAttribute('aria-busy')") == "false")
+
+    def pick(self, path):
+        self.driver.find_element(By.ID, "file").send_keys(str(path))
+        self.settle()
+
+    def type(self, field, text):
+        self.driver.execute_script(
+            "const f = document.getElementById(arguments[0]);"
+            "f.value = arguments[1]; f.dispatchEvent(new Event('input'));", field, text)
+        self.settle()
+
+    def view(self):
+        return self.driver.execute_script(VIEW_SCRIPT)
+
+
+def atoi32(text):
+    """A number as the program reads it: strtol's, kept to 32 bits."""
+    match = re.match(r"[ \t\n\v\f\r]*([+-]?[0-9]+)", text)
+    value = max(-2**63, min(2**63 - 1, int(match[1]))) if match else 0
+    return (value + 2**31) % 2**32 - 2**31
+
+
+def check_view(view, stretch):
+    """The gutter and the links of a listing of stretch that matches the
+    program's: each line's position and loaded bytes, a link at each address
+    that starts a line, and an anchor on each line linked to."""
+    text = view["listing"]
+    positions = line_starts(text)
+    rows = []
+    for index, at in enumerate(positions):
+        end = positions[index + 1] if index + 1 < len(positions) else len(stretch)
+        rows.append(f"{at:04X}  " + " ".join(f"{b:02X}" for b in stretch[at:end]))
+    check_same("the gutter", "".join(row + "\n" for row in rows), view["gutter"], positions)
+
+    starts = set(positions)
+    lines = text.split("\n")
+    want_links, targets = [], set()
+    for index, line in enumerate(lines[:-1]):
+        match = ADDRESS.search(line)
+        if match and int(match[1], 16) in starts:
+            address = int(match[1], 16)
+            targets.add(address)
+            want_links.append([index, f"#L{address:04X}", f"${address:04X}"])
+    check_same("the links", "\n".join(map(str, want_links)), "\n".join(map(str, view["links"])))
+    index_of = {at: index for index, at in enumerate(positions)}
+    want_anchors = sorted([index_of[t], f"L{t:04X}"] for t in targets)
+    check(sorted(view["anchors"]) == want_anchors,
+          f"line anchors: {len(view['anchors'])} shown, {len(want_anchors)} expected")
+
+
+def random_file(rng, folder, name, size):
+    data = bytes(rng.getrandbits(8) for _ in range(size))
+    (folder / name).write_bytes(data)
+    return folder / name, data
+
+
+class Checks:
+    def __init__(self, page, folder):
+        self.page = page
+        self.folder = folder
+        self.rng = random.Random(8039)
+
+    def compare(self, path, data, offset, length):
+        """Sets the fields (None leaves the length following the file) and
+        holds the page to the program for the same name and numbers."""
+        page = self.page
+        page.type("offset", offset)
+        if length is not None:
+            page.type("length", length)
+        view = page.view()
+        if length is None:
+            check(view["length"] == str(max(0, len(data) - max(0, atoi32(offset)))),
+                  f"length {view['length']!r} does not follow offset {offset} in {len(data)} bytes")
+        out, err = run_program(path.parent, path.name, offset, view["length"])
+        what = f"{path.name} {offset!r} {view['length']!r}"
+        check_same(f"the listing of {what}", out, view["listing"], line_starts(out))
+        check(view["error"] == err, f"#error of {what}: expected {err!r}, got {view['error']!r}")
+        if out:
+            start = atoi32(offset)
+            check_view(view, data[start:start + (atoi32(view["length"]) % 2**32)])
+
+    def blinker(self):
+        page = self.page
+        page.load()
+        page.pick(ROOT / "examples" / "blinker.bin")
+        view = page.view()
+        want = (ROOT / "examples" / "blinker.lst").read_text()
+        check_same("the listing of blinker.bin", want, view["listing"], line_starts(want))
+        check(view["error"] == "", f"#error: {view['error']!r}")
+        check(view["length"] == "208", f"#length: {view['length']!r}")
+        check_view(view, (ROOT / "examples" / "blinker.bin").read_bytes())
+        check(len(view["links"]) > 10, f"only {len(view['links'])} links in blinker.bin")
+        page.driver.save_screenshot(str(WORK / "blinker.png"))
+
+    def random_files(self):
+        for size in (1, 2, 3, 255, 4096, 16384, 65535, 65536, 70000):
+            path, data = random_file(self.rng, self.folder, f"random-{size}.bin", size)
+            self.page.load()
+            self.page.pick(path)
+            # The length follows the offset until a case types one.
+            cases = [("0", None), ("1", None), (str(self.rng.randrange(size)), None),
+                     ("0", str(size)), (str(size - 1), "1"), (str(size // 3), str(size // 2))]
+            for offset, length in cases:
+                self.compare(path, data, offset, length)
+
+    def messages(self):
+        path, data = random_file(self.rng, self.folder, "rom with spaces %s.bin", 6)
+        self.page.load()
+        self.page.pick(path)
+        cases = [
+            ("-1", "1"), ("99999999999999999999", "1"), ("-99999999999999999999", "2"),
+            ("4294967297", "2"), ("2147483647", "1"), ("6", "1"), ("4", "3"), ("7", "0"),
+            ("-1", "0"), ("0", "-1"), ("0", "-2147483648"), ("0", "99999999999999999999"),
+            ("0", "0"), ("0", "4294967302"), ("x4", "2"), ("\t +4", "+2"), ("0", "- 2"),
+            (" +2xyz", "  2 lines"), ("0", "many"), ("", "3"), ("0", "6"),
+        ]
+        for offset, length in cases:
+            self.compare(path, data, offset, length)
+
+    def length_follows(self):
+        page = self.page
+        path, data = random_file(self.rng, self.folder, "follow.bin", 300)
+        page.load()
+        page.pick(path)
+        steps = [  # field, text, the length then shown
+            ("offset", "100", "200"), ("offset", "400", "0"), ("length", "5", "5"),
+            ("offset", "10", "5"), ("length", "", ""),
+        ]
+        for field, text, length in steps:
+            page.type(field, text)
+            view = page.view()
+            check(view["length"] == length, f"after {field} {text!r}: length {view['length']!r}")
+        # Emptied, the field lists the rest of the file again.
+        out, _ = run_program(path.parent, path.name, "10", "290")
+        check_same("the listing with an emptied length", out, page.view()["listing"])
+        placeholder = page.driver.find_element(By.ID, "length").get_attribute("placeholder")
+        check(placeholder == "290", f"placeholder {placeholder!r}")
+        other, _ = random_file(self.rng, self.folder, "follow-2.bin", 50)
+        page.pick(other)
+        check(page.view()["length"] == "40", "the length does not follow a new file")
+
+    def drop(self):
+        """A file dropped on the page, here on its footer, is listed and
+        becomes the file input's."""
+        page = self.page
+        path, data = random_file(self.rng, self.folder, "dropped.bin", 500)
+        page.load()
+        page.driver.execute_script("""
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([new Uint8Array(arguments[0])], arguments[1]));
+            document.querySelector('footer').dispatchEvent(new DragEvent('drop',
+                { dataTransfer: transfer, bubbles: true, cancelable: true }));
+            """, list(data), path.name)
+        page.settle()
+        out, _ = run_program(path.parent, path.name, "0", "500")
+        check_same("the listing of a dropped file", out, page.view()["listing"], line_starts(out))
+        picked = page.driver.execute_script("return document.getElementById('file').files[0].name")
+        check(picked == path.name, f"#file holds {picked!r}")
+
+    def download_and_copy(self, downloads):
+        page = self.page
+        page.load()
+        page.pick(ROOT / "examples" / "blinker.bin")
+        want = (ROOT / "examples" / "blinker.lst").read_text()
+        page.driver.find_element(By.ID, "download").click()
+        saved = downloads / "blinker.asm"
+        deadline = time.monotonic() + 10
+        while not saved.exists() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        check(saved.exists(), f"no blinker.asm in {downloads}: {os.listdir(downloads)}")
+        check_same("blinker.asm", want, saved.read_text())
+        page.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": page.site.origin,
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        page.driver.find_element(By.ID, "copy").click()
+        copied = page.driver.execute_async_script(
+            "navigator.clipboard.readText().then(arguments[0], e => arguments[0]('error: ' + e))")
+        check_same("the clipboard", want, copied)
+
+    def keyboard(self):
+        page = self.page
+        driver = page.driver
+        page.load()
+        page.pick(ROOT / "examples" / "blinker.bin")
+        driver.execute_script("document.activeElement.blur()")
+        order = []
+        for _ in range(5):
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+            order.append(driver.switch_to.active_element.get_attribute("id"))
+        check(order == ["file", "offset", "length", "download", "copy"], f"tab order {order}")
+        # Typed, the offset changes the listing at once.
+        driver.find_element(By.ID, "offset").send_keys(Keys.BACKSPACE, "1", "6")
+        page.settle()
+        out, _ = run_program(ROOT / "examples", "blinker.bin", "16", "192")
+        check_same("the listing from offset 16 typed", out, page.view()["listing"])
+        # Enter on a link goes to its line.
+        link = driver.find_element(By.CSS_SELECTOR, "#listing a")
+        href = link.get_attribute("href").split("#")[1]
+        link.send_keys(Keys.ENTER)
+        WebDriverWait(driver, 5).until(lambda d: d.execute_script("return location.hash") == "#" + href)
+        on_screen = driver.execute_script(
+            "const r = document.querySelector(':target').getBoundingClientRect();"
+            "return r.top >= 0 && r.bottom <= innerHeight")
+        check(on_screen, f"line {href} is not on screen after its link")
+
+    def phone_width_and_dark_mode(self):
+        page = self.page
+        driver = page.driver
+        driver.set_window_size(360, 740)
+        try:
+            page.load()
+            page.pick(ROOT / "examples" / "blinker.bin")
+            width = driver.execute_script("return document.documentElement.scrollWidth")
+            check(width <= driver.execute_script("return innerWidth"),
+                  f"the page is {width} px wide at 360")
+            driver.save_screenshot(str(WORK / "blinker-360.png"))
+        finally:
+            driver.set_window_size(900, 860)
+        background = "return getComputedStyle(document.body).backgroundColor"
+        light = driver.execute_script(background)
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+        try:
+            dark = driver.execute_script(background)
+            driver.save_screenshot(str(WORK / "blinker-dark.png"))
+        finally:
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+        level = lambda color: sum(int(v) for v in re.findall(r"\d+", color)[:3])
+        check(level(dark) < 150 < level(light), f"light {light}, dark {dark}")
+
+    def aligned(self):
+        """Deep in a 64 KiB listing, where chunks were laid out only when
+        scrolled to, the gutter row level with a linked line is its own."""
+        page = self.page
+        driver = page.driver
+        path, _ = random_file(self.rng, self.folder, "aligned.bin", 65536)
+        page.load()
+        page.pick(path)
+        ids = driver.execute_script(
+            "return [...document.querySelectorAll('#listing .line')].map((e) => e.id)")
+        check(len(ids) > 100, f"only {len(ids)} linked lines")
+        for target in (ids[len(ids) // 2], ids[-1], ids[1]):
+            driver.execute_script("location.hash = arguments[0]", target)
+            row = driver.execute_script(ROW_BESIDE)
+            check(row.startswith(target[1:] + "  "),
+                  f"beside line {target[1:]} the gutter shows {row!r}")
+
+    def site_size(self):
+        size = sum(f.stat().st_size for f in SITE.rglob("*") if f.is_file())
+        print(f"site: {size} bytes ({size / 1024:.1f} KiB) in {SITE.relative_to(ROOT)}")
+        check(size <= SITE_LIMIT, f"the site is {size} bytes, over {SITE_LIMIT}")
+
+
+# The gutter row level with the middle of the line gone to by its link.
+ROW_BESIDE = """
+const line = document.querySelector(':target').getBoundingClientRect();
+const gutter = document.getElementById('gutter').getBoundingClientRect();
+const caret = document.caretRangeFromPoint(gutter.left + 20, (line.top + line.bottom) / 2);
+const text = caret.startContainer.data;
+const start = text.lastIndexOf('\\n', caret.startOffset - 1) + 1;
+return text.slice(start, text.indexOf('\\n', start));
+"""
+
+
+# From the change event of a pick: when the frame that shows the listing has
+# been drawn, and when its links are all in (#listing no longer busy).
+PICK_TIMER = """
+window.pickTimes = [];
+document.addEventListener('change', (event) => {
+  const listing = document.getElementById('listing');
+  const times = {};
+  const since = () => performance.now() - event.timeStamp;
+  const observer = new MutationObserver((records) => {
+    const replaced = records.some((record) => record.type === 'childList');
+    if (times.shown === undefined && replaced && listing.textContent !== '') {
+      times.shown = null;
+      requestAnimationFrame(() => setTimeout(() => { times.shown = since(); }));
+    }
+    if (listing.getAttribute('aria-busy') === 'false') {
+      observer.disconnect();
+      times.linked = since();
+      window.pickTimes.push(times);
+    }
+  });
+  observer.observe(listing, { attributes: true, childList: true });
+}, true);
+"""
+
+
+def benchmark(page, rng, folder):
+    """Picking a 64 KiB file to the listing drawn, in the page's own clock."""
+    files = [random_file(rng, folder, f"bench-{i}.bin", 65536)[0] for i in range(2)]
+    page.load()
+    page.driver.execute_script(PICK_TIMER)
+    runs = 11
+    for run in range(runs):
+        page.pick(files[run % 2])
+        WebDriverWait(page.driver, 20).until(lambda d: d.execute_script(
+            "return window.pickTimes.length > arguments[0] && window.pickTimes[arguments[0]].shown",
+            run))
+    times = page.driver.execute_script("return window.pickTimes")
+    shown = [t["shown"] for t in times]
+    linked = [t["linked"] for t in times]
+    print(f"benchmark: 64 KiB file picked to listing shown: median {statistics.median(shown[1:]):.1f} ms "
+          f"over {runs - 1} picks, first pick {shown[0]:.1f} ms (target: under 150 ms); "
+          f"all links in: median {statistics.median(linked[1:]):.1f} ms")
+
+
+# The browser's own pages, such as its new-tab page at start, and the blank
+# page it opens with.
+BROWSER_PAGES = ("chrome:", "chrome-untrusted:", "devtools:", "about:", "data:")
+
+
+def requests_outside(driver, origin):
+    """Every URL asked for, or gone to, outside the page's origin, but for
+    the browser's own pages asking for their own parts."""
+    mine = lambda url: url == origin or url.startswith(origin + "/")
+    outside = []
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] != "Network.requestWillBeSent":
+            continue
+        params = message["params"]
+        url = params["request"]["url"]
+        if url.startswith(BROWSER_PAGES) and params.get("documentURL", "").startswith(BROWSER_PAGES):
+            continue
+        if not mine(url[len("blob:"):] if url.startswith("blob:") else url):
+            outside.append(url)
+    return outside
+
+
+def main():
+    for needed in (SITE / "index.html", SITE / "quolvert.wasm", PROGRAM):
+        if not needed.exists():
+            sys.exit(f"{needed} is missing: build the wasm and release presets first")
+    shutil.rmtree(WORK, ignore_errors=True)
+    folder = WORK / "files"
+    downloads = WORK / "downloads"
+    folder.mkdir(parents=True)
+    downloads.mkdir()
+    site = Site()
+    driver = start_browser(downloads)
+    page = Page(driver, site)
+    checks = Checks(page, folder)
+    passed = failed = 0
+
+    def run(name, action, *args):
+        nonlocal passed, failed
+        started = time.monotonic()
+        try:
+            action(*args)
+            passed += 1
+            print(f"ok   {name} ({time.monotonic() - started:.1f} s)")
+        except Failure as failure:
+            failed += 1
+            print(f"FAIL {name}: {failure}")
+        except Exception:
+            failed += 1
+            print(f"FAIL {name}: an error in the test")
+            traceback.print_exc(file=sys.stdout)
+        sys.stdout.flush()
+
+    try:
+        run("site size", checks.site_size)
+        run("blinker.bin against blinker.lst", checks.blinker)
+        run("random files against the program", checks.random_files)
+        run("messages against the program", checks.messages)
+        run("length follows the file and the offset", checks.length_follows)
+        run("a file dropped anywhere", checks.drop)
+        run("download as NAME.asm and copy", checks.download_and_copy, downloads)
+        run("keyboard only", checks.keyboard)
+        run("phone width and dark mode", checks.phone_width_and_dark_mode)
+        run("gutter beside the line a link goes to", checks.aligned)
+        outside = requests_outside(driver, site.origin)
+        run("no request leaves the page's origin",
+            lambda: check(not outside, f"requests elsewhere: {outside[:5]}"))
+        missing = sorted({path for path, code in site.served if code >= 400})
+        run("every file the page asks for is there",
+            lambda: check(not missing, f"not found: {missing}"))
+        # A figure, not a check: it counts only if it cannot be taken.
+        try:
+            benchmark(page, checks.rng, folder)
+        except Exception:
+            failed += 1
+            print("FAIL benchmark: an error in the test")
+            traceback.print_exc(file=sys.stdout)
+    finally:
+        driver.quit()
+        site.close()
+    print(f"screenshot: {(WORK / 'blinker.png').relative_to(ROOT)}")
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
