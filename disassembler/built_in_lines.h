@@ -4,9 +4,8 @@
 
 namespace quolvert::detail {
 
-// The lines of the built-in list. The build renders them into constant
-// tables, so that nothing is made at start; a build for a small download
-// (QUOLVERT_TABLES_AT_START) renders them at first use instead.
+// The lines of the built-in list, which the build renders into constant
+// tables, so that nothing is made at start.
 const LineTables& BuiltInLines();
 
 }  // namespace quolvert::detail
