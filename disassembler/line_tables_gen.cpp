@@ -108,7 +108,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   Write(out, rendered);
-  if (std::fclose(out) != 0) {
+  // A write that failed before the last flush shows only in the error flag.
+  const bool failed = std::ferror(out) != 0;
+  if (std::fclose(out) != 0 || failed) {
     std::fprintf(stderr, "line_tables_gen: couldn't write %s\n", argv[1]);
     return 1;
   }

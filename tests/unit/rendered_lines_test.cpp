@@ -58,7 +58,7 @@ TEST(RenderedLines, BuildsTablesMatchThePlainLookupForTheBuiltInList) {
   ExpectLinesMatchPlainLookup(BuiltInLines(), BuiltInTable, {});
 }
 
-TEST(RenderedLines, BuildsTablesAreWhatRenderingGivesAtStart) {
+TEST(RenderedLines, BuildsTablesAreWhatRenderingGivesAtRunTime) {
   const RenderedLines rendered = RenderLines(BuiltInTable);
   EXPECT_TRUE(rendered.uncopyable.empty());
   const LineTables& built = BuiltInLines();
