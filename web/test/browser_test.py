@@ -327,8 +327,11 @@ class Checks:
         want = (ROOT / "examples" / "blinker.lst").read_text()
         page.driver.find_element(By.ID, "download").click()
         saved = downloads / "blinker.asm"
+        # The browser may show the file under its name before it has
+        # written all of it: wait for the whole size, then compare.
         deadline = time.monotonic() + 10
-        while not saved.exists() and time.monotonic() < deadline:
+        while time.monotonic() < deadline and (
+                not saved.exists() or saved.stat().st_size < len(want.encode())):
             time.sleep(0.05)
         check(saved.exists(), f"no blinker.asm in {downloads}: {os.listdir(downloads)}")
         check_same("blinker.asm", want, saved.read_text())
