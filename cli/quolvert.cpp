@@ -106,11 +106,14 @@ int main(int argc, char** argv) {
   const std::int32_t offset = ToInt32(argv[2]);
   const std::uint32_t len = static_cast<std::uint32_t>(ToInt32(argv[3]));
 
-  const int file = open(path, O_RDONLY);
+  // Without blocking, so that a named pipe with no writer fails its seek at
+  // once, as one with a writer does, instead of waiting for one in open(2).
+  const int file = open(path, O_RDONLY | O_NONBLOCK);
   if (file < 0) {
     std::fprintf(stderr, "Couldn't open %s: %s\n", path, std::strerror(errno));
     return 1;
   }
+  fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
   if (lseek(file, offset, SEEK_SET) < 0) {
     std::fprintf(stderr, "Couldn't seek to %u in %s: %s\n",
                  static_cast<std::uint32_t>(offset), path,

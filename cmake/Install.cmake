@@ -1,10 +1,11 @@
 # What `cmake --install` puts under the prefix: the program and its documents
 # (component "program"), the shared library ("runtime"), and for building
-# against the core its headers, the static library and the .so link, a CMake
-# package and two pkg-config files ("dev"). Other projects find the core with
+# against the core its headers, the static libraries and the .so link, a CMake
+# package and three pkg-config files ("dev"). Other projects find the core with
 # find_package(quolvert) and link quolvert::quolvert (shared) or
 # quolvert::quolvert_static, or with pkg-config as quolvert (shared) or
-# quolvert-static. doc/ installs the man page.
+# quolvert-static; the one-instruction interface as quolvert::dasm8039 or
+# quolvert-dasm8039. doc/ installs the man page.
 include(CMakePackageConfigHelpers)
 
 # A project that adds this tree as a subdirectory installs it only when it
@@ -25,7 +26,8 @@ endif()
 # The .so link goes with the headers, as Debian splits them.
 install(TARGETS quolvert_shared EXPORT quolvertTargets
   LIBRARY COMPONENT runtime NAMELINK_COMPONENT dev)
-install(TARGETS quolvert_static EXPORT quolvertTargets COMPONENT dev)
+install(TARGETS quolvert_static quolvert_dasm8039 EXPORT quolvertTargets
+  COMPONENT dev)
 # Only the public headers: the instruction list and the tables are internal.
 install(FILES disassembler/include/quolvert/quolvert.h
     disassembler/include/quolvert/dasm8039.h
@@ -63,6 +65,8 @@ foreach(dir INCLUDEDIR LIBDIR)
 endforeach()
 configure_file(cmake/quolvert.pc.in quolvert.pc @ONLY)
 configure_file(cmake/quolvert-static.pc.in quolvert-static.pc @ONLY)
+configure_file(cmake/quolvert-dasm8039.pc.in quolvert-dasm8039.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quolvert.pc
     ${CMAKE_CURRENT_BINARY_DIR}/quolvert-static.pc
+    ${CMAKE_CURRENT_BINARY_DIR}/quolvert-dasm8039.pc
   DESTINATION ${pkgconfigDir} COMPONENT dev)

@@ -1,6 +1,6 @@
 # `cpack -G TGZ` and `cpack -G DEB` in a build tree package what
 # cmake/Install.cmake installs. The tarball holds all of it; Debian gets three
-# packages, quolvert (component "program"), libquolvert2 ("runtime") and
+# packages, quolvert (component "program"), libquolvert3 ("runtime") and
 # libquolvert-dev ("dev"), under /usr, each with the copyright file and
 # changelog that Debian wants.
 
@@ -43,7 +43,7 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libquolvert${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-# Any 2.x from this one on will do for a program linked with this one.
+# Any 3.x from this one on will do for a program linked with this one.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_SOURCE_DIR}/packaging/triggers)
@@ -65,10 +65,10 @@ set(CPACK_DEBIAN_DEV_DESCRIPTION [[
 Intel 8039 (MCS-48) disassembler core, development files
 The disassembler core of quolvert, for embedding in emulators and debuggers:
 it turns 8039 program code into assembler text. This package holds the C
-API's header <quolvert/quolvert.h>, the one-instruction interface
-<quolvert/dasm8039.h>, the static library, the link to the shared one, a
-CMake package for find_package(quolvert) and the pkg-config files quolvert
-and quolvert-static.]])
+API's header <quolvert/quolvert.h>, the static library, the link to the
+shared one, the one-instruction interface <quolvert/dasm8039.h> and its
+static library, a CMake package for find_package(quolvert) and the
+pkg-config files quolvert, quolvert-static and quolvert-dasm8039.]])
 
 include(cmake/DebianFiles.cmake)
 include(CPack)

@@ -32,9 +32,10 @@ extern "C" {
 
 int quolvert_disassemble(const uint8_t* bytes, size_t size, size_t pc,
                          char* line, size_t line_size) {
-  if (bytes == nullptr || line == nullptr)
-    return Fail(QUOLVERT_E_NULL, line, line_size);
+  if (line == nullptr) return Fail(QUOLVERT_E_NULL, line, line_size);
+  // No position is below a size of 0, whatever bytes points to.
   if (pc >= size) return Fail(QUOLVERT_E_RANGE, line, line_size);
+  if (bytes == nullptr) return Fail(QUOLVERT_E_NULL, line, line_size);
   const LineTables& tables = BuiltInLines();
   char text[SlotSize];
   const std::size_t textSize = CopyLineAt(tables, bytes, size, pc, text) - 1;
@@ -51,8 +52,10 @@ int quolvert_disassemble(const uint8_t* bytes, size_t size, size_t pc,
 
 ptrdiff_t quolvert_list(const uint8_t* bytes, size_t size, size_t* pc,
                         char* text, size_t text_size) {
-  if (bytes == nullptr || pc == nullptr || text == nullptr)
-    return QUOLVERT_E_NULL;
+  if (pc == nullptr || text == nullptr) return QUOLVERT_E_NULL;
+  // An empty stretch lists as nothing, whatever bytes points to.
+  if (size == 0) return 0;
+  if (bytes == nullptr) return QUOLVERT_E_NULL;
   return ListStretch(BuiltInLines(), bytes, size, *pc, text, text_size);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the C99 and the C++ consumer against the core under ROOT with
 # pkg-config alone, as a Makefile would, once on the shared library
-# (quolvert) and once on the static one (quolvert-static), runs all four and
+# (quolvert) and once on the static one (quolvert-static), and the
+# one-instruction consumer on quolvert-dasm8039, runs all five and
 # compares what each prints with consumer.out.
 # Usage: build-with-pkg-config.sh ROOT LIBDIR WORK_DIR CC CXX [FLAG...]
 # FLAGs go to both compilers, at the compile and at the link, as a sanitizer
@@ -39,3 +40,11 @@ for package in quolvert quolvert-static; do
       fail "$program printed another listing"
   done
 done
+# The one-instruction interface, from C++ only, on the static core.
+read -r -a flags <<<"$(pkg-config --cflags --libs quolvert-dasm8039)"
+program=$work/consumer-dasm8039
+"$cxx" -std=c++20 -Wall -Wextra -Wpedantic -Werror "$@" \
+  "$here/consumer_dasm8039.cpp" "${flags[@]}" -o "$program" ||
+  fail "the one-instruction consumer does not build against $root's quolvert-dasm8039"
+"$program" >"$program.out" || fail "$program exited with $?"
+cmp "$program.out" "$here/consumer.out" || fail "$program printed another listing"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build tree into a scratch prefix, moves the prefix elsewhere,
-# checks what its two pkg-config files say, and builds the consumers against
+# checks what its three pkg-config files say, and builds the consumers against
 # it with pkg-config alone (build-with-pkg-config.sh).
 # Usage: pkg-config.sh BUILD_DIR WORK_DIR INCLUDEDIR LIBDIR VERSION CC CXX [FLAG...]
 set -euo pipefail
@@ -20,7 +20,7 @@ mv "$work/installed" "$work/prefix"
 prefix=$work/prefix
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 
-for package in quolvert quolvert-static; do
+for package in quolvert quolvert-static quolvert-dasm8039; do
   # The scratch copy, not one installed on the system.
   found=$(pkg-config --path $package)
   [ "$found" = "$PKG_CONFIG_PATH/$package.pc" ] || fail "found $found"

@@ -35,9 +35,11 @@ if(MODE STREQUAL "installed")
     ${LIBDIR}/cmake/quolvert/quolvertTargets-${config}.cmake
     ${LIBDIR}/cmake/quolvert/quolvertTargets.cmake
     ${LIBDIR}/libquolvert.a
+    ${LIBDIR}/libquolvert-dasm8039.a
     ${LIBDIR}/libquolvert.so
     ${LIBDIR}/libquolvert.so.${VERSION_MAJOR}
     ${LIBDIR}/libquolvert.so.${VERSION}
+    ${LIBDIR}/pkgconfig/quolvert-dasm8039.pc
     ${LIBDIR}/pkgconfig/quolvert-static.pc
     ${LIBDIR}/pkgconfig/quolvert.pc
     share/doc/quolvert/LICENSE
@@ -82,7 +84,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/build
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
 file(READ ${SOURCE}/consumer.out want)
-foreach(program consumer consumer_c)
+foreach(program consumer consumer_c consumer_dasm8039)
   execute_process(COMMAND ${WORK}/build/${program}
     OUTPUT_VARIABLE got COMMAND_ERROR_IS_FATAL ANY)
   if(NOT got STREQUAL want)
@@ -105,7 +107,7 @@ if(MODE STREQUAL "subdirectory")
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   file(GLOB_RECURSE got RELATIVE ${WORK}/installed ${WORK}/installed/*)
   list(SORT got)
-  if(NOT got STREQUAL "bin/consumer;bin/consumer_c")
+  if(NOT got STREQUAL "bin/consumer;bin/consumer_c;bin/consumer_dasm8039")
     list(JOIN got "\n  " got)
     message(NOTICE "the parent installed:\n  ${got}")
     message(FATAL_ERROR "the subdirectory installed files of its own")

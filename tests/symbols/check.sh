@@ -1,37 +1,54 @@
 #!/usr/bin/env bash
 # Lists the names that a library defines for the programs that link it, and
-# fails, printing them, on any outside the C API (quolvert_*) and the
-# one-instruction interface, or if one of those is missing. Everything else
-# of the core must stay inside the library, as quolvert::detail does, and so
-# must what the standard library's headers instantiate there.
-# Usage: check.sh static|shared LIBRARY [NM]
+# fails, printing them, on any name that the library may not define, or if
+# one of its interface is missing.
+#   shared:   the dynamic symbol table holds the C API's names and no other.
+#   static:   the archive's strong global names are the C API's and names
+#             inside namespace quolvert, which no C program can spell; its
+#             weak ones (inline functions of the standard library) are C++
+#             names, which merge with a program's own copies.
+#   dasm8039: the same, with the one-instruction interface as its API.
+# Usage: check.sh shared|static|dasm8039 LIBRARY NM NAME...
 set -euo pipefail
-kind=$1 library=$2 nm=${3:-nm}
+kind=$1 library=$2 nm=$3
+shift 3
+interface=("$@")
 
 case $kind in
-  # Every global name of the archive's members, weak and unique ones too.
-  static) options=(-g --defined-only) ;;
-  # The dynamic symbol table: what the loader resolves against.
   shared) options=(-D --defined-only) ;;
-  *) echo "check.sh: static or shared, not '$kind'" >&2 && exit 2 ;;
+  static | dasm8039) options=(-g --defined-only) ;;
+  *) echo "check.sh: shared, static or dasm8039, not '$kind'" >&2 && exit 2 ;;
 esac
-names=$("$nm" "${options[@]}" --format=just-symbols "$library" |
-  grep -v -e '^$' -e ':$' | c++filt | LC_ALL=C sort -u)
+# "TYPE NAME" a line, names demangled.
+symbols=$("$nm" "${options[@]}" --format=posix "$library" |
+  awk 'NF >= 2 && $1 !~ /:$/ { print $2, $1 }' | LC_ALL=C sort -u)
+demangle() { c++filt; }
 
-interface=(codebuf codelen OpInizialized 'InitDasm8039()'
-  'Dasm8039(char*, int)' quolvert_disassemble quolvert_list
-  quolvert_strerror quolvert_version)
-allowed='^(quolvert_[a-z0-9_]+|codebuf|codelen|OpInizialized|InitDasm8039\(\)|Dasm8039\(char\*, int\))$'
-
+allowed=$(printf '%s\n' "${interface[@]}")
 status=0
-offending=$(grep -vE "$allowed" <<<"$names" || true)
+offending=$(
+  while read -r type name; do
+    plain=$(demangle <<<"$name")
+    grep -qxF -- "$plain" <<<"$allowed" && continue
+    case $kind in
+      shared) ;;
+      *)
+        [[ $plain == quolvert::* ]] && continue
+        # A weak C++ name: a C program cannot clash with it.
+        [[ $type == [WVwv] && $name == _Z* ]] && continue
+        ;;
+    esac
+    echo "$type $plain"
+  done <<<"$symbols"
+)
 if [ -n "$offending" ]; then
-  echo "$library defines names outside the API:"
+  echo "$library defines names it may not:"
   sed 's/^/  /' <<<"$offending"
   status=1
 fi
+names=$(awk '{ print $2 }' <<<"$symbols" | demangle)
 for name in "${interface[@]}"; do
-  grep -qxF "$name" <<<"$names" || {
+  grep -qxF -- "$name" <<<"$names" || {
     echo "$library does not define $name"
     status=1
   }

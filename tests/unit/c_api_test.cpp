@@ -84,6 +84,22 @@ TEST(Disassemble, CodesWriteNothingPastTheLine) {
             QUOLVERT_E_NULL);
 }
 
+TEST(CApi, AnEmptyStretchMayHaveNoBytes) {
+  // An empty std::vector's data() is null.
+  const std::vector<std::uint8_t> empty;
+  char text[64] = "#";
+  std::size_t pc = 0;
+  EXPECT_EQ(quolvert_list(empty.data(), 0, &pc, text, sizeof text), 0);
+  EXPECT_EQ(pc, 0u);
+  EXPECT_EQ(quolvert_disassemble(empty.data(), 0, 0, text, sizeof text),
+            QUOLVERT_E_RANGE);
+  // With bytes to list, null bytes are still an error, and pc stays.
+  pc = 1;
+  EXPECT_EQ(quolvert_list(nullptr, 5, &pc, text, sizeof text),
+            QUOLVERT_E_NULL);
+  EXPECT_EQ(pc, 1u);
+}
+
 TEST(CApi, NamesItsCodesAndVersion) {
   const int codes[] = {QUOLVERT_E_NULL, QUOLVERT_E_RANGE, QUOLVERT_E_SPACE};
   for (const int a : codes)

@@ -52,26 +52,26 @@ struct Reference {
       switch (format[++i]) {
         case 'A':
           out << '$' << std::hex << std::setw(4) << std::setfill('0')
-              << field['a'];
+              << field[int{'a'}];
           break;
         case 'J':
           out << '$' << std::hex << std::setw(4) << std::setfill('0')
-              << ((pc & 0xF00) | field['a']);
+              << ((pc & 0xF00) | field[int{'a'}]);
           break;
         case 'B':
-          out << std::dec << field['b'];
+          out << std::dec << field[int{'b'}];
           break;
         case 'D':
-          out << std::dec << field['d'];
+          out << std::dec << field[int{'d'}];
           break;
         case 'X':
-          out << std::hex << field['d'];
+          out << std::hex << field[int{'d'}];
           break;
         case 'R':
-          out << 'r' << std::dec << field['r'];
+          out << 'r' << std::dec << field[int{'r'}];
           break;
         case 'P':
-          out << 'p' << std::dec << field['p'] + 4;
+          out << 'p' << std::dec << field[int{'p'}] + 4;
           break;
         default:
           ADD_FAILURE() << "unknown escape in " << format;

@@ -20,7 +20,7 @@
 extern "C" {
 #endif
 
-#define QUOLVERT_VERSION_MAJOR 2
+#define QUOLVERT_VERSION_MAJOR 3
 #define QUOLVERT_VERSION_MINOR 0
 #define QUOLVERT_VERSION_PATCH 0
 
@@ -40,8 +40,9 @@ enum {
    it lists those size bytes: position 0 is address 0, a jump stays in the
    256-byte page of its first byte, and the second byte of an instruction at
    the end is the byte at (pc + 1) modulo 64 KiB where that was loaded, else
-   0. No byte outside bytes[0..size) is read. On an error nothing is written
-   past line_size, and line, where it has room, holds an empty line. */
+   0. No byte outside bytes[0..size) is read. bytes may be NULL when size is
+   0, which gives QUOLVERT_E_RANGE. On an error nothing is written past
+   line_size, and line, where it has room, holds an empty line. */
 QUOLVERT_API int quolvert_disassemble(const uint8_t* bytes, size_t size,
                                       size_t pc, char* line, size_t line_size);
 
@@ -52,7 +53,9 @@ QUOLVERT_API int quolvert_disassemble(const uint8_t* bytes, size_t size,
    which is when the stretch is done. Starting at *pc = 0 and calling until
    then lists the stretch exactly as the quolvert program prints it. A
    buffer of 64 KiB or more lists at full speed; one smaller than the next
-   line, which QUOLVERT_LINE_SIZE always holds, gives QUOLVERT_E_SPACE. */
+   line, which QUOLVERT_LINE_SIZE always holds, gives QUOLVERT_E_SPACE.
+   bytes may be NULL when size is 0, which lists as nothing. On every error
+   *pc is left as it was. */
 QUOLVERT_API ptrdiff_t quolvert_list(const uint8_t* bytes, size_t size,
                                      size_t* pc, char* text, size_t text_size);
 
