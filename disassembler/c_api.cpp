@@ -3,8 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "built_in_lines.h"
+#include "chips.h"
 #include "listing.h"
+#include "records.h"
 
 namespace {
 
@@ -26,6 +27,18 @@ int Fail(int code, char* line, std::size_t lineSize) {
   return code;
 }
 
+// The checks that every listing call makes, in its order: a code, or 0 to
+// go on (and 1 where the stretch is empty, which lists as nothing).
+int CheckList(const Chip* chip, const uint8_t* bytes, size_t size,
+              const size_t* pc, const void* out) {
+  if (chip == nullptr) return QUOLVERT_E_CHIP;
+  if (pc == nullptr || out == nullptr) return QUOLVERT_E_NULL;
+  // An empty stretch lists as nothing, whatever bytes points to.
+  if (size == 0) return 1;
+  if (bytes == nullptr) return QUOLVERT_E_NULL;
+  return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -36,9 +49,9 @@ int quolvert_disassemble(const uint8_t* bytes, size_t size, size_t pc,
   // No position is below a size of 0, whatever bytes points to.
   if (pc >= size) return Fail(QUOLVERT_E_RANGE, line, line_size);
   if (bytes == nullptr) return Fail(QUOLVERT_E_NULL, line, line_size);
-  const LineTables& tables = BuiltInLines();
+  const LineTables& tables = Chip8048().lines;
   char text[SlotSize];
-  const std::size_t textSize = CopyLineAt(tables, bytes, size, pc, text) - 1;
+  const std::size_t textSize = CopyLineAt(tables, bytes, size, pc, 0, text) - 1;
   if (textSize >= line_size) return Fail(QUOLVERT_E_SPACE, line, line_size);
   // A copy of a known size is a few stores; what it leaves past the NUL is
   // still inside line_size.
@@ -52,11 +65,53 @@ int quolvert_disassemble(const uint8_t* bytes, size_t size, size_t pc,
 
 ptrdiff_t quolvert_list(const uint8_t* bytes, size_t size, size_t* pc,
                         char* text, size_t text_size) {
-  if (pc == nullptr || text == nullptr) return QUOLVERT_E_NULL;
-  // An empty stretch lists as nothing, whatever bytes points to.
-  if (size == 0) return 0;
+  return quolvert_list_chip(QUOLVERT_CHIP_8048, bytes, size, 0, pc, text,
+                            text_size);
+}
+
+ptrdiff_t quolvert_list_chip(quolvert_chip chip, const uint8_t* bytes,
+                             size_t size, uint32_t origin, size_t* pc,
+                             char* text, size_t text_size) {
+  const Chip* of = ChipOf(chip);
+  if (const int code = CheckList(of, bytes, size, pc, text); code != 0)
+    return code < 0 ? code : 0;
+  return ListStretch(of->lines, bytes, size, origin, *pc, text, text_size);
+}
+
+int quolvert_decode(quolvert_chip chip, const uint8_t* bytes, size_t size,
+                    size_t pc, uint32_t origin, quolvert_insn* insn) {
+  const Chip* of = ChipOf(chip);
+  if (of == nullptr) return QUOLVERT_E_CHIP;
+  if (insn == nullptr) return QUOLVERT_E_NULL;
+  if (pc >= size) return QUOLVERT_E_RANGE;
   if (bytes == nullptr) return QUOLVERT_E_NULL;
-  return ListStretch(BuiltInLines(), bytes, size, *pc, text, text_size);
+  return static_cast<int>(FillRecord(*of, bytes, size, pc, origin, *insn));
+}
+
+ptrdiff_t quolvert_decode_list(quolvert_chip chip, const uint8_t* bytes,
+                               size_t size, uint32_t origin, size_t* pc,
+                               quolvert_insn* insns, size_t count) {
+  const Chip* of = ChipOf(chip);
+  if (const int code = CheckList(of, bytes, size, pc, insns); code != 0)
+    return code < 0 ? code : 0;
+  if (count == 0 && *pc < size) return QUOLVERT_E_SPACE;
+  return static_cast<ptrdiff_t>(
+      FillRecords(*of, bytes, size, origin, *pc, insns, count));
+}
+
+const char* quolvert_chip_name(quolvert_chip chip) {
+  const Chip* of = ChipOf(chip);
+  return of == nullptr ? nullptr : of->name;
+}
+
+int quolvert_chip_entries(quolvert_chip chip, uint16_t* entries,
+                          size_t count) {
+  const Chip* of = ChipOf(chip);
+  if (of == nullptr) return QUOLVERT_E_CHIP;
+  if (entries == nullptr && count > 0) return QUOLVERT_E_NULL;
+  for (size_t i = 0; i < count && i < of->vectorCount; ++i)
+    entries[i] = of->vectors[i];
+  return of->vectorCount;
 }
 
 const char* quolvert_strerror(int code) {
@@ -67,6 +122,12 @@ const char* quolvert_strerror(int code) {
       return "the position is not below the size";
     case QUOLVERT_E_SPACE:
       return "the buffer is too small for the line";
+    case QUOLVERT_E_CHIP:
+      return "the chip is not a known one";
+    case QUOLVERT_E_MEMORY:
+      return "out of memory";
+    case QUOLVERT_E_HINT:
+      return "a hint's address range ends before it begins";
     default:
       return code >= 0 ? "no error" : "unknown error code";
   }

@@ -1,6 +1,6 @@
 #include <quolvert/dasm8039.h>
 
-#include "built_in_lines.h"
+#include "chips.h"
 #include "decode_table.h"
 #include "listing.h"
 
@@ -21,9 +21,9 @@ void InitDasm8039() {
 unsigned Dasm8039(char* buffer, std::int32_t pc) {
   using namespace quolvert::detail;
   if (OpInizialized == 0) InitDasm8039();
-  const LineTables& tables = BuiltInLines();
+  const LineTables& tables = Chip8048().lines;
   // Positions from 2 GiB up are negative as signed numbers.
   const auto at = static_cast<std::uint32_t>(pc);
-  buffer[CopyLineAt(tables, codebuf, codelen, at, buffer) - 1] = '\0';
+  buffer[CopyLineAt(tables, codebuf, codelen, at, 0, buffer) - 1] = '\0';
   return LengthAt(tables, codebuf, at);
 }

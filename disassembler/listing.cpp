@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "start_finder.h"
+
 namespace quolvert::detail {
 
 namespace {
-
-constexpr std::size_t Avx2From = 16 << 10;
 
 // The block's bytes and the one after them, for the second byte of an
 // instruction at its end: bytes itself where that byte was loaded, else a
@@ -56,14 +56,10 @@ std::size_t ListStarts(const LineTables tables, char* out,
 }  // namespace
 
 std::ptrdiff_t ListStretch(const LineTables& tables, const std::uint8_t* bytes,
-                           std::size_t size, std::size_t& pc, char* out,
-                           std::size_t room) {
+                           std::size_t size, std::uint32_t origin,
+                           std::size_t& pc, char* out, std::size_t room) {
   char* const begin = out;
   char* const end = out + std::min(room, static_cast<std::size_t>(PTRDIFF_MAX));
-  // A stretch of a few blocks takes the plain mask: asking the CPU, once in
-  // a process, traps in a virtual machine and costs more than AVX2 saves
-  // on it.
-  const bool avx2 = size >= Avx2From && UseAvx2();
   // Whole blocks while a block's lines fit. The bytes of the block before pc
   // count as one-byte instructions, so that pc begins one; the block after
   // it begins after its last instruction.
@@ -72,10 +68,20 @@ std::ptrdiff_t ListStretch(const LineTables& tables, const std::uint8_t* bytes,
     std::uint8_t pad[BlockSize + 1];
     const std::uint8_t* block = BlockBytes(bytes, size, at, pad);
     const std::uint64_t from = ~std::uint64_t{0} << (pc - at);
-    std::uint64_t starts =
-        StartsOf(TwoByteMask(*tables.twoByte, block, avx2) & from) & from;
+    std::uint64_t starts = StartsOf(TwoByteMask(tables.twoByte, block) & from) & from;
     if (size - at < BlockSize) starts &= (std::uint64_t{1} << (size - at)) - 1;
-    out += ListStarts(tables, out, block, PageDigit(at), starts);
+    // At an origin that is no multiple of the block size, a block may reach
+    // into the next page, whose lines take its digit.
+    const std::uint16_t address = AddressOf(origin, at);
+    const std::size_t nextPage = 0x100 - (address & 0xFF);
+    if (nextPage >= BlockSize) {
+      out += ListStarts(tables, out, block, PageDigit(address), starts);
+    } else {
+      const std::uint64_t before = (std::uint64_t{1} << nextPage) - 1;
+      out += ListStarts(tables, out, block, PageDigit(address), starts & before);
+      out += ListStarts(tables, out, block, PageDigit(address + nextPage),
+                        starts & ~before);
+    }
     const std::size_t last =
         63 - static_cast<std::size_t>(std::countl_zero(starts));
     pc = at + last + LengthAt(tables, block, last);
@@ -83,7 +89,8 @@ std::ptrdiff_t ListStretch(const LineTables& tables, const std::uint8_t* bytes,
   // Then line by line, as many as fit.
   while (pc < size) {
     char line[SlotSize];
-    const std::size_t lineSize = CopyLineAt(tables, bytes, size, pc, line);
+    const std::size_t lineSize =
+        CopyLineAt(tables, bytes, size, pc, origin, line);
     if (lineSize > static_cast<std::size_t>(end - out)) break;
     std::memcpy(out, line, lineSize);
     out += lineSize;

@@ -4,23 +4,39 @@
 #include <cstdint>
 
 #include "hex_text.h"
-#include "plain_lookup.h"
 #include "rendered_lines.h"
 
 // Listing from rendered lines: one instruction, or a whole stretch a block
-// at a time. The C API and the one-instruction interface list the built-in
-// lines through these; tests list lines rendered from other lists.
+// at a time, for any chip and origin.
 
 namespace quolvert::detail {
+
+// The byte after pc, where it was loaded; the operand position wraps at
+// 64 KiB only when the unwrapped one lies past the loaded bytes, and a byte
+// loaded at neither reads as 0.
+inline std::uint8_t SecondByte(const std::uint8_t* bytes, std::size_t size,
+                               std::size_t pc) {
+  std::size_t next = pc + 1;
+  if (next < size) return bytes[next];
+  next &= 0xFFFF;
+  if (next < size) return bytes[next];
+  return 0;
+}
+
+// The address of position pc: origin + pc modulo 64 KiB.
+inline std::uint16_t AddressOf(std::uint32_t origin, std::size_t pc) {
+  return static_cast<std::uint16_t>(origin + pc);
+}
 
 // Copies the line of the instruction at pc, which must be below size, with
 // its newline, to out, which must hold SlotSize characters; returns the
 // characters of the line and its newline.
 inline std::size_t CopyLineAt(const LineTables& tables,
                               const std::uint8_t* bytes, std::size_t size,
-                              std::size_t pc, char* out) {
+                              std::size_t pc, std::uint32_t origin,
+                              char* out) {
   return CopyLine(out, tables, bytes[pc], SecondByte(bytes, size, pc),
-                  PageDigit(pc));
+                  PageDigit(AddressOf(origin, pc)));
 }
 
 // The length of the instruction at pc, 1 or 2.
@@ -34,7 +50,7 @@ inline unsigned LengthAt(const LineTables& tables, const std::uint8_t* bytes,
 // characters written, or QUOLVERT_E_SPACE where pc is below size and the
 // next line does not fit.
 std::ptrdiff_t ListStretch(const LineTables& tables, const std::uint8_t* bytes,
-                           std::size_t size, std::size_t& pc, char* out,
-                           std::size_t room);
+                           std::size_t size, std::uint32_t origin,
+                           std::size_t& pc, char* out, std::size_t room);
 
 }  // namespace quolvert::detail

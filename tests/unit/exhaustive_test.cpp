@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "op_defs.h"
+#include "chips/i8048.h"
 #include "test_support.h"
 
 namespace {

@@ -1,16 +1,14 @@
-// The lines are copied from tables rendered ahead; these tests hold them to
-// the plain lookup, byte for byte, and the tables the build made to the
-// rendering they were made by.
+// The lines are copied from tables rendered at build time from the printer;
+// these tests hold them to the plain lookup, byte for byte, and every
+// chip's tables to the printer they were rendered by.
 #include "rendered_lines.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "built_in_lines.h"
+#include "chips.h"
 #include "decode_table.h"
 #include "listing.h"
 #include "plain_lookup.h"
@@ -19,27 +17,28 @@ namespace {
 
 using namespace quolvert::detail;
 
-// Every first and second byte that a copy prints, at the start and end of
-// every page of the first 4 KiB and past 64 KiB, as the plain lookup with
-// table prints them.
-void ExpectLinesMatchPlainLookup(const LineTables& tables,
-                                 std::span<const OpEntry> table,
-                                 const std::vector<std::uint8_t>& uncopyable) {
-  std::vector<std::uint8_t> bytes(0x11002);
+// The start and end of every page of the first 4 KiB, and past 64 KiB.
+std::vector<std::size_t> PageEdges() {
   std::vector<std::size_t> positions = {0x10FFF, 0x11000};
   for (std::size_t page = 0; page < 16; ++page)
     for (std::size_t offset : {0x00, 0xFF})
       positions.push_back(page * 0x100 + offset);
-  for (const std::size_t pc : positions) {
+  return positions;
+}
+
+// Every first and second byte at every page edge, copied from tables, as
+// the plain lookup with table prints them.
+void ExpectLinesMatchPlainLookup(const LineTables& tables,
+                                 std::span<const OpEntry> table) {
+  std::vector<std::uint8_t> bytes(0x11002);
+  for (const std::size_t pc : PageEdges()) {
     for (unsigned first = 0; first < 256; ++first) {
-      if (std::count(uncopyable.begin(), uncopyable.end(), first) != 0)
-        continue;
       for (unsigned second = 0; second < 256; ++second) {
         bytes[pc] = std::uint8_t(first);
         bytes[pc + 1] = std::uint8_t(second);
         char copied[SlotSize], plain[256];
         const std::size_t size =
-            CopyLineAt(tables, bytes.data(), bytes.size(), pc, copied);
+            CopyLineAt(tables, bytes.data(), bytes.size(), pc, 0, copied);
         const unsigned length =
             DisassembleWith(table, bytes.data(), bytes.size(), pc, plain);
         const std::string got(copied, size), want = std::string(plain) + '\n';
@@ -54,75 +53,86 @@ void ExpectLinesMatchPlainLookup(const LineTables& tables,
   }
 }
 
-TEST(RenderedLines, BuildsTablesMatchThePlainLookupForTheBuiltInList) {
-  ExpectLinesMatchPlainLookup(BuiltInLines(), BuiltInTable, {});
+TEST(RenderedLines, TheProgramsTablesMatchThePlainLookup) {
+  ExpectLinesMatchPlainLookup(Chip8048().lines, BuiltInTable);
 }
 
-TEST(RenderedLines, BuildsTablesAreWhatRenderingGivesAtRunTime) {
-  const RenderedLines rendered = RenderLines(BuiltInTable);
-  EXPECT_TRUE(rendered.uncopyable.empty());
-  const LineTables& built = BuiltInLines();
-  std::size_t ends = 0;
-  for (unsigned op = 0; op < 256; ++op) {
-    const FirstByteLines& a = rendered.lines[op];
-    const FirstByteLines& b = built.lines[op];
-    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << op;
-    ends = std::max(ends, std::size_t{a.end} + a.secondMask + 1u);
+TEST(RenderedLines, EveryChipsTablesCopyWhatThePrinterPrints) {
+  const std::uint32_t origins[] = {0, 0x40, 0x7C1, 0x800, 0xFFFF};
+  for (int number = 0; number < QUOLVERT_CHIP_COUNT; ++number) {
+    const Chip& chip = *ChipOf(number);
+    SCOPED_TRACE(chip.name);
+    for (const std::uint32_t origin : origins)
+      for (const std::size_t pc : {0x00, 0xFF, 0x1FF, 0x7FF})
+        for (unsigned first = 0; first < 256; ++first)
+          for (unsigned second = 0; second < 256; ++second) {
+            const std::uint8_t bytes[2] = {std::uint8_t(first),
+                                           std::uint8_t(second)};
+            const auto address = static_cast<std::uint16_t>(origin + pc);
+            char copied[SlotSize];
+            const std::size_t size = CopyLine(copied, chip.lines, bytes[0],
+                                              bytes[1], PageDigit(address));
+            char printed[64];
+            char* end =
+                Print(Decode(chip.list, bytes[0], bytes[1], address), printed);
+            *end++ = '\n';
+            ASSERT_EQ(std::string(copied, size), std::string(printed, end))
+                << "at " << address << " bytes " << first << " " << second;
+          }
   }
-  ASSERT_EQ(ends, rendered.ends.size());
-  EXPECT_EQ(
-      std::memcmp(rendered.slots.data(), built.slots, sizeof rendered.slots),
-      0);
-  EXPECT_EQ(
-      std::memcmp(rendered.ends.data(), built.ends, ends * sizeof(LineEnd)), 0);
-  EXPECT_EQ(
-      std::memcmp(&rendered.twoByte, built.twoByte, sizeof(TwoByteTables)), 0);
+}
+
+TEST(RenderedLines, LikeOperandsShareTheirEnds) {
   // Beside a line for each first byte, the ends of two kinds of operand,
   // "#$%X" and a jump's last two digits, and a few of lines that show no
   // second byte: a few KiB, not the hundreds that a line for each second
   // byte took.
+  const LineTables& tables = Chip8048().lines;
+  std::size_t ends = 0;
+  for (unsigned op = 0; op < 256; ++op)
+    ends = std::max(ends, std::size_t{tables.lines[op].end} +
+                              tables.lines[op].secondMask + 1u);
   EXPECT_GE(ends, 2u * 256u);
   EXPECT_LE(ends, 2u * 256u + 16u);
 }
 
-TEST(RenderedLines, MatchesThePlainLookupForShapesTheBuiltInListLacks) {
-  const std::vector<OpDef> defs = {
-      {"00000001dddddddd", "%X,%D"},     // one field printed twice
-      {"00000010ddddaaaa", "%D %A"},     // second byte split in two
-      {"0000 0011 dddd dddd", "x %X!"},  // text after the operand
-      {"00000100dddd0000", "%X"},        // fixed bits in the second byte
-      {"rrr00101aaaaaaaa", "%J r%R"},    // page jump before a fixed one
-      {"ddd00110dddddddd", "%D"},        // 11-bit decimal
-      {"ppp00111pppppppp", "out %P"},
-      {"bbb01000bbbbbbbb", "b%B"},
-      {"rrr01001rrrrrrrr", "%R"},
-      {"rr001010", "%J"},          // one byte, page bits only
-      {"aaa01110aaaaaaaa", "%J"},  // jump with address bits in both bytes
-      {"aaa01011dddddddd", "%A"},  // second byte not printed
-      {"00001100dddddddd", "a very long text %X"},
-      {"00001101", "%X%X%X%X%X%X%X"},
-      {"00010010dddddddd", "d=%D"},             // three widths
-      {"aaa10000dddddddd", "%J,%X"},            // page digit before the operand
-      {"ddd10001dddddddd", "%X"},               // 11-bit hexadecimal
-      {"00011110dddddddd", "a very long: %X"},  // too long past 0xF
-      {"0110000r", "first"},                    // two entries match 0x60
-      {"01100000", "second"},
-      {"0001111100000", "short"},  // too few bits for its second byte
-      {"00111111", "x %x"},        // an illegal escape
-      {nullptr, nullptr},
-  };
-  std::vector<OpEntry> table(defs.size());
-  table.resize(BuildTable(defs.data(), table.data()));
-  const RenderedLines rendered = RenderLines(table);
-  // Bytes that match two entries and faulty entries are never copied; a
-  // faulty entry stops nothing until the plain lookup meets it. A page
-  // digit before the operand and a long one-byte line are copied.
-  EXPECT_THAT(rendered.uncopyable, testing::IsSupersetOf({0x1F, 0x3F, 0x60}));
-  for (const std::uint8_t copied : {0x0D, 0x10, 0x30, 0xF0})
-    EXPECT_THAT(rendered.uncopyable, testing::Not(testing::Contains(copied)));
-  testing::internal::CaptureStderr();
-  ExpectLinesMatchPlainLookup(rendered.View(), table, rendered.uncopyable);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+// Shapes that no chip's list has, rendered as the build renders a list;
+// those that a copy cannot print fail the build.
+// clang-format off
+constexpr OpDef ShapeDefs[] = {
+    {"0000 0011 dddd dddd", "x %X"},   // blanks among the second byte's bits
+    {"00000100dddd0000", "%X"},        // fixed bits in the second byte
+    {"rr001010", "%J"},                // one byte, page bits only
+    {"aaa01011dddddddd", "%A"},        // second byte not printed
+    {"00001101", "%X%X%X%X%X%X%X"},    // a long one-byte line
+    {"aaa10000dddddddd", "%J,%X"},     // page digit before the operand
+    {"ddd10001dddddddd", "%X"},        // 11-bit hexadecimal
+    {nullptr, nullptr},
+};
+// clang-format on
+constexpr std::size_t ShapeCount = std::size(ShapeDefs) - 1;
+constexpr auto ShapeOps = [] {
+  std::array<ChipOp, ShapeCount> ops{};
+  for (std::size_t i = 0; i < ShapeCount; ++i) {
+    const bool jump = FormatHas(ShapeDefs[i].format, 'A');
+    const bool branch = FormatHas(ShapeDefs[i].format, 'J');
+    const bool twoByte = CompileEntry(ShapeDefs[i]).twoByte != 0;
+    ops[i] = {ShapeDefs[i],
+              {std::uint8_t(twoByte ? 2 : 1),
+               std::uint8_t(jump     ? QUOLVERT_FLOW_JUMP
+                            : branch ? QUOLVERT_FLOW_BRANCH
+                                     : QUOLVERT_FLOW_NEXT)}};
+  }
+  return ops;
+}();
+constexpr auto ShapeTable = Compile(ShapeOps);
+constexpr auto ShapeLines =
+    RenderLines<16 * 256>(ListOf(ShapeOps, ShapeTable), false);
+
+TEST(RenderedLines, ShapesNoChipHasMatchThePlainLookup) {
+  std::vector<OpEntry> table(ShapeCount);
+  BuildTable(ShapeDefs, table.data());
+  ExpectLinesMatchPlainLookup(ShapeLines.View(), table);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "built_in_lines.h"
+#include "chips.h"
 #include "test_support.h"
 
 namespace {
@@ -36,45 +36,14 @@ TEST(StartFinder, StartsMatchAWalkOverEveryKindOfMask) {
     ASSERT_EQ(StartsOf(mask), StartsByWalking(mask)) << std::hex << mask;
 }
 
-TEST(StartFinder, TwoByteMaskIsTheSameBothWays) {
-  const TwoByteTables& tables = *BuiltInLines().twoByte;
-#if defined(__x86_64__)
-  if (!HasAvx2()) GTEST_SKIP() << "this CPU has no AVX2";
-  std::vector<std::vector<std::uint8_t>> blocks;
-  for (unsigned b = 0; b < 256; ++b) {
-    // Every byte value in every lane position.
-    std::vector<std::uint8_t> block(64);
-    for (unsigned i = 0; i < 64; ++i) block[i] = std::uint8_t(b + i * 97);
-    blocks.push_back(block);
-  }
-  for (unsigned seed = 0; seed < 1000; ++seed)
-    blocks.push_back(RandomBytes(64, seed));
-  for (const auto& block : blocks)
-    ASSERT_EQ(TwoByteMaskAvx2(tables, block.data()),
-              TwoByteMaskPlain(tables, block.data()));
-#else
-  GTEST_SKIP() << "no AVX2 path on this CPU family";
-#endif
-}
-
-TEST(StartFinder, TakesTheAvx2WayWhereTheBuildAndTheCpuAllowIt) {
-#if defined(QUOLVERT_PLAIN_MASK)
-  // The build that forces the plain way, which the tests then cover.
-  EXPECT_FALSE(UseAvx2());
-#elif defined(__x86_64__)
-  EXPECT_EQ(UseAvx2(), HasAvx2());
-#else
-  EXPECT_FALSE(UseAvx2());
-#endif
-}
-
 TEST(StartFinder, MasksMarkEveryTwoByteFirstByte) {
-  const LineTables& tables = BuiltInLines();
-  for (unsigned b = 0; b < 256; ++b) {
-    const std::vector<std::uint8_t> block(64, std::uint8_t(b));
-    const std::uint64_t want = tables.lines[b].length == 2 ? ~0ull : 0;
-    EXPECT_EQ(TwoByteMaskPlain(*tables.twoByte, block.data()), want) << b;
-    EXPECT_EQ(TwoByteMask(*tables.twoByte, block.data(), UseAvx2()), want) << b;
+  for (int chip = 0; chip < QUOLVERT_CHIP_COUNT; ++chip) {
+    const LineTables& tables = ChipOf(chip)->lines;
+    for (unsigned b = 0; b < 256; ++b) {
+      const std::vector<std::uint8_t> block(64, std::uint8_t(b));
+      const std::uint64_t want = tables.lines[b].length == 2 ? ~0ull : 0;
+      EXPECT_EQ(TwoByteMask(tables.twoByte, block.data()), want) << b;
+    }
   }
 }
 

@@ -1,11 +1,14 @@
 #ifndef QUOLVERT_QUOLVERT_H
 #define QUOLVERT_QUOLVERT_H
 
-/* The quolvert disassembler core for the Intel 8039 (MCS-48), as a C API
-   that every language can call: bytes and a position in, text and a length
-   out. It keeps no state and needs no set-up, so any number of threads may
-   call it at once, on the same bytes or on others. Functions return a
-   length or count, or a negative QUOLVERT_E_ code; none prints or exits. */
+/* The quolvert disassembler core for the Intel 8039 and the MCS-48 family,
+   as a C API that every language can call: bytes and a position in, text,
+   records and code-flow analysis out. It keeps no state and needs no
+   set-up, so any number of threads may call it at once, on the same bytes
+   or on others. Functions return a length or count, or a negative
+   QUOLVERT_E_ code; none prints or exits. Everything declared here is part
+   of ABI 3: structs keep their layout, and enums their values, within
+   major version 3. */
 
 #include <stddef.h>
 #include <stdint.h>
@@ -29,9 +32,12 @@ extern "C" {
 #define QUOLVERT_LINE_SIZE 14
 
 enum {
-  QUOLVERT_E_NULL = -1,  /* a pointer argument is null */
-  QUOLVERT_E_RANGE = -2, /* pc is not below size */
-  QUOLVERT_E_SPACE = -3  /* the line does not fit in the caller's buffer */
+  QUOLVERT_E_NULL = -1,   /* a pointer argument is null */
+  QUOLVERT_E_RANGE = -2,  /* pc is not below size */
+  QUOLVERT_E_SPACE = -3,  /* the line does not fit in the caller's buffer */
+  QUOLVERT_E_CHIP = -4,   /* the chip is not one of quolvert_chip */
+  QUOLVERT_E_MEMORY = -5, /* the analysis could not allocate its memory */
+  QUOLVERT_E_HINT = -6    /* a hint names an address range backwards */
 };
 
 /* Writes the instruction at bytes[pc] as one NUL-terminated line into line,
@@ -58,6 +64,253 @@ QUOLVERT_API int quolvert_disassemble(const uint8_t* bytes, size_t size,
    *pc is left as it was. */
 QUOLVERT_API ptrdiff_t quolvert_list(const uint8_t* bytes, size_t size,
                                      size_t* pc, char* text, size_t text_size);
+
+/* ---- Chips ---------------------------------------------------------- */
+
+/* The chip whose instruction list decodes the bytes.
+   QUOLVERT_CHIP_8048: the 8048 family: 8035, 8039, 8040, 8048, 8049, 8050
+     and their EPROM forms (8748, 8749). The program's list. Two memory
+     banks: sel mb0/sel mb1 choose bit 11 of jmp and call.
+   QUOLVERT_CHIP_UPI41: the UPI-41A/42 peripheral controllers (8041A, 8042,
+     8741A, 8742), such as the PC keyboard controller: the data bus buffer
+     (in a,dbb, out dbb,a, mov sts,a, jobf, jnibf, en dma, en flags), no
+     external memory or bus, no memory banks.
+   QUOLVERT_CHIP_8021: the 8021, a 1 KiB single-chip part with port 0 and
+     no interrupts, banks, flags or bit tests.
+   QUOLVERT_CHIP_8022: the 8022, the 8021 with interrupts, the timer's
+     jumps and its A/D converter (rad, sel an0, sel an1, reti). */
+typedef enum quolvert_chip {
+  QUOLVERT_CHIP_8048 = 0,
+  QUOLVERT_CHIP_UPI41 = 1,
+  QUOLVERT_CHIP_8021 = 2,
+  QUOLVERT_CHIP_8022 = 3
+} quolvert_chip;
+
+/* How many chips there are: every value from 0 below it is one. */
+#define QUOLVERT_CHIP_COUNT 4
+
+/* The chip's short name, "8048", "upi41", "8021" or "8022"; NULL for a
+   value that names no chip. */
+QUOLVERT_API const char* quolvert_chip_name(quolvert_chip chip);
+
+/* The chip's entry points, in this order: 0 (reset), then 3 (external
+   interrupt, or input buffer full on the UPI-41) and 7 (timer) where it
+   has them; the 8021 has only 0. Writes the first count of them to entries
+   (which may be NULL when count is 0) and returns how many the chip has,
+   or QUOLVERT_E_CHIP. */
+QUOLVERT_API int quolvert_chip_entries(quolvert_chip chip, uint16_t* entries,
+                                       size_t count);
+
+/* ---- Instruction records ------------------------------------------- */
+
+/* What an instruction does to the flow of control. */
+enum {
+  QUOLVERT_FLOW_NEXT = 0,             /* falls through to the next one */
+  QUOLVERT_FLOW_JUMP = 1,             /* jmp: always goes to target */
+  QUOLVERT_FLOW_BRANCH = 2,           /* conditional jump: target or next */
+  QUOLVERT_FLOW_CALL = 3,             /* call: target, then the next one */
+  QUOLVERT_FLOW_RETURN = 4,           /* ret */
+  QUOLVERT_FLOW_RETURN_INTERRUPT = 5, /* retr, reti */
+  QUOLVERT_FLOW_INDIRECT = 6,         /* jmpp @a: through the page target */
+  QUOLVERT_FLOW_DATA = 7              /* .db: a byte that begins nothing */
+};
+
+/* Flags of a record. */
+enum {
+  /* jmp/call on a chip with memory banks: target holds the 11-bit field,
+     and bit 11 comes from the bank that sel mb0/sel mb1 selected last,
+     which only the path that reaches the instruction tells. */
+  QUOLVERT_INSN_BANKED = 1,
+  /* movp/movp3: target holds the page whose byte at A it reads. */
+  QUOLVERT_INSN_READS_PAGE = 2
+};
+
+/* One instruction, as quolvert_decode fills it. Fixed layout: 46 bytes,
+   aligned as a uint16_t, with no padding inside. Addresses are 16-bit: the chip's
+   program counter counts in its low 11 bits, and bit 11 and above change
+   only through a jump or call, so the byte after $07FF is $0000 of the same
+   bank; the address that follows an instruction, and the targets below,
+   follow that rule. Positions in the bytes and the text are unchanged by
+   it. */
+typedef struct quolvert_insn {
+  /* origin + position, modulo 64 KiB. */
+  uint16_t address;
+  /* By flow: JUMP and CALL, the 11-bit field (see QUOLVERT_INSN_BANKED);
+     BRANCH, the full address in the page of the byte after the
+     instruction, where the chip's program counter stands when it jumps
+     (bytes 96 40 at $01FF go to $0240, while the text keeps the page of
+     the first byte, $0140); INDIRECT, the page whose byte at A it jumps
+     through, by the same rule; with QUOLVERT_INSN_READS_PAGE, the page
+     that it reads. 0 where there is none. */
+  uint16_t target;
+  /* 1 or 2. */
+  uint8_t size;
+  /* The instruction's bytes; a second byte past the end of the bytes reads
+     as the listing reads it: the byte at (pc + 1) modulo 64 KiB where that
+     was loaded, else 0. bytes[1] is 0 for a one-byte instruction. */
+  uint8_t bytes[2];
+  /* Machine cycles, as the chip's instruction summary gives them. */
+  uint8_t cycles;
+  /* A QUOLVERT_FLOW_ value. */
+  uint8_t flow;
+  /* QUOLVERT_INSN_ bits. */
+  uint8_t flags;
+  /* 0 or 1 for sel mb0/sel mb1, else -1. */
+  int8_t bank;
+  /* The mnemonic, such as "jmp", "jb3" or ".db", and the operands, such as
+     "a,#$3F" or "0x06" ("" where there are none), NUL-terminated. */
+  char mnemonic[8];
+  char operands[12];
+  /* The whole line, NUL-terminated, as the listing prints it at this
+     address: for QUOLVERT_CHIP_8048 at origin 0, exactly
+     quolvert_disassemble's. A conditional jump's page digit is that of
+     its first byte's address. */
+  char text[QUOLVERT_LINE_SIZE];
+} quolvert_insn;
+
+/* Decodes the instruction at bytes[pc] for chip, with position 0 at
+   address origin (taken modulo 64 KiB), into *insn, and returns its size,
+   1 or 2, or a negative QUOLVERT_E_ code: QUOLVERT_E_CHIP, QUOLVERT_E_NULL,
+   or QUOLVERT_E_RANGE where pc is not below size (bytes may then be NULL).
+   No byte outside bytes[0..size) is read. On an error *insn is left as it
+   was. */
+QUOLVERT_API int quolvert_decode(quolvert_chip chip, const uint8_t* bytes,
+                                 size_t size, size_t pc, uint32_t origin,
+                                 quolvert_insn* insn);
+
+/* Decodes the instructions from position *pc on into insns, at most count
+   of them, and moves *pc to the position of the next instruction. Returns
+   the number of records written: 0 once *pc is at or past size, which is
+   when the stretch is done. Starting at *pc = 0 and calling until then
+   gives one record for every line that quolvert_list_chip lists. A
+   negative QUOLVERT_E_ code leaves *pc as it was; a count of 0 with *pc
+   below size is QUOLVERT_E_SPACE. */
+QUOLVERT_API ptrdiff_t quolvert_decode_list(quolvert_chip chip,
+                                            const uint8_t* bytes, size_t size,
+                                            uint32_t origin, size_t* pc,
+                                            quolvert_insn* insns, size_t count);
+
+/* quolvert_list for any chip and origin: the same lines as the records'
+   text, each with its newline. QUOLVERT_CHIP_8048 at origin 0 lists
+   exactly as quolvert_list. */
+QUOLVERT_API ptrdiff_t quolvert_list_chip(quolvert_chip chip,
+                                          const uint8_t* bytes, size_t size,
+                                          uint32_t origin, size_t* pc,
+                                          char* text, size_t text_size);
+
+/* ---- Code-flow analysis -------------------------------------------- */
+
+/* The result of one analysis: opaque, made by quolvert_analyze, freed by
+   quolvert_analysis_free, read by the calls below from any number of
+   threads at once. It keeps its own copy of the bytes. */
+typedef struct quolvert_analysis quolvert_analysis;
+
+/* What the caller knows beyond the chip's vectors. Addresses are as the
+   chip sees them (origin + position); one outside the bytes is ignored. */
+typedef struct quolvert_hints {
+  const uint32_t* entries; /* addresses where code starts */
+  size_t entry_count;
+  const uint32_t (*data)[2]; /* [first, last] address ranges of data */
+  size_t data_count;
+} quolvert_hints;
+
+/* What a byte is, as the trace found it. */
+enum {
+  QUOLVERT_BYTE_DATA = 0,    /* not reached as code */
+  QUOLVERT_BYTE_CODE = 1,    /* the first byte of a reached instruction */
+  QUOLVERT_BYTE_OPERAND = 2, /* the second byte of one */
+  QUOLVERT_BYTE_CONFLICT = 3 /* both: instructions that overlap */
+};
+
+/* Kinds of a label, as bits: how its address is reached. */
+enum {
+  QUOLVERT_LABEL_RESET = 1,     /* the reset vector, 0 */
+  QUOLVERT_LABEL_INTERRUPT = 2, /* the external (or input buffer) one, 3 */
+  QUOLVERT_LABEL_TIMER = 4,     /* the timer's, 7 */
+  QUOLVERT_LABEL_CALL = 8,      /* the target of a call */
+  QUOLVERT_LABEL_JUMP = 16,     /* the target of a jmp */
+  QUOLVERT_LABEL_BRANCH = 32,   /* the target of a conditional jump */
+  QUOLVERT_LABEL_HINT = 64      /* an entry that the caller gave */
+};
+
+/* A label: a reached address inside the bytes. */
+typedef struct quolvert_label {
+  size_t pc;           /* its position in the bytes */
+  uint16_t address;    /* origin + pc, modulo 64 KiB */
+  uint16_t kinds;      /* QUOLVERT_LABEL_ bits */
+  uint32_t ref_count;  /* how many instructions reach it */
+} quolvert_label;
+
+/* A page that the code reads or jumps through, found where it is used. */
+enum {
+  QUOLVERT_TABLE_JUMP = 1, /* jmpp @a jumps through it: targets unknown */
+  QUOLVERT_TABLE_READ = 2  /* movp/movp3 reads it: a likely table */
+};
+typedef struct quolvert_table {
+  size_t pc;        /* the position of the jmpp, movp or movp3 */
+  uint16_t page;    /* the address of the page's first byte */
+  uint16_t kind;    /* QUOLVERT_TABLE_ */
+} quolvert_table;
+
+/* Traces the code in bytes[0..size) for chip, with position 0 at address
+   origin, from the chip's vectors (quolvert_chip_entries) and the hints'
+   entries, and stores what it found in a new *result: 0, or a negative
+   QUOLVERT_E_ code and *result NULL. See README.md for what it follows and
+   what it does not guess. bytes may be NULL when size is 0. */
+QUOLVERT_API int quolvert_analyze(quolvert_chip chip, const uint8_t* bytes,
+                                  size_t size, uint32_t origin,
+                                  const quolvert_hints* hints,
+                                  quolvert_analysis** result);
+
+/* Frees an analysis; NULL is allowed. */
+QUOLVERT_API void quolvert_analysis_free(quolvert_analysis* analysis);
+
+/* The size of the bytes analysed. */
+QUOLVERT_API size_t quolvert_analysis_size(const quolvert_analysis* analysis);
+
+/* What the byte at pc is: a QUOLVERT_BYTE_ value, or QUOLVERT_E_NULL or
+   QUOLVERT_E_RANGE. */
+QUOLVERT_API int quolvert_analysis_kind(const quolvert_analysis* analysis,
+                                        size_t pc);
+
+/* With which memory banks the instruction at pc was reached: bit 0 for
+   bank 0, bit 1 for bank 1 (3 for both), 0 where no instruction starts
+   there; or QUOLVERT_E_NULL or QUOLVERT_E_RANGE. */
+QUOLVERT_API int quolvert_analysis_banks(const quolvert_analysis* analysis,
+                                         size_t pc);
+
+/* The labels in the order of their positions. */
+QUOLVERT_API size_t quolvert_analysis_label_count(
+    const quolvert_analysis* analysis);
+/* Fills *label with label index: 0, or QUOLVERT_E_NULL or
+   QUOLVERT_E_RANGE. */
+QUOLVERT_API int quolvert_analysis_label(const quolvert_analysis* analysis,
+                                         size_t index, quolvert_label* label);
+/* The positions of the instructions that reach label index, in order:
+   writes the first count of them to pcs and returns how many there are, or
+   a negative QUOLVERT_E_ code. */
+QUOLVERT_API ptrdiff_t quolvert_analysis_refs(
+    const quolvert_analysis* analysis, size_t index, size_t* pcs,
+    size_t count);
+
+/* The pages that reached jmpp, movp and movp3 instructions use, in the
+   order of their positions. */
+QUOLVERT_API size_t quolvert_analysis_table_count(
+    const quolvert_analysis* analysis);
+QUOLVERT_API int quolvert_analysis_table(const quolvert_analysis* analysis,
+                                         size_t index, quolvert_table* table);
+
+/* Writes the annotated listing, which reassembles to the bytes: labels,
+   instructions, data as .db rows and comments, as many whole lines as fit
+   in text_size characters, and moves *cursor on. Start with *cursor = 0
+   and call until it returns 0. Returns the characters written, or
+   QUOLVERT_E_SPACE when not even the next line fits (256 always do), or
+   QUOLVERT_E_NULL. */
+QUOLVERT_API ptrdiff_t quolvert_annotate(const quolvert_analysis* analysis,
+                                         size_t* cursor, char* text,
+                                         size_t text_size);
+
+/* ---- Errors and version -------------------------------------------- */
 
 /* A fixed English text for a QUOLVERT_E_ code, never null. */
 QUOLVERT_API const char* quolvert_strerror(int code);

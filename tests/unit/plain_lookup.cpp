@@ -24,7 +24,7 @@ namespace {
 
 // Fields are never negative and hold at most 16 bits, so the digits are
 // those that "$%04X", "%X", "%d", "r%d" and "p%d" print.
-char* AppendOperand(char* out, char escape, unsigned value) {
+char* PlainOperand(char* out, char escape, unsigned value) {
   switch (escape) {
     case 'A':
     case 'J':
@@ -58,7 +58,7 @@ void ExpandFormat(const char* format, const Fields& fields, std::size_t pc,
     const unsigned value = escape == 'J'
                                ? (unsigned(pc) & 0xF00) | unsigned(*field)
                                : unsigned(*field);
-    out = AppendOperand(out, escape, value);
+    out = PlainOperand(out, escape, value);
   }
   *out = '\0';
 }

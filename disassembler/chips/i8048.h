@@ -2,43 +2,28 @@
 
 #include <iterator>
 
-// The instruction set of the 8039, as data: one row per instruction form,
-// its bits and the text it prints as. Everything the core prints for an
-// instruction comes from this list; no other file of the core names one.
+
+#include "../chip_list.h"
+
+// The instruction set of the 8048 family (8035, 8039, 8040, 8048, 8049,
+// 8050), as data: one row per instruction form, its bits and the text it
+// prints as; the program's list. Every other chip's list is this one with
+// rows changed. Everything the core prints for an instruction comes from
+// these lists; no other file of the core names one.
 //
-// A parse string spells the bits from bit 7 of the first byte down, eight
-// for a one-byte instruction and sixteen for a two-byte one. 0 and 1 are
-// fixed bits; a letter is a bit of an operand field: a address, b bit
-// number, d data, p port, r register. Each field gathers its bits in the
-// order they stand, across both bytes. A space is only layout. A first byte
-// is the instruction's when it has the instruction's fixed bits.
-//
-// A format is the line as printed, with an escape for each field: %A the
-// address a as "$" and four hexadecimal digits; %J the same with a in the
-// page of the first byte, bits 8-11 of its position (a conditional jump);
-// %B b in decimal; %D d in decimal and %X in hexadecimal without leading
-// zeros; %R r as "r" and its number; %P p as "p" and its number plus 4
-// (the expander ports).
-//
-// To change the list, edit its rows, keep the end marker last and the count
-// below in step, and run the dev workflow. The build checks the rest: a bad
-// parse string or format, or a first byte that two entries match, fails the
-// compile (BuiltInListIsSound); a line that a copied slot cannot print, or
-// one longer than the C API's 13 characters, fails the table generator.
-// What holds the list to the chip has to follow by hand, on purpose: the
-// unit tests that count its entries and first bytes and spot-check texts,
+// To change the list, edit its rows, keep the end marker last, the count
+// below and the facts beside it in step, and run the dev workflow. The
+// build checks the rest: a bad parse string or format, a first byte that
+// two entries match, or a fact that does not fit its row (a flow for a
+// format without its target, one-byte cycles for a two-byte row) fails the
+// compile. What holds the list to the chip has to follow by hand, on
+// purpose: the unit tests' tables written from the chip's summary,
 // UndefinedFirstBytes in tests/unit/test_support.h, and the golden outputs
 // with examples/blinker.lst; the man page's list of .db values is held to
-// the program by a test. Entries are numbered from 0 in the plain lookup's
-// duplicate-match diagnostic.
+// the program by a test. Entries are numbered from 0 in the one-instruction
+// interface's duplicate-match diagnostic.
 
 namespace quolvert::detail {
-
-// One instruction: its bits and the text it prints as.
-struct OpDef {
-  const char* parseString;
-  const char* format;
-};
 
 // clang-format off
 inline constexpr OpDef OpDefs[] = {
@@ -147,5 +132,64 @@ inline constexpr OpDef OpDefs[] = {
 // clang-format on
 
 static_assert(std::size(OpDefs) == 101);  // 100 and the end marker
+
+// Cycles and flow, one for each row of OpDefs, in its order.
+namespace facts {
+inline constexpr OpFacts N1{1, QUOLVERT_FLOW_NEXT}, N2{2, QUOLVERT_FLOW_NEXT},
+    Jump{2, QUOLVERT_FLOW_JUMP}, Branch{2, QUOLVERT_FLOW_BRANCH},
+    Call{2, QUOLVERT_FLOW_CALL}, Return{2, QUOLVERT_FLOW_RETURN},
+    ReturnInterrupt{2, QUOLVERT_FLOW_RETURN_INTERRUPT},
+    Indirect{2, QUOLVERT_FLOW_INDIRECT},
+    Bank0{1, QUOLVERT_FLOW_NEXT, Effect::SelectBank0},
+    Bank1{1, QUOLVERT_FLOW_NEXT, Effect::SelectBank1},
+    Page{2, QUOLVERT_FLOW_NEXT, Effect::ReadsPage},
+    Page3{2, QUOLVERT_FLOW_NEXT, Effect::ReadsPage3};
+}  // namespace facts
+
+// clang-format off
+inline constexpr OpFacts OpFacts8048[] = {
+    facts::N2, facts::N1, facts::N1,                      // add
+    facts::N2, facts::N1, facts::N1,                      // addc
+    facts::N2, facts::N1, facts::N1,                      // anl a
+    facts::N2, facts::N2, facts::N2,                      // anl bus, p1, p2
+    facts::N2,                                            // anld
+    facts::Call,
+    facts::N1, facts::N1, facts::N1, facts::N1,           // clr
+    facts::N1, facts::N1, facts::N1, facts::N1,           // cpl
+    facts::N1, facts::N1, facts::N1,                      // da, dec
+    facts::N1, facts::N1,                                 // dis
+    facts::Branch,                                        // djnz
+    facts::N1, facts::N1, facts::N1,                      // en, ent0
+    facts::N2, facts::N2,                                 // in
+    facts::N1, facts::N1, facts::N1,                      // inc
+    facts::N2,                                            // ins
+    facts::Branch, facts::Branch, facts::Branch, facts::Branch,  // jtf-jt1
+    facts::Branch, facts::Branch, facts::Branch, facts::Branch,
+    facts::Branch, facts::Branch, facts::Branch, facts::Branch,  // jf0-jc
+    facts::Branch,                                        // jb
+    facts::Jump, facts::Indirect,
+    facts::N2, facts::N1, facts::N1, facts::N1,           // mov a
+    facts::N2, facts::N1, facts::N1, facts::N2, facts::N1,
+    facts::N2, facts::N2,                                 // movd
+    facts::N1, facts::N1,                                 // mov t
+    facts::Page3, facts::Page,
+    facts::N2, facts::N2,                                 // movx
+    facts::N1, facts::N1, facts::N2,                      // orl a
+    facts::N2, facts::N2, facts::N2,                      // orl bus, p1, p2
+    facts::N2,                                            // orld
+    facts::N2, facts::N2, facts::N2,                      // outl
+    facts::Return, facts::ReturnInterrupt,
+    facts::N1, facts::N1, facts::N1, facts::N1,           // rotates
+    facts::Bank0, facts::Bank1, facts::N1, facts::N1,     // sel
+    facts::N1, facts::N1, facts::N1,                      // stop, strt
+    facts::N1,                                            // swap
+    facts::N1, facts::N1, facts::N1,                      // xch, xchd
+    facts::N2, facts::N1, facts::N1,                      // xrl
+    facts::N1,                                            // nop
+};
+// clang-format on
+static_assert(std::size(OpFacts8048) == std::size(OpDefs) - 1);
+
+inline constexpr auto Ops8048 = Zip(OpDefs, OpFacts8048);
 
 }  // namespace quolvert::detail

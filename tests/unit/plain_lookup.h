@@ -5,29 +5,18 @@
 #include <span>
 
 #include "decode_table.h"
+#include "listing.h"
 #include "operands.h"
 
 // One instruction as the list defines it, the plain way: every entry
-// tested, the parse string walked, the format expanded. The rendered lines
-// take their text from here, and tests hold them to it.
+// tested, the parse string walked, the format expanded. The tests hold the
+// printer and the rendered lines to it.
 
 namespace quolvert::detail {
 
-// The byte after pc, where it was loaded; the operand position wraps at
-// 64 KiB only when the unwrapped one lies past the loaded bytes, and a byte
-// loaded at neither reads as 0.
-inline std::uint8_t SecondByte(const std::uint8_t* bytes, std::size_t size,
-                               std::size_t pc) {
-  std::size_t next = pc + 1;
-  if (next < size) return bytes[next];
-  next &= 0xFFFF;
-  if (next < size) return bytes[next];
-  return 0;
-}
-
 // Appends what escape prints for value and returns the end; %J's value
 // already holds its page, %P's does not yet hold its 4.
-char* AppendOperand(char* out, char escape, unsigned value);
+char* PlainOperand(char* out, char escape, unsigned value);
 
 // Expands format with fields into buffer as NUL-terminated text, with the
 // page of pc for %J. An illegal escape prints its message on standard output
