@@ -40,8 +40,10 @@ def write_all(data):
 
 
 def main(argv):
-    # Python ignores SIGPIPE from the start; the program leaves it to end
-    # the run quietly where the reader has gone.
+    # Python ignores SIGPIPE from the start, whatever it inherited, so the
+    # default that the program meets, which ends the run quietly where the
+    # reader has gone, is put back. (Where the program inherits SIGPIPE
+    # ignored, it reports the failed write; this cannot tell that case.)
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     if len(argv) != 2:
         sys.exit("Usage: quolvert.py <filename>")
