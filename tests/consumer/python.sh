@@ -2,10 +2,14 @@
 # Runs examples/quolvert.py with the library LIBRARY: on the example ROM,
 # whose listing it must print byte for byte, and on random files of sizes
 # around the 64 KiB wrap and the script's buffer, whose text must be the
-# program's. A file that differs stays in WORK_DIR.
+# program's. At the edges of its output (a reader that stops early, standard
+# output closed or full) its exit status, standard output and standard error
+# must be the program's, and where it cannot load the library it must say
+# so and name QUOLVERT_LIBRARY. A file that differs stays in WORK_DIR.
 # Usage: python.sh PYTHON LIBRARY QUOLVERT EXAMPLES_DIR WORK_DIR
 set -euo pipefail
 python=$1 library=$2 quolvert=$3 examples=$4 work=$5
+script=$examples/quolvert.py
 
 fail() {
   printf 'python.sh: %s\n' "$@" >&2
@@ -14,7 +18,7 @@ fail() {
 
 rm -rf "$work" && mkdir -p "$work"
 export QUOLVERT_LIBRARY=$library
-"$python" "$examples/quolvert.py" "$examples/blinker.bin" >"$work/blinker.out" ||
+"$python" "$script" "$examples/blinker.bin" >"$work/blinker.out" ||
   fail "quolvert.py exited with $? on blinker.bin"
 cmp "$work/blinker.out" "$examples/blinker.lst" ||
   fail "quolvert.py printed another listing of blinker.bin"
@@ -23,8 +27,56 @@ for size in 0 1 2 65535 65536 65537 1500000; do
   file=$work/random-$size.bin
   head -c "$size" /dev/urandom >"$file"
   "$quolvert" "$file" 0 "$size" >"$file.want"
-  "$python" "$examples/quolvert.py" "$file" >"$file.got" ||
+  "$python" "$script" "$file" >"$file.got" ||
     fail "quolvert.py exited with $? on $file"
   cmp "$file.want" "$file.got" || fail "quolvert.py differs from quolvert on $file"
   rm "$file" "$file.want" "$file.got"
 done
+
+# Runs COMMAND in WORK_DIR with $RUN FILE listing FILE whole, once as the
+# program and once as the script, and compares their exit status, standard
+# output and standard error. SIGPIPE is at its default for both, as a shell
+# leaves it; Python ignores it at start whatever it inherits, so the script
+# must restore it itself.
+head -c 1000000 /dev/zero >"$work/nops.bin"  # megabytes of text, more than a pipe holds
+: >"$work/empty.bin"
+same_as_program() {
+  local name=$1 command=$2 side
+  for side in program script; do
+    (cd "$work" &&
+      if [ "$side" = program ]; then
+        RUN() { env --default-signal=PIPE "$quolvert" "$1" 0 "$(wc -c <"$1")"; }
+      else
+        RUN() { env --default-signal=PIPE "$python" "$script" "$1"; }
+      fi &&
+      set -o pipefail && eval "$command") >"$work/$name.$side.out" 2>"$work/$name.$side.err" &&
+      echo 0 >"$work/$name.$side.status" || echo $? >"$work/$name.$side.status"
+  done
+  for stream in status out err; do
+    cmp -s "$work/$name.program.$stream" "$work/$name.script.$stream" ||
+      fail "$name: the script's $stream differs from the program's:" \
+        "$(diff "$work/$name.program.$stream" "$work/$name.script.$stream")"
+  done
+  rm "$work/$name".*
+}
+same_as_program reader-stops         'RUN nops.bin | head -n 1'
+same_as_program stdout-closed        'RUN nops.bin >&-'
+same_as_program stdout-full          'RUN nops.bin >/dev/full'
+same_as_program stdout-closed-no-text 'RUN empty.bin >&-'
+
+# Where the library will not load, the one line on standard error names the
+# variable that points the script at one. WANT is a pattern.
+cannot_load() {
+  local name=$1 want=$2 got status=0
+  got=$(QUOLVERT_LIBRARY=$name "$python" "$script" "$examples/blinker.bin" 2>&1 >/dev/null) ||
+    status=$?
+  [ "$status" = 1 ] || fail "with QUOLVERT_LIBRARY=$name the script exited with $status"
+  [[ $got == $want ]] || fail "with QUOLVERT_LIBRARY=$name the script says:" "$got" \
+    "instead of:" "$want"
+}
+named="Couldn't load the quolvert library that QUOLVERT_LIBRARY names:"
+cannot_load "$work/missing.so" \
+  "$named $work/missing.so: cannot open shared object file: No such file or directory"
+# A library that loads but is not quolvert's.
+# The loader names it by the path it found.
+cannot_load libc.so.6 "$named /*/libc.so.6: undefined symbol: quolvert_list"

@@ -44,6 +44,12 @@ if(MODE STREQUAL "installed")
     ${LIBDIR}/pkgconfig/quolvert.pc
     share/doc/quolvert/LICENSE
     share/doc/quolvert/README.md
+    share/doc/quolvert/doc/design.md
+    share/doc/quolvert/doc/web-page.png
+    share/doc/quolvert/examples/README.md
+    share/doc/quolvert/examples/blinker.bin
+    share/doc/quolvert/examples/blinker.lst
+    share/doc/quolvert/examples/quolvert.py
     share/man/man1/quolvert.1.gz)
   file(GLOB_RECURSE got RELATIVE ${prefix} ${prefix}/*)
   list(SORT want)
