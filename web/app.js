@@ -4,6 +4,7 @@
 import { loadCore } from "./core.js";
 import { lengthLeft, mallocFailed, readRequest, toInt32, toUint32 } from "./request.js";
 import { clearListing, showListing } from "./view.js";
+import { wasmBytes } from "./wasm.js";
 
 const $ = (id) => document.getElementById(id);
 const fileInput = $("file");
@@ -16,7 +17,7 @@ const status = $("status");
 const download = $("download");
 const copy = $("copy");
 
-const core = loadCore("quolvert.wasm");
+const core = loadCore(wasmBytes());
 let file = null;
 let lengthTyped = false;
 // Each change starts a new update; an older one that finishes later is dropped.

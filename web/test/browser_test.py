@@ -1,9 +1,11 @@
 """The web page in headless Chromium, against the quolvert program.
 
-Serves build/wasm/web on 127.0.0.1, picks files in the page as a user
+Runs every check on both forms of the page: build/wasm/web served on
+127.0.0.1, and the single file build/wasm/web/quolvert.html opened from
+file://, each in a browser of its own. Picks files in the page as a user
 would, and compares what the page shows with what build/release/quolvert
 prints for the same file name and numbers. Prints one line per check, the
-64 KiB benchmark figure, and 'N passed, N failed'.
+64 KiB benchmark figure of each form, and 'N passed, N failed'.
 """
 
 import functools
@@ -33,7 +35,9 @@ ROOT = Path(__file__).resolve().parents[2]
 SITE = ROOT / "build" / "wasm" / "web"
 PROGRAM = ROOT / "build" / "release" / "quolvert"
 WORK = ROOT / "build" / "web-test"
+SINGLE_FILE = SITE / "quolvert.html"
 SITE_LIMIT = 200 * 1024
+SINGLE_FILE_LIMIT = 120 * 1024
 
 ADDRESS = re.compile(r"(?<!#)\$([0-9A-F]{4})")
 
@@ -151,12 +155,16 @@ return {
 
 
 class Page:
-    def __init__(self, driver, site):
+    """One form of the page: its URL, and the origin that its permissions
+    are granted to (None, all origins, for a file)."""
+
+    def __init__(self, driver, url, origin):
         self.driver = driver
-        self.site = site
+        self.url = url
+        self.origin = origin
 
     def load(self):
-        self.driver.get(self.site.origin + "/")
+        self.driver.get(self.url)
 
     def settle(self):
         WebDriverWait(self.driver, 20).until(lambda d: d.execute_script(
@@ -218,9 +226,10 @@ def random_file(rng, folder, name, size):
 
 
 class Checks:
-    def __init__(self, page, folder):
+    def __init__(self, page, folder, shots):
         self.page = page
         self.folder = folder
+        self.shots = shots
         self.rng = random.Random(8039)
 
     def compare(self, path, data, offset, length):
@@ -253,7 +262,7 @@ class Checks:
         check(view["length"] == "208", f"#length: {view['length']!r}")
         check_view(view, (ROOT / "examples" / "blinker.bin").read_bytes())
         check(len(view["links"]) > 10, f"only {len(view['links'])} links in blinker.bin")
-        page.driver.save_screenshot(str(WORK / "blinker.png"))
+        page.driver.save_screenshot(str(self.shots / "blinker.png"))
 
     def random_files(self):
         for size in (1, 2, 3, 255, 4096, 16384, 65535, 65536, 70000):
@@ -335,9 +344,10 @@ class Checks:
             time.sleep(0.05)
         check(saved.exists(), f"no blinker.asm in {downloads}: {os.listdir(downloads)}")
         check_same("blinker.asm", want, saved.read_text())
-        page.driver.execute_cdp_cmd("Browser.grantPermissions", {
-            "origin": page.site.origin,
-            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        grant = {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]}
+        if page.origin is not None:
+            grant["origin"] = page.origin
+        page.driver.execute_cdp_cmd("Browser.grantPermissions", grant)
         page.driver.find_element(By.ID, "copy").click()
         copied = page.driver.execute_async_script(
             "navigator.clipboard.readText().then(arguments[0], e => arguments[0]('error: ' + e))")
@@ -379,7 +389,7 @@ class Checks:
             width = driver.execute_script("return document.documentElement.scrollWidth")
             check(width <= driver.execute_script("return innerWidth"),
                   f"the page is {width} px wide at 360")
-            driver.save_screenshot(str(WORK / "blinker-360.png"))
+            driver.save_screenshot(str(self.shots / "blinker-360.png"))
         finally:
             driver.set_window_size(900, 860)
         background = "return getComputedStyle(document.body).backgroundColor"
@@ -388,7 +398,7 @@ class Checks:
             "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
         try:
             dark = driver.execute_script(background)
-            driver.save_screenshot(str(WORK / "blinker-dark.png"))
+            driver.save_screenshot(str(self.shots / "blinker-dark.png"))
         finally:
             driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
         level = lambda color: sum(int(v) for v in re.findall(r"\d+", color)[:3])
@@ -411,10 +421,27 @@ class Checks:
             check(row.startswith(target[1:] + "  "),
                   f"beside line {target[1:]} the gutter shows {row!r}")
 
-    def site_size(self):
-        size = sum(f.stat().st_size for f in SITE.rglob("*") if f.is_file())
-        print(f"site: {size} bytes ({size / 1024:.1f} KiB) in {SITE.relative_to(ROOT)}")
-        check(size <= SITE_LIMIT, f"the site is {size} bytes, over {SITE_LIMIT}")
+def site_size():
+    size = sum(f.stat().st_size for f in SITE.rglob("*") if f.is_file())
+    print(f"site: {size} bytes ({size / 1024:.1f} KiB) in {SITE.relative_to(ROOT)}")
+    check(size <= SITE_LIMIT, f"the site is {size} bytes, over {SITE_LIMIT}")
+
+
+def single_file_size():
+    size = SINGLE_FILE.stat().st_size
+    print(f"single file: {size} bytes ({size / 1024:.1f} KiB) in {SINGLE_FILE.relative_to(ROOT)}")
+    check(size <= SINGLE_FILE_LIMIT, f"quolvert.html is {size} bytes, over {SINGLE_FILE_LIMIT}")
+
+
+def folder_from_a_file(driver):
+    """The folder's page opened from a file, where its modules cannot load,
+    says so in #error, and names the single file that works there."""
+    driver.get((SITE / "index.html").as_uri())
+    WebDriverWait(driver, 5).until(lambda d: d.execute_script(
+        "return document.readyState") == "complete")
+    error = driver.execute_script("return document.getElementById('error').textContent")
+    check("needs to be served" in error and "quolvert.html" in error, f"#error: {error!r}")
+    driver.save_screenshot(str(WORK / "folder" / "folder-from-a-file.png"))
 
 
 # The gutter row level with the middle of the line gone to by its link.
@@ -453,7 +480,7 @@ document.addEventListener('change', (event) => {
 """
 
 
-def benchmark(page, rng, folder):
+def benchmark(form, page, rng, folder):
     """Picking a 64 KiB file to the listing drawn, in the page's own clock."""
     files = [random_file(rng, folder, f"bench-{i}.bin", 65536)[0] for i in range(2)]
     page.load()
@@ -467,7 +494,7 @@ def benchmark(page, rng, folder):
     times = page.driver.execute_script("return window.pickTimes")
     shown = [t["shown"] for t in times]
     linked = [t["linked"] for t in times]
-    print(f"benchmark: 64 KiB file picked to listing shown: median {statistics.median(shown[1:]):.1f} ms "
+    print(f"{form} benchmark: 64 KiB file picked to listing shown: median {statistics.median(shown[1:]):.1f} ms "
           f"over {runs - 1} picks, first pick {shown[0]:.1f} ms (target: under 150 ms); "
           f"all links in: median {statistics.median(linked[1:]):.1f} ms")
 
@@ -477,10 +504,9 @@ def benchmark(page, rng, folder):
 BROWSER_PAGES = ("chrome:", "chrome-untrusted:", "devtools:", "about:", "data:")
 
 
-def requests_outside(driver, origin):
-    """Every URL asked for, or gone to, outside the page's origin, but for
+def requests_outside(driver, mine):
+    """Every URL asked for, or gone to, that mine does not accept, but for
     the browser's own pages asking for their own parts."""
-    mine = lambda url: url == origin or url.startswith(origin + "/")
     outside = []
     for entry in driver.get_log("performance"):
         message = json.loads(entry["message"])["message"]
@@ -490,72 +516,119 @@ def requests_outside(driver, origin):
         url = params["request"]["url"]
         if url.startswith(BROWSER_PAGES) and params.get("documentURL", "").startswith(BROWSER_PAGES):
             continue
-        if not mine(url[len("blob:"):] if url.startswith("blob:") else url):
+        if not mine(url):
             outside.append(url)
     return outside
 
 
-def main():
-    for needed in (SITE / "index.html", SITE / "quolvert.wasm", PROGRAM):
-        if not needed.exists():
-            sys.exit(f"{needed} is missing: build the wasm and release presets first")
-    shutil.rmtree(WORK, ignore_errors=True)
-    folder = WORK / "files"
-    downloads = WORK / "downloads"
-    folder.mkdir(parents=True)
-    downloads.mkdir()
-    site = Site()
-    driver = start_browser(downloads)
-    page = Page(driver, site)
-    checks = Checks(page, folder)
-    passed = failed = 0
+class Runner:
+    """Runs checks, prints a line for each, and counts them."""
 
-    def run(name, action, *args):
-        nonlocal passed, failed
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def __call__(self, name, action, *args):
         started = time.monotonic()
         try:
             action(*args)
-            passed += 1
+            self.passed += 1
             print(f"ok   {name} ({time.monotonic() - started:.1f} s)")
         except Failure as failure:
-            failed += 1
+            self.failed += 1
             print(f"FAIL {name}: {failure}")
         except Exception:
-            failed += 1
+            self.failed += 1
             print(f"FAIL {name}: an error in the test")
             traceback.print_exc(file=sys.stdout)
         sys.stdout.flush()
 
+    def figure(self, name, action, *args):
+        """A figure, not a check: it counts only if it cannot be taken."""
+        try:
+            action(*args)
+        except Exception:
+            self.failed += 1
+            print(f"FAIL {name}: an error in the test")
+            traceback.print_exc(file=sys.stdout)
+
+
+def every_check(run, form, checks, downloads):
+    run(f"{form}: blinker.bin against blinker.lst", checks.blinker)
+    run(f"{form}: random files against the program", checks.random_files)
+    run(f"{form}: messages against the program", checks.messages)
+    run(f"{form}: length follows the file and the offset", checks.length_follows)
+    run(f"{form}: a file dropped anywhere", checks.drop)
+    run(f"{form}: download as NAME.asm and copy", checks.download_and_copy, downloads)
+    run(f"{form}: keyboard only", checks.keyboard)
+    run(f"{form}: phone width and dark mode", checks.phone_width_and_dark_mode)
+    run(f"{form}: gutter beside the line a link goes to", checks.aligned)
+
+
+def served_folder(run, files):
+    """The folder on 127.0.0.1: every check, no request outside its origin
+    and none for a file it lacks; then, in the same browser, the folder
+    opened from a file."""
+    site = Site()
+    work = WORK / "folder"
+    downloads = work / "downloads"
+    downloads.mkdir(parents=True)
+    driver = start_browser(downloads)
     try:
-        run("site size", checks.site_size)
-        run("blinker.bin against blinker.lst", checks.blinker)
-        run("random files against the program", checks.random_files)
-        run("messages against the program", checks.messages)
-        run("length follows the file and the offset", checks.length_follows)
-        run("a file dropped anywhere", checks.drop)
-        run("download as NAME.asm and copy", checks.download_and_copy, downloads)
-        run("keyboard only", checks.keyboard)
-        run("phone width and dark mode", checks.phone_width_and_dark_mode)
-        run("gutter beside the line a link goes to", checks.aligned)
-        outside = requests_outside(driver, site.origin)
-        run("no request leaves the page's origin",
+        page = Page(driver, site.origin + "/", site.origin)
+        checks = Checks(page, files, work)
+        run("folder: size", site_size)
+        every_check(run, "folder", checks, downloads)
+        mine = lambda url: re.match(re.escape(site.origin) + "(/|$)", url.removeprefix("blob:"))
+        outside = requests_outside(driver, mine)
+        run("folder: no request leaves the page's origin",
             lambda: check(not outside, f"requests elsewhere: {outside[:5]}"))
         missing = sorted({path for path, code in site.served if code >= 400})
-        run("every file the page asks for is there",
+        run("folder: every file the page asks for is there",
             lambda: check(not missing, f"not found: {missing}"))
-        # A figure, not a check: it counts only if it cannot be taken.
-        try:
-            benchmark(page, checks.rng, folder)
-        except Exception:
-            failed += 1
-            print("FAIL benchmark: an error in the test")
-            traceback.print_exc(file=sys.stdout)
+        run.figure("folder: benchmark", benchmark, "folder", page, checks.rng, files)
+        run("folder: opened from a file, it says to serve it or open quolvert.html",
+            folder_from_a_file, driver)
     finally:
         driver.quit()
         site.close()
-    print(f"screenshot: {(WORK / 'blinker.png').relative_to(ROOT)}")
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+
+
+def single_file(run, files):
+    """quolvert.html from file://: every check, and no request but for the
+    file itself, its data: URLs and the blob: of a download."""
+    work = WORK / "single-file"
+    downloads = work / "downloads"
+    downloads.mkdir(parents=True)
+    driver = start_browser(downloads)
+    try:
+        url = SINGLE_FILE.as_uri()
+        page = Page(driver, url, None)
+        checks = Checks(page, files, work)
+        run("single file: size", single_file_size)
+        every_check(run, "single file", checks, downloads)
+        mine = lambda url_asked: url_asked == url or url_asked.startswith(("data:", "blob:null/"))
+        outside = requests_outside(driver, mine)
+        run("single file: no request at all",
+            lambda: check(not outside, f"requests: {outside[:5]}"))
+        run.figure("single file: benchmark", benchmark, "single file", page, checks.rng, files)
+    finally:
+        driver.quit()
+
+
+def main():
+    for needed in (SITE / "index.html", SITE / "quolvert.wasm", SINGLE_FILE, PROGRAM):
+        if not needed.exists():
+            sys.exit(f"{needed} is missing: build the wasm and release presets first")
+    shutil.rmtree(WORK, ignore_errors=True)
+    files = WORK / "files"
+    files.mkdir(parents=True)
+    run = Runner()
+    served_folder(run, files)
+    single_file(run, files)
+    for shot in sorted(WORK.glob("*/*.png")):
+        print(f"screenshot: {shot.relative_to(ROOT)}")
+    print(f"{run.passed} passed, {run.failed} failed")
+    return 1 if run.failed else 0
 
 
 if __name__ == "__main__":
