@@ -3,7 +3,7 @@
 
 import { loadCore } from "./core.js";
 import { lengthLeft, mallocFailed, readRequest, toInt32, toUint32 } from "./request.js";
-import { clearListing, showListing } from "./view.js";
+import { clearListing, drawAround, showListing } from "./view.js";
 import { wasmBytes } from "./wasm.js";
 
 const $ = (id) => document.getElementById(id);
@@ -101,6 +101,15 @@ lengthInput.addEventListener("input", () => {
   lengthTyped = lengthInput.value !== "";
   update();
 });
+// A link's target is drawn before the browser scrolls to it; a line gone
+// to otherwise, by Back or Forward or an address, as it is reached.
+listing.addEventListener("click", (event) => {
+  const link = event.target.closest("a");
+  if (link !== null) drawAround(listing, gutter, link.hash.slice(1));
+});
+addEventListener("hashchange", () =>
+  drawAround(listing, gutter, decodeURIComponent(location.hash.slice(1))),
+);
 // Enter in a field would submit the form, which would reload the page.
 $("request").addEventListener("submit", (event) => event.preventDefault());
 

@@ -5,7 +5,8 @@ Runs every check on both forms of the page: build/wasm/web served on
 file://, each in a browser of its own. Picks files in the page as a user
 would, and compares what the page shows with what build/release/quolvert
 prints for the same file name and numbers. Prints one line per check, the
-64 KiB benchmark figure of each form, and 'N passed, N failed'.
+64 KiB benchmark figure of each form, and 'N passed, N failed'. With an
+argument, runs only the checks whose names hold it.
 """
 
 import functools
@@ -25,6 +26,7 @@ import traceback
 from pathlib import Path
 
 from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
@@ -405,8 +407,10 @@ class Checks:
         check(level(dark) < 150 < level(light), f"light {light}, dark {dark}")
 
     def aligned(self):
-        """Deep in a 64 KiB listing, where chunks were laid out only when
-        scrolled to, the gutter row level with a linked line is its own."""
+        """Deep in a 64 KiB listing, where chunks are laid out only near the
+        screen, the gutter row level with a line gone to is its own: at once
+        when a link is followed, since the page draws the rows before it
+        scrolls there, and once they are drawn when the address is set."""
         page = self.page
         driver = page.driver
         path, _ = random_file(self.rng, self.folder, "aligned.bin", 65536)
@@ -415,11 +419,30 @@ class Checks:
         ids = driver.execute_script(
             "return [...document.querySelectorAll('#listing .line')].map((e) => e.id)")
         check(len(ids) > 100, f"only {len(ids)} linked lines")
-        for target in (ids[len(ids) // 2], ids[-1], ids[1]):
+        targets = (ids[len(ids) // 2], ids[-1], ids[1])
+        # The link followed and the row read in one script, with no frame
+        # between them in which the browser could lay out the rows itself.
+        for target in targets:
+            row = driver.execute_script(
+                "document.querySelector(`#listing a[href='#${arguments[0]}']`).click();"
+                + ROW_BESIDE, target)
+            check(row is not None and row.startswith(target[1:] + "  "),
+                  f"beside line {target[1:]}, just gone to, the gutter shows {row!r}")
+        for target in targets:
             driver.execute_script("location.hash = arguments[0]", target)
-            row = driver.execute_script(ROW_BESIDE)
+            row = wait_for(driver, lambda d: d.execute_script(ROW_BESIDE),
+                           f"no gutter row beside line {target[1:]} gone to by its address")
             check(row.startswith(target[1:] + "  "),
-                  f"beside line {target[1:]} the gutter shows {row!r}")
+                  f"beside line {target[1:]}, gone to by its address, the gutter shows {row!r}")
+
+
+def wait_for(driver, condition, message, seconds=5):
+    """What condition returns, once it is true; a failure if it never is."""
+    try:
+        return WebDriverWait(driver, seconds).until(condition)
+    except TimeoutException:
+        raise Failure(message) from None
+
 
 def site_size():
     size = sum(f.stat().st_size for f in SITE.rglob("*") if f.is_file())
@@ -444,11 +467,15 @@ def folder_from_a_file(driver):
     driver.save_screenshot(str(WORK / "folder" / "folder-from-a-file.png"))
 
 
-# The gutter row level with the middle of the line gone to by its link.
+# The gutter row level with the middle of the line gone to, or null where
+# there is no such line or no row is drawn there.
 ROW_BESIDE = """
-const line = document.querySelector(':target').getBoundingClientRect();
+const target = document.querySelector(':target');
+if (target === null) return null;
+const line = target.getBoundingClientRect();
 const gutter = document.getElementById('gutter').getBoundingClientRect();
 const caret = document.caretRangeFromPoint(gutter.left + 20, (line.top + line.bottom) / 2);
+if (caret === null || caret.startContainer.nodeType !== Node.TEXT_NODE) return null;
 const text = caret.startContainer.data;
 const start = text.lastIndexOf('\\n', caret.startOffset - 1) + 1;
 return text.slice(start, text.indexOf('\\n', start));
@@ -522,12 +549,16 @@ def requests_outside(driver, mine):
 
 
 class Runner:
-    """Runs checks, prints a line for each, and counts them."""
+    """Runs checks, prints a line for each, and counts them; only those whose
+    name holds a given text, where one is given."""
 
-    def __init__(self):
+    def __init__(self, only):
+        self.only = only
         self.passed = self.failed = 0
 
     def __call__(self, name, action, *args):
+        if self.only not in name:
+            return
         started = time.monotonic()
         try:
             action(*args)
@@ -544,6 +575,8 @@ class Runner:
 
     def figure(self, name, action, *args):
         """A figure, not a check: it counts only if it cannot be taken."""
+        if self.only not in name:
+            return
         try:
             action(*args)
         except Exception:
@@ -622,7 +655,7 @@ def main():
     shutil.rmtree(WORK, ignore_errors=True)
     files = WORK / "files"
     files.mkdir(parents=True)
-    run = Runner()
+    run = Runner(sys.argv[1] if len(sys.argv) > 1 else "")
     served_folder(run, files)
     single_file(run, files)
     for shot in sorted(WORK.glob("*/*.png")):
