@@ -151,6 +151,9 @@ return {
   error: document.getElementById('error').textContent,
   offset: document.getElementById('offset').value,
   length: document.getElementById('length').value,
+  placeholder: document.getElementById('length').placeholder,
+  hints: [document.getElementById('offset-hint').textContent,
+          document.getElementById('length-hint').textContent],
   links, anchors,
 };
 """
@@ -235,23 +238,30 @@ class Checks:
         self.rng = random.Random(8039)
 
     def compare(self, path, data, offset, length):
-        """Sets the fields (None leaves the length following the file) and
-        holds the page to the program for the same name and numbers."""
+        """Sets the fields (None leaves the length as it is) and holds the
+        page to the program for the same name and numbers: an empty length
+        to the rest of the file, which its placeholder shows. Returns the
+        page's view."""
         page = self.page
         page.type("offset", offset)
         if length is not None:
             page.type("length", length)
         view = page.view()
-        if length is None:
-            check(view["length"] == str(max(0, len(data) - max(0, atoi32(offset)))),
-                  f"length {view['length']!r} does not follow offset {offset} in {len(data)} bytes")
-        out, err = run_program(path.parent, path.name, offset, view["length"])
-        what = f"{path.name} {offset!r} {view['length']!r}"
+        length = view["length"]
+        if length == "":
+            left = str(max(0, len(data) - max(0, atoi32(offset))))
+            check(view["placeholder"] == left,
+                  f"placeholder {view['placeholder']!r} does not follow offset {offset!r} "
+                  f"in {len(data)} bytes")
+            length = left
+        out, err = run_program(path.parent, path.name, offset, length)
+        what = f"{path.name} {offset!r} {length!r}"
         check_same(f"the listing of {what}", out, view["listing"], line_starts(out))
         check(view["error"] == err, f"#error of {what}: expected {err!r}, got {view['error']!r}")
         if out:
             start = atoi32(offset)
-            check_view(view, data[start:start + (atoi32(view["length"]) % 2**32)])
+            check_view(view, data[start:start + (atoi32(length) % 2**32)])
+        return view
 
     def blinker(self):
         page = self.page
@@ -261,7 +271,8 @@ class Checks:
         want = (ROOT / "examples" / "blinker.lst").read_text()
         check_same("the listing of blinker.bin", want, view["listing"], line_starts(want))
         check(view["error"] == "", f"#error: {view['error']!r}")
-        check(view["length"] == "208", f"#length: {view['length']!r}")
+        check(view["length"] == "" and view["placeholder"] == "208",
+              f"#length: {view['length']!r}, placeholder {view['placeholder']!r}")
         check_view(view, (ROOT / "examples" / "blinker.bin").read_bytes())
         check(len(view["links"]) > 10, f"only {len(view['links'])} links in blinker.bin")
         page.driver.save_screenshot(str(self.shots / "blinker.png"))
@@ -292,26 +303,59 @@ class Checks:
             self.compare(path, data, offset, length)
 
     def length_follows(self):
+        """The length left of the file is #length's placeholder, never its
+        value: typed into, the field holds what was typed alone."""
         page = self.page
+        driver = page.driver
         path, data = random_file(self.rng, self.folder, "follow.bin", 300)
         page.load()
         page.pick(path)
-        steps = [  # field, text, the length then shown
-            ("offset", "100", "200"), ("offset", "400", "0"), ("length", "5", "5"),
-            ("offset", "10", "5"), ("length", "", ""),
+        steps = [  # field, text, then the length's value and placeholder
+            ("offset", "100", "", "200"), ("offset", "400", "", "0"), ("length", "5", "5", "0"),
+            ("offset", "10", "5", "290"), ("length", "", "", "290"),
         ]
-        for field, text, length in steps:
+        for field, text, value, placeholder in steps:
             page.type(field, text)
             view = page.view()
-            check(view["length"] == length, f"after {field} {text!r}: length {view['length']!r}")
+            check((view["length"], view["placeholder"]) == (value, placeholder),
+                  f"after {field} {text!r}: length {view['length']!r}, "
+                  f"placeholder {view['placeholder']!r}")
         # Emptied, the field lists the rest of the file again.
         out, _ = run_program(path.parent, path.name, "10", "290")
         check_same("the listing with an emptied length", out, page.view()["listing"])
-        placeholder = page.driver.find_element(By.ID, "length").get_attribute("placeholder")
-        check(placeholder == "290", f"placeholder {placeholder!r}")
         other, _ = random_file(self.rng, self.folder, "follow-2.bin", 50)
         page.pick(other)
-        check(page.view()["length"] == "40", "the length does not follow a new file")
+        view = page.view()
+        check(view["placeholder"] == "40", "the length does not follow a new file")
+        # Clicked into and typed, as a person does, the length is what was typed.
+        page.pick(path)
+        driver.find_element(By.ID, "length").click()
+        driver.find_element(By.ID, "length").send_keys("100")
+        page.settle()
+        view = page.view()
+        out, _ = run_program(path.parent, path.name, "10", "100")
+        check(view["length"] == "100", f"typed 100, the length holds {view['length']!r}")
+        check_same("the listing of 100 bytes typed", out, view["listing"])
+
+    def hints(self):
+        """Beside a field whose text is read as something probably not
+        meant, what it was read as; the listing and #error stay the
+        program's. Before a file is picked, the hints that need none."""
+        page = self.page
+        path = ROOT / "examples" / "blinker.bin"
+        page.load()
+        page.type("offset", "$40")
+        check(page.view()["hints"] == [HEX_40.format("Offset", 0), ""],
+              f"before a file is picked, $40 gives {page.view()['hints']}")
+        page.pick(path)
+        data = path.read_bytes()
+        for offset, length, want in HINTS:
+            view = self.compare(path, data, offset, length)
+            check(view["hints"] == list(want),
+                  f"offset {offset!r}, length {length!r}: hints {view['hints']}")
+        page.type("offset", "0x40")
+        page.type("length", "300")
+        page.driver.save_screenshot(str(self.shots / "hints.png"))
 
     def drop(self):
         """A file dropped on the page, here on its footer, is listed and
@@ -434,6 +478,39 @@ class Checks:
                            f"no gutter row beside line {target[1:]} gone to by its address")
             check(row.startswith(target[1:] + "  "),
                   f"beside line {target[1:]}, gone to by its address, the gutter shows {row!r}")
+
+
+# Hints for blinker.bin's 208 bytes, written out by hand: offset, length,
+# and the hints beside the offset and beside the length ("" for none).
+DECIMAL = "numbers here are decimal byte counts"
+HEX_40 = "{} read as {}, not as hex 40: " + DECIMAL + ", so type 64."
+HINTS = [
+    ("0x40", "", (HEX_40.format("Offset", 0), "")),
+    ("$40", "", (HEX_40.format("Offset", 0), "")),
+    ("40h", "", (HEX_40.format("Offset", 40), "")),
+    ("0X40", "0x10", (HEX_40.format("Offset", 0),
+                      "Length read as 0, not as hex 10: " + DECIMAL + ", so type 16.")),
+    ("-1", "", ("Offset read as -1, before the start of the file: " + DECIMAL + ".", "")),
+    ("300", "", ("Offset read as 300, past the end of the file's 208 bytes: " + DECIMAL + ".", "")),
+    ("0", "300", ("", "Length read as 300, more than the 208 bytes left from offset 0: "
+                  + DECIMAL + ".")),
+    ("207", "2", ("", "Length read as 2, more than the 1 byte left from offset 207: "
+                  + DECIMAL + ".")),
+    ("12abc", "", ("Offset read as 12, ignoring “abc”: " + DECIMAL + ".", "")),
+    ("0", "5 lines of it", ("", "Length read as 5, ignoring “lines of it”: " + DECIMAL + ".")),
+    ("many", "many more bytes", ("Offset read as 0, ignoring “many”: " + DECIMAL + ".",
+                                 "Length read as 0, ignoring “many more by…”: " + DECIMAL + ".")),
+    ("0x", "", ("Offset read as 0, ignoring “x”: " + DECIMAL + ".", "")),
+    ("4294967297", "", ("Offset read as 1, as a number this large wraps around: "
+                        + DECIMAL + ".", "")),
+    ("0", "-1", ("", "Length read as 4294967295, as a length cannot be negative: "
+                 + DECIMAL + ".")),
+    ("0", "99999999999999999999", ("", "Length read as 4294967295, as a number this large "
+                                   "wraps around: " + DECIMAL + ".")),
+    # What reads as it was probably meant has no hint.
+    ("\t +4", "+2", ("", "")), ("", "3", ("", "")), ("16 ", "", ("", "")),
+    ("208", "", ("", "")), ("200", "8", ("", "")), ("0", "208 ", ("", "")),
+]
 
 
 def wait_for(driver, condition, message, seconds=5):
@@ -590,6 +667,7 @@ def every_check(run, form, checks, downloads):
     run(f"{form}: random files against the program", checks.random_files)
     run(f"{form}: messages against the program", checks.messages)
     run(f"{form}: length follows the file and the offset", checks.length_follows)
+    run(f"{form}: hints beside the fields", checks.hints)
     run(f"{form}: a file dropped anywhere", checks.drop)
     run(f"{form}: download as NAME.asm and copy", checks.download_and_copy, downloads)
     run(f"{form}: keyboard only", checks.keyboard)
@@ -661,7 +739,7 @@ def main():
     for shot in sorted(WORK.glob("*/*.png")):
         print(f"screenshot: {shot.relative_to(ROOT)}")
     print(f"{run.passed} passed, {run.failed} failed")
-    return 1 if run.failed else 0
+    return 1 if run.failed or not run.passed else 0
 
 
 if __name__ == "__main__":
