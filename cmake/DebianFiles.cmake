@@ -54,8 +54,8 @@ add_custom_target(debian-changelog ALL DEPENDS debian/changelog.gz)
 
 # Only a component install, as CPack makes for each Debian package, takes
 # them; a plain install and the tarball have LICENSE instead.
-foreach(component PROGRAM RUNTIME DEV)
-  string(TOLOWER ${component} name)
+foreach(name IN LISTS CPACK_COMPONENTS_ALL)
+  string(TOUPPER ${name} component)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
       ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${component}_PACKAGE_NAME}

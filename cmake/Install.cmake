@@ -78,3 +78,18 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quolvert.pc
     ${CMAKE_CURRENT_BINARY_DIR}/quolvert-static.pc
     ${CMAKE_CURRENT_BINARY_DIR}/quolvert-dasm8039.pc
   DESTINATION ${pkgconfigDir} COMPONENT dev)
+
+# Where emscripten is there, the web page ("web"), from its own build with
+# emscripten (web/WasmBuild.cmake): the folder to serve, with the single
+# file quolvert.html in it, as share/quolvert-web. Only its package and
+# `cmake --install BUILD --component web` take it. A project that adds this
+# tree as a subdirectory does without it.
+if(PROJECT_IS_TOP_LEVEL)
+  include(web/WasmBuild.cmake)
+  if(QUOLVERT_WEB)
+    install(DIRECTORY ${quolvertWebSite}/
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/quolvert-web
+      COMPONENT web EXCLUDE_FROM_ALL
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+endif()

@@ -70,5 +70,21 @@ shared one, the one-instruction interface <quolvert/dasm8039.h> and its
 static library, a CMake package for find_package(quolvert) and the
 pkg-config files quolvert, quolvert-static and quolvert-dasm8039.]])
 
+# The web page, where the build makes it (QUOLVERT_WEB): quolvert-web
+# ("web"), for every architecture, as its files are the same on all.
+if(QUOLVERT_WEB)
+  list(APPEND CPACK_COMPONENTS_ALL web)
+  set(CPACK_DEBIAN_WEB_PACKAGE_NAME quolvert-web)
+  set(CPACK_DEBIAN_WEB_PACKAGE_ARCHITECTURE all)
+  set(CPACK_DEBIAN_WEB_PACKAGE_SECTION devel)
+  set(CPACK_DEBIAN_WEB_DESCRIPTION [[
+Intel 8039 (MCS-48) disassembler as a web page
+The disassembler core of quolvert compiled to WebAssembly, in a page that
+lists a ROM image picked or dropped on it exactly as the quolvert program
+does, reading the file in the browser and sending it nowhere. The single
+file /usr/share/quolvert-web/quolvert.html works opened straight from the
+disk; the folder around it is the same page to serve with any web server.]])
+endif()
+
 include(cmake/DebianFiles.cmake)
 include(CPack)

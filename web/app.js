@@ -2,8 +2,10 @@
 // typed, and the listing brought up to date on every change.
 
 import { loadCore } from "./core.js";
+import { lengthHint, offsetHint } from "./hints.js";
 import { lengthLeft, mallocFailed, readRequest, toInt32, toUint32 } from "./request.js";
-import { clearListing, showListing } from "./view.js";
+import { clearListing, drawAround, showListing } from "./view.js";
+import { wasmBytes } from "./wasm.js";
 
 const $ = (id) => document.getElementById(id);
 const fileInput = $("file");
@@ -15,10 +17,11 @@ const error = $("error");
 const status = $("status");
 const download = $("download");
 const copy = $("copy");
+const offsetHintText = $("offset-hint");
+const lengthHintText = $("length-hint");
 
-const core = loadCore("quolvert.wasm");
+const core = loadCore(wasmBytes());
 let file = null;
-let lengthTyped = false;
 // Each change starts a new update; an older one that finishes later is dropped.
 let generation = 0;
 let shown = { name: "", text: "" };
@@ -44,16 +47,22 @@ function show({ text = "", message = "", note, linked = Promise.resolve() }) {
   });
 }
 
-// Until the user types a length, it is what is left of the file from the
-// offset; an emptied field goes back to that, and shows it as its placeholder.
+// An empty length is what is left of the file from the offset, which the
+// field shows as its placeholder: a value would be appended to by typing.
 function followLength() {
   if (file === null) return;
   lengthInput.placeholder = String(lengthLeft(file.size, offsetInput.value));
-  if (!lengthTyped) lengthInput.value = lengthInput.placeholder;
+}
+
+function showHints() {
+  const size = file === null ? null : file.size;
+  offsetHintText.textContent = offsetHint(offsetInput.value, size);
+  lengthHintText.textContent = lengthHint(lengthInput.value, offsetInput.value, size);
 }
 
 async function update() {
   const current = ++generation;
+  showHints();
   if (file === null) return;
   listing.setAttribute("aria-busy", "true");
   const name = file.name;
@@ -96,10 +105,14 @@ offsetInput.addEventListener("input", () => {
   followLength();
   update();
 });
-lengthInput.addEventListener("input", () => {
-  lengthTyped = lengthInput.value !== "";
-  update();
+lengthInput.addEventListener("input", update);
+// A link's target is drawn before the browser scrolls to it; a line gone
+// to otherwise, by Back or Forward or an address, as it is reached.
+listing.addEventListener("click", (event) => {
+  const link = event.target.closest("a");
+  if (link !== null) drawAround(listing, gutter, link.hash.slice(1));
 });
+addEventListener("hashchange", () => drawAround(listing, gutter, location.hash.slice(1)));
 // Enter in a field would submit the form, which would reload the page.
 $("request").addEventListener("submit", (event) => event.preventDefault());
 

@@ -114,12 +114,9 @@ export class Core {
   }
 }
 
-export async function loadCore(url) {
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
-  // Compiled from the bytes rather than the stream, so that a host that
-  // serves .wasm with another type does not matter.
-  const module = await WebAssembly.compile(await response.arrayBuffer());
+// The core from its module's bytes, or a promise of them.
+export async function loadCore(bytes) {
+  const module = await WebAssembly.compile(await bytes);
   const instance = await WebAssembly.instantiate(module, importsFor(module));
   // A standalone module runs its constructors here.
   instance.exports._initialize?.();

@@ -1,7 +1,6 @@
 // What `quolvert NAME OFFSET LENGTH` makes of its two numbers for a file of a
 // given size: the stretch it lists, or the message it prints instead.
 
-const INT32 = 2n ** 32n;
 const LONG_MIN = -(2n ** 63n);
 const LONG_MAX = 2n ** 63n - 1n;
 
@@ -10,8 +9,9 @@ const LONG_MAX = 2n ** 63n - 1n;
 const BLANKS = " \t\n\v\f\r";
 
 // The program reads a number with strtol, which stops at the limits of a
-// 64-bit long, and keeps the low 32 bits as a signed int.
-export function toInt32(text) {
+// 64-bit long, and keeps the low 32 bits as a signed int. Besides that
+// value: where strtol stopped, and the long it read.
+export function readNumber(text) {
   let at = 0;
   while (at < text.length && BLANKS.includes(text[at])) at++;
   let negative = false;
@@ -19,6 +19,7 @@ export function toInt32(text) {
     negative = text[at] === "-";
     at++;
   }
+  const digits = at;
   let value = 0n;
   for (; at < text.length && text[at] >= "0" && text[at] <= "9"; at++) {
     value = value * 10n + BigInt(text.charCodeAt(at) - 48);
@@ -28,7 +29,13 @@ export function toInt32(text) {
   if (negative) value = -value;
   if (value > LONG_MAX) value = LONG_MAX;
   if (value < LONG_MIN) value = LONG_MIN;
-  return Number(BigInt.asIntN(32, value));
+  // With no digits, strtol reads nothing, not even a sign or blanks.
+  const end = at > digits ? at : 0;
+  return { value: Number(BigInt.asIntN(32, value)), end, long: value };
+}
+
+export function toInt32(text) {
+  return readNumber(text).value;
 }
 
 export function toUint32(text) {

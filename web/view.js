@@ -133,9 +133,33 @@ export function showListing(listing, gutter, bytes, result) {
   });
 }
 
+// The chunks drawn whatever their place, for the line last gone to.
+let drawn = [];
+
+// Draws the chunks of a line of the listing and of its neighbours, in both
+// columns, so that the browser lays them out when it scrolls there: a chunk
+// far from the screen is laid out only at the next frame, and until then
+// the gutter beside the line would be empty. The chunks drawn for the line
+// before go back to being laid out near the screen only.
+export function drawAround(listing, gutter, id) {
+  for (const element of drawn) element.classList.remove("drawn");
+  drawn = [];
+  const chunk = document.getElementById(id)?.closest(".chunk");
+  if (!chunk || chunk.parentElement !== listing) return;
+  const at = Array.prototype.indexOf.call(listing.children, chunk);
+  for (const column of [listing, gutter]) {
+    const chunks = column.children;
+    for (let i = Math.max(0, at - 1); i <= Math.min(at + 1, chunks.length - 1); i++) {
+      chunks[i].classList.add("drawn");
+      drawn.push(chunks[i]);
+    }
+  }
+}
+
 export function clearListing(listing, gutter) {
   cancelAnimationFrame(frame);
   clearTimeout(task);
+  drawn = [];
   listing.textContent = "";
   gutter.textContent = "";
 }
