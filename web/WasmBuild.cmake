@@ -2,8 +2,8 @@
 # package: this same tree configured again with emscripten's toolchain in
 # web-wasm/ of the build folder, and built with the native build, as the
 # wasm preset builds it. Its web/ is the site; quolvertWebSite names it.
-# Where emscripten is missing the page is left out, unless QUOLVERT_WEB
-# asks for it.
+# Only where QUOLVERT_WEB asks for it, as the release preset does, for the
+# packages: the other builds would each compile the core a second time.
 
 find_program(QUOLVERT_EMCC emcc DOC "emscripten's compiler, for the web page")
 set(emscriptenToolchain "")
@@ -18,14 +18,9 @@ if(QUOLVERT_EMCC)
 endif()
 set(QUOLVERT_WEB_TOOLCHAIN ${emscriptenToolchain} CACHE FILEPATH
   "emscripten's CMake toolchain file, for the web page")
-set(webDefault OFF)
-if(QUOLVERT_WEB_TOOLCHAIN)
-  set(webDefault ON)
-endif()
 option(QUOLVERT_WEB "Build the web page with emscripten too, to install and package"
-  ${webDefault})
+  OFF)
 if(NOT QUOLVERT_WEB)
-  message(STATUS "The web page is left out: no emscripten toolchain (QUOLVERT_WEB is OFF)")
   return()
 endif()
 if(NOT EXISTS "${QUOLVERT_WEB_TOOLCHAIN}")
