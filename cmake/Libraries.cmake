@@ -13,6 +13,11 @@ set(versionScript ${CMAKE_CURRENT_BINARY_DIR}/quolvert.map)
 file(CONFIGURE OUTPUT ${versionScript}
   CONTENT "{\n  global:\n    ${exports};\n  local: *;\n};\n")
 
+# The same names a line each, for packaging/check-packages.
+list(JOIN QUOLVERT_EXPORTS "\n" exportLines)
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/quolvert.exports
+  CONTENT "${exportLines}\n")
+
 add_library(quolvert_shared SHARED ${coreObjects})
 target_include_directories(quolvert_shared INTERFACE ${coreIncludes})
 target_link_options(quolvert_shared PRIVATE
