@@ -8,14 +8,14 @@ libquolvert3).
 
 >>> import quolvert
 >>> rom = open("examples/blinker.bin", "rb").read()
->>> print(quolvert.listing(rom)[:22])
-jmp  $0023
-jmp  $009A
+>>> print(quolvert.listing(rom)[:15])
+jmp  $0010
+nop
 >>> first = next(quolvert.disasm(rom))
 >>> first.address, first.text, first.flow, first.target
-(0, 'jmp  $0023', <Flow.JUMP: 1>, 35)
+(0, 'jmp  $0010', <Flow.JUMP: 1>, 16)
 >>> with quolvert.analyze(rom) as found:
-...     print(found.text()[:40])
+...     [hex(label.address) for label in found.labels][:3]
 
 Data is anything with the buffer protocol (bytes, bytearray, memoryview,
 mmap), read in place. Arguments of the wrong type raise TypeError; values
