@@ -44,3 +44,10 @@ def __getattr__(name: str) -> str:
         from ._library import version
         return version()
     raise AttributeError(f"module 'quolvert' has no attribute {name!r}")
+
+
+# Shown as quolvert.Chip, quolvert.LibraryError, ... in messages and help.
+for _public in (Analysis, ByteKind, Chip, Flow, Instruction, Label, LabelKind,
+                LibraryError, Table, TableKind):
+    _public.__module__ = __name__
+del _public
