@@ -70,5 +70,25 @@ shared one, the one-instruction interface <quolvert/dasm8039.h> and its
 static library, a CMake package for find_package(quolvert) and the
 pkg-config files quolvert, quolvert-static and quolvert-dasm8039.]])
 
+# python3-quolvert (component "python", with QUOLVERT_PYTHON): the Python
+# package, which loads libquolvert.so.3 through ctypes and so needs that
+# package and python3, and no architecture of its own.
+if(QUOLVERT_PYTHON)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quolvert)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} (>= ${PROJECT_VERSION}), python3")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION [[
+Intel 8039 (MCS-48) disassembler, Python 3 package
+The Python package quolvert, over the shared library of the quolvert
+disassembler core: the listing of 8039 program code as text, exactly as the
+quolvert program prints it, the instructions as records (address, bytes,
+cycles, mnemonic, operands, flow of control, target), and the code-flow
+analysis with its labels, cross-references and annotated listing, for
+scripts and notebooks. python3 -m quolvert lists a file from the shell.]])
+endif()
+
 include(cmake/DebianFiles.cmake)
 include(CPack)
