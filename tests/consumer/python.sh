@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs examples/quolvert.py with the library LIBRARY: on the example ROM,
+# Runs examples/quolvert.py, which takes the tree's Python package, with
+# the library LIBRARY: on the example ROM,
 # whose listing it must print byte for byte, and on random files of sizes
 # around the 64 KiB wrap and the script's buffer, whose text must be the
 # program's. A file that differs stays in WORK_DIR.
