@@ -76,7 +76,10 @@ def parser() -> argparse.ArgumentParser:
         description="Lists Intel 8039 / MCS-48 code in FILE: without options"
         " exactly as `quolvert FILE 0 SIZE` does, or for another chip or"
         " origin, as records, or traced and annotated. Numbers are decimal,"
-        " 0x or $ hexadecimal.")
+        " 0x or $ hexadecimal.",
+        epilog="The library is the file that QUOLVERT_LIBRARY names, else"
+        " libquolvert.so.3 through the loader. Messages are one line on"
+        " standard error, with status 1.")
     parse.add_argument("file", metavar="FILE", help="raw program bytes, such as a ROM image")
     parse.add_argument("--offset", type=number, default=0, metavar="N",
                        help="where the stretch starts in FILE (default 0)")

@@ -3,9 +3,8 @@
 from __future__ import annotations
 
 import ctypes
-import dataclasses
 import struct
-from typing import Any, Iterator, Optional
+from typing import Any, Iterator, NamedTuple, Optional
 
 from . import _library
 from ._buffer import Buffer, Bytes
@@ -17,21 +16,25 @@ _TEXT_SIZE = 256 * 1024
 # Records fetched a call, 188 KiB of them.
 _RECORDS = 4096
 
-# struct quolvert_insn as its bytes: address, target, size, bytes, cycles,
-# flow, flags, bank, mnemonic, operands, text, and the pad to 46.
-_INSN = struct.Struct("=HHB2sBBBb8s12s14sx")
+# struct quolvert_insn as its bytes: address, target, size, bytes, then as
+# one field what the first byte alone decides (cycles, flow, flags, bank,
+# mnemonic), the operands, and the text and the pad to 46, which come from
+# the listing instead: one call splits a batch's lines.
+_INSN = struct.Struct("=HHB2s12s12s15x")
 assert _INSN.size == ctypes.sizeof(_library.Insn)
+_BANKED = 1
+_READS_PAGE = 2
 # The flows whose target field means something without a flag.
 _TARGETED = frozenset((Flow.JUMP, Flow.BRANCH, Flow.CALL, Flow.INDIRECT))
 
 
-@dataclasses.dataclass(slots=True)
-class Instruction:
-    """One instruction, as the library decodes it (struct quolvert_insn).
+class Instruction(NamedTuple):
+    """One instruction, as the library decodes it (struct quolvert_insn):
+    a named tuple, immutable, made at C speed.
 
-    >>> first = next(quolvert.disasm(b"\\x04\\x23"))
+    >>> first = next(quolvert.disasm(b"\\x04\\x10"))
     >>> first.text, first.flow, hex(first.target), first.cycles
-    ('jmp  $0023', <Flow.JUMP: 1>, '0x23', 2)
+    ('jmp  $0010', <Flow.JUMP: 1>, '0x10', 2)
     """
 
     #: Its position in the bytes.
@@ -110,35 +113,43 @@ def disasm(data: Buffer, *, chip: Chip = Chip.I8048,
     """
     chip_number = chip_value(chip)
     origin = address(origin, "origin")
-    decode_list = _library.core()["quolvert_decode_list"]
+    functions = _library.core()
     stretch = Bytes(data)
-    return _records(decode_list, chip_number, stretch, origin)
+    return _records(functions["quolvert_decode_list"], functions["quolvert_list_chip"],
+                    chip_number, stretch, origin)
 
 
-def _records(decode_list: Any, chip: int, stretch: Bytes,
+def _records(decode_list: Any, list_chip: Any, chip: int, stretch: Bytes,
              origin: int) -> Iterator[Instruction]:
     insns = (_library.Insn * _RECORDS)()
-    pc = ctypes.c_size_t(0)
-    # Mnemonics, operands and lines repeat: each is decoded once a call.
-    text = _Texts().__getitem__
-    flows, banked, reads_page, banks = _FLOWS, _BANKED, _READS_PAGE, _BANKS
+    text = ctypes.create_string_buffer(_RECORDS * _library.LINE_SIZE)
+    pc, line_pc = ctypes.c_size_t(0), ctypes.c_size_t(0)
+    # What repeats is decoded once a call: the facts of a first byte, and
+    # the operands.
+    facts, operands = _Facts().__getitem__, _Texts().__getitem__
+    make = tuple.__new__
     try:
         while True:
-            start = pc.value
+            start = line_pc.value = pc.value
             count = decode_list(chip, stretch.address, stretch.size, origin,
                                 ctypes.byref(pc), insns, _RECORDS)
             if count == 0:
                 return
             _check(count)
+            # The same lines as the records' texts, and at least as many.
+            size = list_chip(chip, stretch.address, stretch.size, origin,
+                             ctypes.byref(line_pc), text, len(text))
+            _check(size)
+            lines = text.raw[:size].decode("ascii").split("\n", count)
             raw = ctypes.string_at(insns, count * _INSN.size)
-            for (where, target, size, pair, cycles, flow, flags, bank,
-                 mnemonic, operands, line) in _INSN.iter_unpack(raw):
-                yield Instruction(
-                    start, where, size, pair if size == 2 else pair[:1], cycles,
-                    text(mnemonic), text(operands), text(line), flows[flow],
-                    target if flow in _TARGETED or flags & _PAGE else None,
-                    banked[flags], reads_page[flags], banks[bank])
-                start += size
+            for (where, target, length, pair, fixed, shown), line in zip(
+                    _INSN.iter_unpack(raw), lines):
+                cycles, flow, banked, reads_page, bank, mnemonic, targeted = facts(fixed)
+                yield make(Instruction, (
+                    start, where, length, pair if length == 2 else pair[:1], cycles,
+                    mnemonic, operands(shown), line, flow,
+                    target if targeted else None, banked, reads_page, bank))
+                start += length
     finally:
         stretch.release()
 
@@ -149,12 +160,19 @@ class _Texts(dict[bytes, str]):
         return text
 
 
-# Fields as the record stores them, indexed by their value.
-_FLOWS = tuple(Flow)
-_BANKED = tuple(bool(flags & 1) for flags in range(256))
-_PAGE = 2
-_READS_PAGE = tuple(bool(flags & _PAGE) for flags in range(256))
-_BANKS = (0, 1) + (None,) * 254  # the int8 bank, unpacked as signed: -1 is the last
+_Facts_value = tuple[int, Flow, bool, bool, Optional[int], str, bool]
+
+
+class _Facts(dict[bytes, _Facts_value]):
+    # cycles, flow, flags, bank and the mnemonic, as the record holds them.
+    def __missing__(self, field: bytes) -> _Facts_value:
+        cycles, flow, flags, bank = struct.unpack_from("=BBBb", field)
+        reads_page = bool(flags & _READS_PAGE)
+        facts = self[field] = (
+            cycles, Flow(flow), bool(flags & _BANKED), reads_page,
+            None if bank < 0 else bank, field[4:].partition(b"\0")[0].decode("ascii"),
+            reads_page or flow in _TARGETED)
+        return facts
 
 
 def _check(result: int) -> None:
