@@ -80,7 +80,9 @@ def chip_value(chip: object) -> int:
     if isinstance(chip, bool) or not isinstance(chip, int):
         raise TypeError(f"chip must be a quolvert.Chip, not {type(chip).__name__}")
     value = operator.index(chip)
-    if not -(1 << 31) <= value < (1 << 31):
+    # The library names every chip it knows, and no other value.
+    if not -(1 << 31) <= value < (1 << 31) or \
+            _library.core()["quolvert_chip_name"](value) is None:
         raise ValueError(_library.message(_library.E_CHIP))
     return value
 

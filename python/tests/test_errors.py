@@ -49,6 +49,13 @@ def test_value_errors(call, arguments, options, message):
     assert str(raised.value) == message
 
 
+def test_disasm_refuses_at_the_call():
+    with pytest.raises(ValueError, match=library_message(E_CHIP)):
+        quolvert.disasm(b"\0", chip=9)
+    with pytest.raises(ValueError, match="origin must be from 0 to 0xFFFF"):
+        quolvert.disasm(b"\0", origin=1 << 16)
+
+
 def test_chip_names_refused():
     with pytest.raises(ValueError, match="no chip is named '8049': the chips are 8048, upi41, 8021, 8022"):
         quolvert.Chip.from_name("8049")
