@@ -8,7 +8,7 @@
 # cmake -D MODE=installed|subdirectory -D BUILD=... -D TREE=...
 #       -D SOURCE=... -D WORK=... -D GENERATOR=... -D MAKE_PROGRAM=...
 #       -D CC=... -D CXX=... -D CXX_FLAGS=... -D LINKER_FLAGS=... -D BUILD_TYPE=...
-#       -D INCLUDEDIR=... -D LIBDIR=... -P run.cmake
+#       -D INCLUDEDIR=... -D LIBDIR=... [-D PYTHON_DIR=...] -P run.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK})
@@ -51,6 +51,13 @@ if(MODE STREQUAL "installed")
     share/doc/quolvert/examples/blinker.lst
     share/doc/quolvert/examples/quolvert.py
     share/man/man1/quolvert.1.gz)
+  # The Python package, where the build installs it (QUOLVERT_PYTHON).
+  if(PYTHON_DIR)
+    foreach(module __init__.py __main__.py _analysis.py _buffer.py _chips.py
+        _library.py _listing.py py.typed)
+      list(APPEND want ${PYTHON_DIR}/quolvert/${module})
+    endforeach()
+  endif()
   file(GLOB_RECURSE got RELATIVE ${prefix} ${prefix}/*)
   list(SORT want)
   list(SORT got)
