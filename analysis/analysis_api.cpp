@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "analysis.h"
 
@@ -14,6 +15,14 @@ namespace {
 
 using namespace quolvert::detail;
 using namespace quolvert::detail::analysis;
+
+// The chip that a caller's number names, or nullptr. A C caller may pass
+// any number, which C++ must not load as the enum, so its bytes are read.
+const Chip* ChipNamed(const quolvert_chip& chip) {
+  std::underlying_type_t<quolvert_chip> number;
+  std::memcpy(&number, &chip, sizeof number);
+  return ChipOf(static_cast<int>(number));
+}
 
 // The checks of a call's hints: 0, or the code.
 int CheckHints(const quolvert_hints* hints) {
@@ -35,7 +44,7 @@ int quolvert_analyze(quolvert_chip chip, const uint8_t* bytes, size_t size,
                      quolvert_analysis** result) {
   if (result == nullptr) return QUOLVERT_E_NULL;
   *result = nullptr;
-  const Chip* of = ChipOf(chip);
+  const Chip* of = ChipNamed(chip);
   if (of == nullptr) return QUOLVERT_E_CHIP;
   if (bytes == nullptr && size > 0) return QUOLVERT_E_NULL;
   if (const int code = CheckHints(hints); code != 0) return code;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "analysis.h"
 #include "hex_text.h"
@@ -24,38 +25,43 @@ namespace quolvert::detail::analysis {
 
 namespace {
 
-// Room for any line, which the notes' limits below keep under 256.
-constexpr std::size_t LineRoom = 320;
+// Room for any line, which the notes' limits below keep under 256, and
+// for a rendered line's whole slot past it.
+constexpr std::size_t LineRoom = 256 + 64;
 constexpr std::size_t TextColumn = 8;
 constexpr std::size_t CommentColumn = 29;
 // References listed on one line; the rest are counted.
 constexpr std::size_t RefsShown = 8;
 
+// A line as it is built: every store unchecked, since no line comes near
+// the room.
 struct Line {
   char text[LineRoom];
-  std::size_t size = 0;
+  char* end = text;
 
-  void Put(char c) {
-    if (size < LineRoom) text[size++] = c;
+  std::size_t Size() const { return static_cast<std::size_t>(end - text); }
+  void Put(char c) { *end++ = c; }
+  void Put(std::string_view s) {
+    std::memcpy(end, s.data(), s.size());
+    end += s.size();
   }
-  void Put(const char* s) {
-    while (*s != '\0') Put(*s++);
+  void Put(const char* from, const char* to) { Put(std::string_view(from, to)); }
+  void Hex2(unsigned value) {
+    end[0] = HexDigits[value >> 4 & 0xF];
+    end[1] = HexDigits[value & 0xF];
+    end += 2;
   }
-  void Put(const char* from, const char* to) {
-    while (from != to) Put(*from++);
+  void Hex4(unsigned value) {
+    Hex2(value >> 8 & 0xFF);
+    Hex2(value & 0xFF);
   }
-  void Hex(unsigned value, int digits) {
-    char digitsText[8];
-    Put(digitsText, AppendHex(digitsText, value, digits));
-  }
-  void Decimal(unsigned value) {
-    char digitsText[12];
-    Put(digitsText, AppendDecimal(digitsText, value));
-  }
+  void Decimal(unsigned value) { end = AppendDecimal(end, value); }
   // Blanks up to column, or one where the text already reaches it.
   void PadTo(std::size_t column) {
-    do Put(' ');
-    while (size < column);
+    const std::size_t size = Size();
+    const std::size_t blanks = size < column ? column - size : 1;
+    std::memset(end, ' ', blanks);
+    end += blanks;
   }
 };
 
@@ -69,6 +75,7 @@ unsigned SizeAt(const quolvert_analysis& a, std::size_t pc) {
 
 // The vectors that the trace left alone at pc, as bits of the chip's list.
 unsigned SkippedAt(const quolvert_analysis& a, std::size_t pc) {
+  if (a.skippedVectors == 0) return 0;
   unsigned skipped = 0;
   for (unsigned i = 0; i < a.chip->vectorCount; ++i)
     if ((a.skippedVectors >> i & 1u) != 0 &&
@@ -154,7 +161,7 @@ void PutRefs(const quolvert_analysis& a, std::size_t pc, Line& line,
       }
       started = true;
       line.Put('$');
-      line.Hex(AddressOf(a.origin, *ref), 4);
+      line.Hex4(AddressOf(a.origin, *ref));
       ++shown;
     }
   }
@@ -180,7 +187,7 @@ void PutNotes(const quolvert_analysis& a, std::size_t pc, bool inside,
   bool any = false;
   for (std::size_t i = 0; i < 4; ++i) {
     if ((kinds & NameKinds[i]) == 0) continue;
-    line.Put(any ? ", " : "");
+    if (any) line.Put(", ");
     line.Put(Names[i]);
     any = true;
   }
@@ -203,7 +210,7 @@ void PutNotes(const quolvert_analysis& a, std::size_t pc, bool inside,
 void PutLabel(const quolvert_analysis& a, std::size_t pc, Line& line) {
   if (pc < a.reach && a.labelKinds[pc] != 0) {
     line.Put('L');
-    line.Hex(AddressOf(a.origin, pc), 4);
+    line.Hex4(AddressOf(a.origin, pc));
     line.Put(':');
   }
   line.PadTo(TextColumn);
@@ -212,27 +219,40 @@ void PutLabel(const quolvert_analysis& a, std::size_t pc, Line& line) {
 void PutComment(const quolvert_analysis& a, std::size_t pc, Line& line) {
   line.PadTo(CommentColumn);
   line.Put("; ");
-  line.Hex(AddressOf(a.origin, pc), 4);
+  line.Hex4(AddressOf(a.origin, pc));
 }
 
-// The listed instruction at pc.
+// The listed instruction at pc. Its text is the printer's, as the chip's
+// rendered lines hold it, with the target's text in place of the address
+// that ends a jump's line.
 void InstructionLine(const quolvert_analysis& a, std::size_t pc, Line& line) {
   PutLabel(a, pc, line);
-  const Instruction in = DecodeAt(a, pc);
-  char target[8];
-  const bool hasTarget = a.chip->lines.facts[in.bytes[0]].target ==
-                             TargetKind::Field ||
-                         a.chip->lines.facts[in.bytes[0]].target ==
-                             TargetKind::Branch;
-  if (hasTarget) TargetText(a, pc, target);
-  char text[32];
-  line.Put(text, Print(in, text, hasTarget ? target : nullptr));
+  const LineTables& tables = a.chip->lines;
+  const std::uint8_t first = a.bytes[pc];
+  const unsigned size = tables.lines[first].length;
+  const std::uint8_t second = size == 2 ? a.bytes[pc + 1] : 0;
+  const std::uint16_t address = AddressOf(a.origin, pc);
+  const TargetKind kind = tables.facts[first].target;
+  char* text = line.end;
+  const std::size_t length =
+      CopyLine(text, tables, first, second, PageDigit(address)) - 1;
+  line.end += length;
+  if (kind == TargetKind::Field || kind == TargetKind::Branch) {
+    char target[8];
+    TargetText(a, pc, target);
+    if (length >= 5 && text[length - 5] == '$') {
+      std::memcpy(text + length - 5, target, 5);
+    } else {
+      line.end = Print(Decode(a.chip->list, first, second, address), text,
+                       target);
+    }
+  }
   PutComment(a, pc, line);
   line.Put("  ");
-  line.Hex(in.bytes[0], 2);
-  if (in.size == 2) {
+  line.Hex2(first);
+  if (size == 2) {
     line.Put(' ');
-    line.Hex(in.bytes[1], 2);
+    line.Hex2(second);
   }
   if (!HasNotes(a, pc)) return;
   // Past the widest bytes, "XX XX", and three blanks.
@@ -244,11 +264,11 @@ void InstructionLine(const quolvert_analysis& a, std::size_t pc, Line& line) {
 void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
               Line& line) {
   PutLabel(a, pc, line);
-  line.Put(".db ");
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) line.Put(',');
-    line.Put('$');
-    line.Hex(a.bytes[pc + i], 2);
+  line.Put(".db $");
+  line.Hex2(a.bytes[pc]);
+  for (std::size_t i = 1; i < count; ++i) {
+    line.Put(",$");
+    line.Hex2(a.bytes[pc + i]);
   }
   PutComment(a, pc, line);
   if (!HasNotes(a, pc)) return;
@@ -272,7 +292,7 @@ bool LineAt(const quolvert_analysis& a, std::size_t cursor, Line& line,
   if (cursor == 0) {
     line.PadTo(TextColumn);
     line.Put(".org $");
-    line.Hex(a.origin, 4);
+    line.Hex4(a.origin);
     line.Put('\n');
     next = 1;
     return true;
@@ -284,7 +304,7 @@ bool LineAt(const quolvert_analysis& a, std::size_t cursor, Line& line,
       HasInsideNotes(a, pc + 1)) {
     line.PadTo(TextColumn);
     line.Put("; ");
-    line.Hex(AddressOf(a.origin, pc + 1), 4);
+    line.Hex4(AddressOf(a.origin, pc + 1));
     line.Put("  ");
     PutNotes(a, pc + 1, true, line);
     line.Put('\n');
@@ -313,12 +333,13 @@ std::ptrdiff_t Annotate(const quolvert_analysis& a, std::size_t& cursor,
     Line line;
     std::size_t next = 0;
     if (!LineAt(a, cursor, line, next)) break;
-    if (line.size > textSize - written) {
+    const std::size_t size = line.Size();
+    if (size > textSize - written) {
       if (written == 0) return QUOLVERT_E_SPACE;
       break;
     }
-    std::memcpy(text + written, line.text, line.size);
-    written += line.size;
+    std::memcpy(text + written, line.text, size);
+    written += size;
     cursor = next;
   }
   return static_cast<std::ptrdiff_t>(written);

@@ -12,6 +12,12 @@
 // What the analysis tests, the threads test and the fuzzer share: an owned
 // analysis, its whole annotated listing, and its byte map as text.
 
+// quolvert_analyze with the chip as a number, which may name no chip.
+extern "C" int AnalyzeChipNumber(int chip, const std::uint8_t* bytes,
+                                 std::size_t size, std::uint32_t origin,
+                                 const quolvert_hints* hints,
+                                 quolvert_analysis** result);
+
 struct AnalysisFree {
   void operator()(quolvert_analysis* a) const { quolvert_analysis_free(a); }
 };
@@ -23,7 +29,7 @@ struct Hints {
 };
 
 // The analysis of bytes, or null with *code set where it fails.
-inline Analysis Analyze(quolvert_chip chip, const std::vector<std::uint8_t>& bytes,
+inline Analysis Analyze(int chip, const std::vector<std::uint8_t>& bytes,
                         std::uint32_t origin, const Hints& hints = {},
                         int* code = nullptr) {
   // std::array<uint32_t, 2> has the layout of uint32_t[2].
@@ -32,8 +38,8 @@ inline Analysis Analyze(quolvert_chip chip, const std::vector<std::uint8_t>& byt
       reinterpret_cast<const std::uint32_t(*)[2]>(hints.data.data()),
       hints.data.size()};
   quolvert_analysis* result = nullptr;
-  const int rc =
-      quolvert_analyze(chip, bytes.data(), bytes.size(), origin, &given, &result);
+  const int rc = AnalyzeChipNumber(chip, bytes.data(), bytes.size(), origin,
+                                   &given, &result);
   if (code != nullptr) *code = rc;
   return Analysis(result);
 }

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -547,8 +549,7 @@ TEST(Analysis, ErrorsLeaveNoResult) {
     // Set before, so that the call must clear it.
     quolvert_analysis* result = Analyze(QUOLVERT_CHIP_8048, bytes, 0).release();
     quolvert_analysis* const made = result;
-    EXPECT_EQ(quolvert_analyze(static_cast<quolvert_chip>(c.chip), c.bytes,
-                               c.size, 0, c.hints, &result),
+    EXPECT_EQ(AnalyzeChipNumber(c.chip, c.bytes, c.size, 0, c.hints, &result),
               c.code);
     EXPECT_EQ(result, nullptr);
     quolvert_analysis_free(made);
@@ -648,6 +649,27 @@ TEST(Analysis, AnnotateResumesAtAnyBufferSize) {
   // One short of the longest line stops there.
   const std::string cut = Annotated(a.get(), longest - 1);
   EXPECT_TRUE(cut.ends_with("<error -3>")) << cut;
+}
+
+TEST(Analysis, ThreadsAnalyseTheSameBytesAtOnce) {
+  constexpr std::size_t Threads = 8;
+  const std::vector<std::uint8_t> shared = RandomBytes(0x4000, 8048);
+  const Hints hints = {{0x0100, 0x0803}, {{0x0200, 0x02FF}}};
+  std::vector<std::string> got(Threads);
+  std::vector<std::thread> threads;
+  std::latch gate(Threads);
+  for (std::size_t i = 0; i < Threads; ++i) {
+    threads.emplace_back([&, i] {
+      gate.arrive_and_wait();
+      const Analysis a = Analyze(QUOLVERT_CHIP_8048, shared, 0, hints);
+      got[i] = Annotated(a.get(), 256 + 100 * i) + LabelsText(a.get());
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const Analysis alone = Analyze(QUOLVERT_CHIP_8048, shared, 0, hints);
+  const std::string expected = Annotated(alone.get()) + LabelsText(alone.get());
+  for (std::size_t i = 0; i < Threads; ++i)
+    EXPECT_TRUE(got[i] == expected) << "thread " << i;
 }
 
 }  // namespace
