@@ -18,8 +18,8 @@
 //         nop                  ; 0002  00
 //
 // The cursor counts two steps a byte: 0 is the .org line; 1 + 2 * pc the
-// comment line that notes what begins inside the instruction at pc, where
-// there is something to note; 2 + 2 * pc the line of pc itself.
+// line of pc; 2 + 2 * pc the comment line after it that notes what begins
+// inside the instruction at pc, where there is something to note.
 
 namespace quolvert::detail::analysis {
 
@@ -200,9 +200,10 @@ void PutNotes(const quolvert_analysis& a, std::size_t pc, bool inside,
   }
   if (inside && (a.state[pc] & Code) != 0) {
     Separate(line, any);
-    line.Put("overlaps: also starts ");
+    line.Put("conflict: ");
     char text[32];
     line.Put(text, Print(DecodeAt(a, pc), text));
+    line.Put(" starts here too");
   }
   if (kinds != 0) PutRefs(a, pc, line, any);
 }
@@ -300,15 +301,16 @@ bool LineAt(const quolvert_analysis& a, std::size_t cursor, Line& line,
   const std::size_t pc = (cursor - 1) / 2;
   if (pc >= a.size) return false;
   const bool listed = IsListed(a, pc);
-  if ((cursor - 1) % 2 == 0 && listed && SizeAt(a, pc) == 2 &&
-      HasInsideNotes(a, pc + 1)) {
+  const bool notesInside =
+      listed && SizeAt(a, pc) == 2 && HasInsideNotes(a, pc + 1);
+  if ((cursor - 1) % 2 != 0 && notesInside) {
     line.PadTo(TextColumn);
     line.Put("; ");
     line.Hex4(AddressOf(a.origin, pc + 1));
     line.Put("  ");
     PutNotes(a, pc + 1, true, line);
     line.Put('\n');
-    next = cursor + 1;
+    next = 1 + 2 * (pc + 2);
     return true;
   }
   std::size_t count;
@@ -320,7 +322,7 @@ bool LineAt(const quolvert_analysis& a, std::size_t cursor, Line& line,
     DataLine(a, pc, count, line);
   }
   line.Put('\n');
-  next = 1 + 2 * (pc + count);
+  next = notesInside ? cursor + 1 : 1 + 2 * (pc + count);
   return true;
 }
 

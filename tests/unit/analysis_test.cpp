@@ -219,6 +219,15 @@ TEST(Analysis, AMovp3RecordsThePageItReads) {
 }
 
 TEST(Analysis, OverlappingInstructionsAreAConflictKeptInTheMap) {
+  const std::vector<std::uint8_t> bytes = {0x23, 0x83, 0xC6, 0x01};
+  const Analysis a = Analyze(QUOLVERT_CHIP_8048, bytes, 0);
+  // The first is listed, and the one inside it noted below it.
+  EXPECT_EQ(Annotated(a.get()),
+            "        .org $0000\n"
+            "L0000:  mov  a,#$83          ; 0000  23 83   reset\n"
+            "        ; 0001  conflict: ret starts here too; branched to from $0002\n"
+            "        jz   $0001           ; 0002  C6 01\n"
+            "        ; 0003  interrupt vector not traced: an operand byte\n");
   Check({"a branch into the operand of the instruction before it",
          std::string(Vectors) +
              "        .org $0010\n"
@@ -269,8 +278,8 @@ TEST(Analysis, AResetPathThroughTheVectorsLeavesThemAlone) {
   Check(fixture);
   const ReadBack source = ReadListing(QUOLVERT_CHIP_8048, fixture.source);
   const std::string text = Annotated(Analyze(QUOLVERT_CHIP_8048, source.bytes, 0).get());
-  EXPECT_NE(text.find("        ; 0003  interrupt vector not traced: an operand byte\n"
-                      "        mov  r0,#$3F         ; 0002  B8 3F\n"),
+  EXPECT_NE(text.find("        mov  r0,#$3F         ; 0002  B8 3F\n"
+                      "        ; 0003  interrupt vector not traced: an operand byte\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("; 0007  timer vector not traced"), std::string::npos) << text;
