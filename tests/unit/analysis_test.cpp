@@ -343,6 +343,35 @@ TEST(Analysis, EntriesTakeTheirBankFromTheirAddressAtAnyOrigin) {
          ""});
 }
 
+// A conditional jump at the end of a page lands in the next one, and the
+// listing writes the chip's target; after $07FF comes $0000 of the same
+// bank, and a second byte that the chip would fetch from there is no
+// instruction's.
+TEST(Analysis, TheProgramCounterCountsIn11Bits) {
+  Check({"a jz at $00FF, a nop at $0FFF, a mov cut at $07FF",
+         "        .org $0000\n"
+         "        jmp  L00FF\n"
+         "        .org $0040\n"
+         "L0040:  ret\n"                 // where the jz's first byte's page would go
+         "        .org $00FF\n"
+         "L00FF:  jz   L0140\n"
+         "        ret\n"
+         "        .org $0140\n"
+         "L0140:  ret\n"
+         "        .org $07FF\n"
+         "L07FF:  .db $23\n"              // mov a,#$C6: its operand would be $0000's
+         "        .org $0800\n"
+         "L0800:  ret\n"
+         "        .org $0FFF\n"
+         "L0FFF:  nop\n",                // goes on at $0800
+         {{0x07FF, 0x0FFF}},
+         {{0x0000, "Co"}, {0x0040, "."}, {0x00FF, "Co C"}, {0x0140, "C"},
+          {0x07FF, "."}, {0x0800, "C"}, {0x0FFF, "C"}},
+         "L0000 reset; L0003 interrupt; L0007 timer; L00FF jump <0000; "
+         "L0140 branch <00FF; L07FF entry; L0FFF entry; ",
+         ""});
+}
+
 // The chip decides what a byte is, whether jmp takes a bank bit, and which
 // vectors there are: F5 is sel mb1 on the 8048, en flags on the UPI-41,
 // and begins nothing on the 8021 and 8022.
