@@ -33,24 +33,6 @@ constexpr MnemonicMasks Masks = [] {
   return masks;
 }();
 
-std::uint16_t TargetOf(TargetKind kind, std::uint16_t address,
-                       std::uint8_t first, std::uint8_t second) {
-  switch (kind) {
-    case TargetKind::Field:
-      return static_cast<std::uint16_t>((first >> 5) << 8 | second);
-    case TargetKind::Branch:
-      return static_cast<std::uint16_t>((AddressAfter(address, 2) & 0xFF00) |
-                                        second);
-    case TargetKind::PageAfter:
-      return AddressAfter(address, 1) & 0xFF00;
-    case TargetKind::Page3:
-      return static_cast<std::uint16_t>((address & 0xF000) | 0x0300);
-    case TargetKind::None:
-      break;
-  }
-  return 0;
-}
-
 }  // namespace
 
 unsigned FillRecord(const Chip& chip, const std::uint8_t* bytes,
