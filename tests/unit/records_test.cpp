@@ -8,11 +8,18 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "test_support.h"
 
 namespace {
+
+// An unknown chip is a value that a C++ caller may pass, as a C one may,
+// and that the library may read: with no fixed type the enum's values would
+// be 0-3 alone, and any other undefined behaviour (clang's UBSan stops on it
+// in the library, where the fuzzer passes them).
+static_assert(std::is_same_v<std::underlying_type_t<quolvert_chip>, int>);
 
 const quolvert_chip AllChips[] = {QUOLVERT_CHIP_8048, QUOLVERT_CHIP_UPI41,
                                   QUOLVERT_CHIP_8021, QUOLVERT_CHIP_8022};
