@@ -30,6 +30,9 @@ offending=$(
   while read -r type name; do
     plain=$(demangle <<<"$name")
     grep -qxF -- "$plain" <<<"$allowed" && continue
+    # AddressSanitizer's mark of a global it instruments, in a sanitized
+    # build alone: no name of the library's.
+    [[ $name == __odr_asan.* ]] && continue
     case $kind in
       shared) ;;
       *)
