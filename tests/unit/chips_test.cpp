@@ -62,12 +62,12 @@ std::string Mismatch(const quolvert_insn& insn, int length,
     check(text == db, "data is not .db");
   }
   if (why.empty()) return "";
-  char want_[128];
-  std::snprintf(want_, sizeof want_,
+  char wanted[128];
+  std::snprintf(wanted, sizeof wanted,
                 "; want size %u cycles %u flow %u flags %u bank %d target %04X",
                 want.size, want.cycles, want.flow, want.flags, want.bank,
                 want.target);
-  return "wrong" + why + ": " + Describe(insn) + want_ + ", listed '" + line +
+  return "wrong" + why + ": " + Describe(insn) + wanted + ", listed '" + line +
          "'";
 }
 

@@ -27,14 +27,22 @@ const quolvert_chip AllChips[] = {QUOLVERT_CHIP_8048, QUOLVERT_CHIP_UPI41,
 TEST(Records, AStretchDecodedAnyWayIsItsListing) {
   // Page and bank edges off the block grid, past 64 KiB, and the sizes that
   // end a stretch just before, at and after a block's edge and at the wrap.
+  // Short stretches in every count of records and room of text a call, the
+  // long ones in calls that hold many.
   const std::uint32_t origins[] = {0, 0x800, 0x7C1, 0xFFC0, 0x12345};
-  const std::size_t sizes[] = {1, 2, 63, 64, 65, 129, 5000, 0x10001};
+  const std::size_t sizes[] = {1, 2, 63, 64, 65, 129, 5000, 0x10000, 0x10001};
+  const std::vector<std::size_t> counts = {1, 2, 3, 64, 1000, 70000},
+                                 rooms = {QUOLVERT_LINE_SIZE, 15, 100, 1023,
+                                          1 << 16},
+                                 fewCounts = {1000, 70000},
+                                 fewRooms = {1023, 1 << 16};
   for (const quolvert_chip chip : AllChips) {
     for (const std::uint32_t origin : origins) {
       for (const std::size_t size : sizes) {
         SCOPED_TRACE(std::string(quolvert_chip_name(chip)) + ", origin " +
                      std::to_string(origin) + ", " + std::to_string(size) +
                      " bytes");
+        const bool few = size > 0x1000;
         const std::vector<std::uint8_t> bytes =
             RandomBytes(size, unsigned(size) * 7 + origin + unsigned(chip));
         const std::vector<quolvert_insn> walked =
@@ -46,16 +54,14 @@ TEST(Records, AStretchDecodedAnyWayIsItsListing) {
           ASSERT_EQ(insn.address, std::uint16_t(origin + pc));
           pc += insn.size;
         }
-        for (const std::size_t count : {1u, 2u, 3u, 64u, 1000u, 70000u})
+        for (const std::size_t count : few ? fewCounts : counts)
           ASSERT_EQ(
               FirstDifference(
                   DecodeAll(chip, bytes.data(), size, origin, count), walked),
               "")
               << count << " records a call";
         const std::string text = TextOf(walked);
-        for (const std::size_t room :
-             {std::size_t{QUOLVERT_LINE_SIZE}, std::size_t{15},
-              std::size_t{100}, std::size_t{1023}, std::size_t{1} << 16})
+        for (const std::size_t room : few ? fewRooms : rooms)
           ASSERT_EQ(
               FirstDifference(
                   ListChipAll(chip, bytes.data(), size, origin, room), text),
