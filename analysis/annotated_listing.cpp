@@ -45,7 +45,9 @@ struct Line {
     std::memcpy(end, s.data(), s.size());
     end += s.size();
   }
-  void Put(const char* from, const char* to) { Put(std::string_view(from, to)); }
+  void Put(const char* from, const char* to) {
+    Put(std::string_view(from, static_cast<std::size_t>(to - from)));
+  }
   void Hex2(unsigned value) {
     end[0] = HexDigits[value >> 4 & 0xF];
     end[1] = HexDigits[value & 0xF];

@@ -166,7 +166,11 @@ class Reader {
       if (text[at] != 'L' || !HexAt(text, at + 1, 4)) continue;
       const auto found = labels_.find(text.substr(at, 5));
       if (found == labels_.end() && pass2_) return "an unknown label";
-      text.replace(at, 5, "$" + Hex4(found == labels_.end() ? 0 : found->second));
+      // Put together rather than replaced in place, which GCC 12's
+      // optimiser warns of wrongly (its restrict check on std::string).
+      text = text.substr(0, at) + "$" +
+             Hex4(found == labels_.end() ? 0 : found->second) +
+             text.substr(at + 5);
     }
     const std::string mnemonic = text.substr(0, text.find(' '));
     const unsigned address = Location();
@@ -184,7 +188,7 @@ class Reader {
           return "a conditional jump out of its page";
         field = *target & 0xFF;
       }
-      text.replace(at, 5, "$" + Hex4(field));
+      text = text.substr(0, at) + "$" + Hex4(field) + text.substr(at + 5);
       break;
     }
     const auto found = texts_.find(text);
