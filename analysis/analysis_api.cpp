@@ -51,8 +51,12 @@ int quolvert_analyze(quolvert_chip chip, const uint8_t* bytes, size_t size,
   // The annotated listing's cursor counts two steps a byte.
   if (size > SIZE_MAX / 4) return QUOLVERT_E_MEMORY;
 
-  auto* a = new (std::nothrow) quolvert_analysis{};
-  if (a == nullptr) return QUOLVERT_E_MEMORY;
+  // From malloc, as every array of it is, rather than operator new: the
+  // library needs nothing of libstdc++ at run time, so a C program links it
+  // alone.
+  void* memory = std::malloc(sizeof(quolvert_analysis));
+  if (memory == nullptr) return QUOLVERT_E_MEMORY;
+  auto* a = new (memory) quolvert_analysis{};
   a->chip = of;
   a->origin = origin & 0xFFFFu;
   a->size = size;
@@ -74,7 +78,8 @@ int quolvert_analyze(quolvert_chip chip, const uint8_t* bytes, size_t size,
 void quolvert_analysis_free(quolvert_analysis* analysis) {
   if (analysis == nullptr) return;
   Release(*analysis);
-  delete analysis;
+  analysis->~quolvert_analysis();
+  std::free(analysis);
 }
 
 size_t quolvert_analysis_size(const quolvert_analysis* analysis) {
