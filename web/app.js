@@ -150,13 +150,13 @@ function update() {
 const answers = {
   ready({ chips, analysis: has }) {
     analysis = has;
+    viewInput.dataset.analysis = has ? "yes" : "no";
     // The traced view needs the core's analysis, which a module may lack.
     const traced = viewInput.querySelector("option[value=traced]");
     traced.disabled = !has;
     if (!has) {
-      traced.textContent = "Traced: needs a core with the analysis";
-      viewHelp.hidden = false;
-      viewHelp.textContent = "This build's core has no code-flow analysis, so the traced view is not there.";
+      traced.textContent = "Traced (not in this build)";
+      viewHelp.textContent = "This build's core has no code-flow analysis, so there is only the plain view.";
       if (viewInput.value === "traced") {
         viewInput.value = "plain";
         update();
