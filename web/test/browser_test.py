@@ -1047,11 +1047,19 @@ def figure(name, value, target, unit="ms"):
     print(f"     {name}: {value:.0f} {unit} ({verdict} its target of {target} {unit})")
 
 
-def performance(form, page, rng, folder):
-    """The page's targets, measured in its own clock: 64 KiB and 16 MiB
-    picked to first rows, the longest task on the main thread, the
-    renderer's memory, the last line of 16 MiB reached; the traced view of
-    64 KiB to first rows."""
+def performance(form, url, origin, rng, folder, downloads):
+    """The page's targets, measured in its own clock, in a browser of their
+    own: 64 KiB and 16 MiB picked to first rows, the longest task on the
+    main thread, the renderer's memory, the last line of 16 MiB reached; the
+    traced view of 64 KiB to first rows."""
+    driver = start_browser(downloads)
+    try:
+        measure(form, Page(driver, url, origin), rng, folder)
+    finally:
+        driver.quit()
+
+
+def measure(form, page, rng, folder):
     driver = page.driver
     small = [random_file(rng, folder, f"bench-{i}.bin", 65536)[0] for i in range(2)]
     page.load()
@@ -1064,7 +1072,8 @@ def performance(form, page, rng, folder):
     last = out[out.rindex("\n", 0, len(out) - 1) + 1:]
     del out
     page.load()
-    peak = [renderer_memory(driver)]
+    before = renderer_memory(driver)
+    peak = [before]
     running = [True]
 
     def watch():
@@ -1086,7 +1095,8 @@ def performance(form, page, rng, folder):
         watcher.join()
     figure(f"{form} 16 MiB: first rows", runs[0][0], 1000)
     figure(f"{form} 16 MiB: longest task of the main thread", max(r[2] for r in runs), 200)
-    figure(f"{form} 16 MiB: renderer memory at most", peak[0] / MIB, 1024, "MiB")
+    figure(f"{form} 16 MiB: renderer memory at most (from {before / MIB:.0f} MiB before the pick)",
+           peak[0] / MIB, 1024, "MiB")
     print(f"     {form} 16 MiB: last line {lines} reached by End: {reached[2].strip()!r}, "
           f"the program's {last.strip()!r}")
     check(reached[2] == last, f"the last line of 16 MiB is {reached[2]!r}, not {last!r}")
@@ -1204,7 +1214,8 @@ def served_folder(run, files, axe):
                            if path.split("?")[0] not in ("/", "/index.html") and "?v=" not in path})
         run("folder: every part is asked for by its content's hash",
             lambda: check(not unhashed, f"asked for without a hash: {unhashed}"))
-        run("folder: performance", performance, "folder", page, checks.rng, files)
+        run("folder: performance", performance, "folder", page.url, page.origin, checks.rng,
+            files, downloads)
         run("folder: opened from a file, it says to serve it or open quolvert.html",
             folder_from_a_file, driver)
     finally:
@@ -1230,7 +1241,8 @@ def single_file(run, files, axe):
         outside = requests_outside(driver, mine)
         run("single file: no request at all",
             lambda: check(not outside, f"requests: {outside[:5]}"))
-        run("single file: performance", performance, "single file", page, checks.rng, files)
+        run("single file: performance", performance, "single file", url, None, checks.rng,
+            files, downloads)
     finally:
         driver.quit()
 
