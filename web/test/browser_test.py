@@ -768,7 +768,7 @@ class Checks:
         page.choose("view", "traced")
         view = page.view()
         check(view["hash"] == "#traced", f"the fragment is {view['hash']!r}")
-        rows = {row[1]: row for row in reversed(view["rows"])}
+        rows = {row[1]: row for row in view["rows"]}
         texts = [row[3] for row in view["rows"]]
         check(texts[0].strip() == ".org $0000", f"the first row {texts[0]!r}")
         reset = rows[0]
@@ -814,8 +814,8 @@ class Checks:
         page.type("entries", "$0050")
         page.type("data", "$0056-$005F")
         view = page.view()
-        check(view["hash"] == "#traced&entries=$0050&data=$0056-$005F",
-              f"the fragment with hints {view['hash']!r}")
+        check(view["hash"] == "#traced&entries=$0050&data=$0056-$005F&L0010",
+              f"the fragment with hints and the line gone to {view['hash']!r}")
         page.load(view["hash"])
         page.pick(ROOT / "examples" / "blinker.bin")
         fields = driver.execute_script(
@@ -849,7 +849,9 @@ class Checks:
                         "return getComputedStyle(document.body).backgroundColor")
                     level = sum(int(v) for v in re.findall(r"\d+", level)[:3])
                     check((level < 150) == (scheme == "dark"), f"{scheme}: background {level}")
+                    driver.set_window_size(900, 1150)
                     driver.save_screenshot(str(self.shots / f"{view}-{scheme}.png"))
+                    driver.set_window_size(900, 860)
                     result = run_axe(driver, axe)
                     findings.append(f"{view} {scheme}: {len(result['violations'])} violations, "
                                     f"{len(result['incomplete'])} to review, "
@@ -866,6 +868,7 @@ class Checks:
                 width = driver.execute_script("return document.documentElement.scrollWidth")
                 check(width <= driver.execute_script("return innerWidth"),
                       f"the {view} page is {width} px wide at 360")
+                driver.execute_script("document.getElementById('result').scrollIntoView()")
                 driver.save_screenshot(str(self.shots / f"{view}-360.png"))
             finally:
                 driver.set_window_size(900, 860)
