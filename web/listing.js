@@ -93,6 +93,8 @@ export class Listing {
     this.elements = new Map();
     this.window = [0, -1];
     this.whole = null;
+    // The chunks of the whole text made so far, in order.
+    this.filled = 0;
     this.cursor = 0;
     this.mark = -1;
     this.focusWanted = false;
@@ -150,6 +152,7 @@ export class Listing {
       const fill = () => {
         const end = Math.min(count, next + FILL_PER_TASK);
         for (; next < end; next++) {
+          this.filled = next + 1;
           if (this.elements.has(next)) continue;
           const element = this.rawChunk(next);
           element.hidden = true;
@@ -179,13 +182,16 @@ export class Listing {
     return element;
   }
 
-  // Puts a chunk's element in #listing in the order of the chunks.
+  // Puts a chunk's element in #listing in the order of the chunks. Of the
+  // chunks after it, only those of the window can have one: the hidden
+  // chunks of the whole text are made in order, before any is drawn past.
   insert(chunk, element) {
     let after = null;
-    for (const [other, existing] of this.elements) {
-      if (other > chunk && (after === null || other < after[0])) after = [other, existing];
+    for (let other = Math.max(chunk + 1, this.window[0]); other <= this.window[1]; other++) {
+      after = this.elements.get(other) ?? null;
+      if (after !== null) break;
     }
-    this.listing.insertBefore(element, after === null ? null : after[1]);
+    this.listing.insertBefore(element, after);
     this.elements.set(chunk, element);
   }
 
@@ -229,10 +235,11 @@ export class Listing {
       }
     }
     const hadFocus = this.listing.contains(document.activeElement);
-    // Chunks that leave the window go back to hidden text, or away.
+    // Chunks that leave the window go back to hidden text, or away where
+    // the whole text is not made up to them.
     for (const [chunk, element] of [...this.elements]) {
       if (chunk >= first && chunk <= last) continue;
-      if (this.whole !== null) {
+      if (chunk < this.filled) {
         if (element.dataset.drawn === "rows") this.elements.set(chunk, this.replace(element, this.rawChunk(chunk)));
         this.elements.get(chunk).hidden = true;
       } else {
@@ -240,8 +247,8 @@ export class Listing {
         this.elements.delete(chunk);
       }
     }
-    for (let chunk = first; chunk <= last; chunk++) this.draw(chunk);
     this.window = [first, last];
+    for (let chunk = first; chunk <= last; chunk++) this.draw(chunk);
     this.listing.style.top = `${this.scroller.scrollTop + first * CHUNK * height - top}px`;
     if (this.whole === null || this.listing.dataset.text !== "whole") {
       this.listing.dataset.firstLine = String(first * CHUNK);

@@ -651,11 +651,38 @@ class Checks:
         check(page.view()["error"] == "", "an emptied origin keeps its message")
 
     def windowed(self):
-        """A listing past 1 MiB holds the rows in view, says so, and still
-        reaches every line: by scrolling, by the keyboard and by an
-        address."""
+        """Up to 1 MiB #listing holds the whole text, however it is scrolled
+        while the page makes it; a listing past 1 MiB holds the rows in
+        view, says so, and still reaches every line: by scrolling, by the
+        keyboard and by an address."""
         page = self.page
         driver = page.driver
+        path, data = random_file(self.rng, self.folder, "whole.bin", WHOLE_TEXT)
+        out, _ = run_program(path.parent, path.name, "0", str(len(data)))
+        page.load()
+        # From its first rows until it is done, the listing is scrolled a
+        # frame at a time, from its end back.
+        driver.execute_script("""
+            window.scrolledFrames = 0;
+            const scroller = document.getElementById('scroller');
+            const listing = document.getElementById('listing');
+            const step = () => {
+              if (listing.querySelector('.line') !== null) {
+                if (listing.getAttribute('aria-busy') === 'false') return;
+                const place = 1 - (window.scrolledFrames++ % 10) / 10;
+                scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) * place;
+              }
+              requestAnimationFrame(step);
+            };
+            step();""")
+        driver.find_element(By.ID, "file").send_keys(str(path))
+        page.settle()
+        frames = driver.execute_script("return window.scrolledFrames")
+        check(frames > 1, f"1 MiB was done {frames} frames after its first rows")
+        view = page.view()
+        check(view["text"] == "whole", f"1 MiB: data-text={view['text']!r}")
+        check_same("the whole text of 1 MiB, scrolled while it was made", out, view["listing"])
+        check_rows(view, data, out)
         path, data = random_file(self.rng, self.folder, "window.bin", 3 * MIB)
         out, _ = run_program(path.parent, path.name, "0", str(len(data)))
         page.load()
