@@ -6,11 +6,12 @@ Usage: site.py SOURCE_DIR WASM SITE_DIR
 Both hold the module gzip-compressed, a sixth of its size, which the page
 unpacks: the folder as quolvert.wasm.gz.
 
-The folder: the sources as they are, but that every reference from one to
-another (index.html's, each module's imports, the worker's and the
-module's names) carries the content hash of what it names, as ?v=HASH, so
-that a browser that kept an old part under heuristic caching asks for the
-new one. index.html and quolvert.html, which nothing names, keep theirs.
+The folder: the sources, the scripts without their comments and
+indentation, and every reference from one to another (index.html's, each
+module's imports, the worker's and the module's names) with the content
+hash of what it names, as ?v=HASH, so that a browser that kept an old part
+under heuristic caching asks for the new one. index.html and quolvert.html,
+which nothing names, keep their names.
 
 The single file: index.html with what it would load put into it: the style
 sheet in a <style> element, the icon as a data: URL, the page's modules as
@@ -141,7 +142,7 @@ def folder(source, packed, site, sources):
                     final(match[2], path + (file,))
             text = PART.sub(lambda m: f'"{m[1] or ""}{m[2]}?v={hashes[m[2]]}"'
                             if m[2] in hashes else m[0], text)
-            data = text.encode()
+            data = minified(text).encode()
         (site / file).write_bytes(data)
         hashes[file] = short_hash(data)
 

@@ -103,18 +103,27 @@ export class Trace {
     // for each that begins inside one, and data up to 8 bytes a row.
     const rowAt = [0];
     const rowKind = [ROW_ORG];
+    const { records } = this.stretch;
+    const cell = records + RECORDS * RECORD_SIZE;
     for (let pc = 0; pc < size; ) {
       if (starts[pc] !== 0) {
-        rowAt.push(pc);
-        rowKind.push(ROW_CODE);
-        const length = this.decodeAt(pc);
-        for (let inner = pc + 1; inner < pc + length && inner < size; inner++) {
-          if (starts[inner] !== 0) {
-            rowAt.push(inner);
-            rowKind.push(ROW_NOTE);
+        // A run of code, from one call for its records.
+        core.dataView().setUint32(cell, pc, true);
+        const got = core.decodeList(this.stretch.chip, this.stretch.block, size,
+          this.stretch.origin, cell, records, RECORDS);
+        const heap = core.heap();
+        for (let i = 0; i < got && pc < size && starts[pc] !== 0; i++) {
+          rowAt.push(pc);
+          rowKind.push(ROW_CODE);
+          const length = heap[records + i * RECORD_SIZE + 4];
+          for (let inner = pc + 1; inner < pc + length && inner < size; inner++) {
+            if (starts[inner] !== 0) {
+              rowAt.push(inner);
+              rowKind.push(ROW_NOTE);
+            }
           }
+          pc += length;
         }
-        pc += length;
         continue;
       }
       rowAt.push(pc);
@@ -126,16 +135,6 @@ export class Trace {
     this.rowAt = Uint32Array.from(rowAt);
     this.rowKind = Uint8Array.from(rowKind);
     return true;
-  }
-
-  // The size of the instruction at pc.
-  decodeAt(pc) {
-    const { core } = this;
-    const { chip, block, size, origin, records } = this.stretch;
-    const cell = records + RECORDS * RECORD_SIZE;
-    core.dataView().setUint32(cell, pc, true);
-    core.decodeList(chip, block, size, origin, cell, records, 1);
-    return core.heap()[records + 4];
   }
 
   record(pc) {
