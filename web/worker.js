@@ -30,9 +30,12 @@ const ready = (async () => {
   return { core, records, scratch };
 })();
 
-// The newest request to list, and what was listed for it.
+// The newest request to list, and what was listed for it; the listing
+// under way, which a newer one waits for, so that the memory of the one it
+// supersedes is free first.
 let latest = 0;
 let current = null;
+let running = Promise.resolve();
 
 function release() {
   if (current === null) return;
@@ -82,7 +85,13 @@ function wholeText(shown, chunk) {
   return { text: parts.join(""), starts };
 }
 
-async function list(request) {
+function list(request) {
+  // An earlier listing's failure was told for its own request.
+  running = running.catch(() => {}).then(() => listAfter(request));
+  return running;
+}
+
+async function listAfter(request) {
   const { job, file, length, chip, origin, view, hints, chunk } = request;
   const { core, records, scratch } = await ready;
   const stale = () => latest !== job;

@@ -828,9 +828,9 @@ class Checks:
             "return t && Number(t.dataset.at) >= 200"), "a click on the map's end goes nowhere")
         driver.save_screenshot(str(self.shots / "traced.png"))
         # Download: the annotated listing, as quolvert_annotate writes it.
+        (downloads / "blinker.asm").unlink(missing_ok=True)
         driver.find_element(By.ID, "download").click()
-        saved = self.saved(downloads, "blinker (1).asm" if (downloads / "blinker.asm").exists()
-                           else "blinker.asm", 100)
+        saved = self.saved(downloads, "blinker.asm", 100)
         annotated = saved.read_text()
         check(annotated.startswith("        .org $0000\nL0000:  jmp  L0010"),
               f"the annotated listing starts {annotated[:60]!r}")
@@ -1077,6 +1077,14 @@ def figure(name, value, target, unit="ms"):
     print(f"     {name}: {value:.0f} {unit} ({verdict} its target of {target} {unit})")
 
 
+def longest_task(name, tasks, target):
+    """The browser reports the main thread's tasks over 50 ms alone."""
+    if not tasks or max(tasks) == 0:
+        print(f"     {name}: none over 50 ms (within its target of {target} ms)")
+    else:
+        figure(name, max(tasks), target)
+
+
 def performance(form, url, origin, rng, folder, downloads):
     """The page's targets, measured in its own clock, in a browser of their
     own: 64 KiB and 16 MiB picked to first rows, the longest task on the
@@ -1096,7 +1104,7 @@ def measure(form, page, rng, folder):
     runs = timed_picks(page, small, 11)[1:]
     figure(f"{form} 64 KiB: first rows, median of {len(runs)} picks",
            statistics.median(r[0] for r in runs), 50)
-    figure(f"{form} 64 KiB: longest task of the main thread", max(r[2] for r in runs), 50)
+    longest_task(f"{form} 64 KiB: longest task of the main thread", [r[2] for r in runs], 50)
     big, data = random_file(rng, folder, "bench-16m.bin", 16 * MIB)
     out, _ = run_program(folder, big.name, "0", str(len(data)))
     last = out[out.rindex("\n", 0, len(out) - 1) + 1:]
@@ -1124,7 +1132,7 @@ def measure(form, page, rng, folder):
         running[0] = False
         watcher.join()
     figure(f"{form} 16 MiB: first rows", runs[0][0], 1000)
-    figure(f"{form} 16 MiB: longest task of the main thread", max(r[2] for r in runs), 200)
+    longest_task(f"{form} 16 MiB: longest task of the main thread", [r[2] for r in runs], 200)
     figure(f"{form} 16 MiB: renderer memory at most (from {before / MIB:.0f} MiB before the pick)",
            peak[0] / MIB, 1024, "MiB")
     print(f"     {form} 16 MiB: last line {lines} reached by End: {reached[2].strip()!r}, "
@@ -1137,7 +1145,8 @@ def measure(form, page, rng, folder):
     runs = timed_picks(page, small, 7)[1:]
     figure(f"{form} traced 64 KiB: first rows, median of {len(runs)} picks",
            statistics.median(r[0] for r in runs), 300)
-    figure(f"{form} traced 64 KiB: longest task of the main thread", max(r[2] for r in runs), 50)
+    longest_task(f"{form} traced 64 KiB: longest task of the main thread",
+                 [r[2] for r in runs], 50)
 
 
 # The browser's own pages, such as its new-tab page at start, and the blank
