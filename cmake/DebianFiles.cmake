@@ -61,3 +61,11 @@ foreach(name IN LISTS CPACK_COMPONENTS_ALL)
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${component}_PACKAGE_NAME}
     COMPONENT ${name} EXCLUDE_FROM_ALL)
 endforeach()
+
+# The Python package's, where it is made.
+if(QUOLVERT_PYTHON)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
+      ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_PYTHON_PACKAGE_NAME}
+    COMPONENT python EXCLUDE_FROM_ALL)
+endif()

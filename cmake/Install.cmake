@@ -93,3 +93,18 @@ if(PROJECT_IS_TOP_LEVEL)
       FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endif()
 endif()
+
+# The Python package quolvert (component "python"), beside the library when
+# asked for with QUOLVERT_PYTHON: its modules as they are, nothing compiled,
+# where Debian's python3 finds the modules of Debian packages. A prefix such
+# as /usr/local takes it in QUOLVERT_PYTHON_DIR's place under that prefix;
+# PYTHONPATH or a .pth file then points Python at it.
+option(QUOLVERT_PYTHON "Install the Python package quolvert" OFF)
+set(QUOLVERT_PYTHON_DIR lib/python3/dist-packages CACHE PATH
+  "Where the Python package goes, under the prefix (lib/python3/dist-packages)")
+if(QUOLVERT_PYTHON)
+  install(DIRECTORY python/quolvert DESTINATION ${QUOLVERT_PYTHON_DIR}
+    COMPONENT python
+    FILES_MATCHING PATTERN "*.py" PATTERN "py.typed"
+    PATTERN "__pycache__" EXCLUDE)
+endif()

@@ -86,5 +86,25 @@ file /usr/share/quolvert-web/quolvert.html works opened straight from the
 disk; the folder around it is the same page to serve with any web server.]])
 endif()
 
+# python3-quolvert (component "python", with QUOLVERT_PYTHON): the Python
+# package, which loads libquolvert.so.3 through ctypes and so needs that
+# package and python3, and no architecture of its own.
+if(QUOLVERT_PYTHON)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quolvert)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} (>= ${PROJECT_VERSION}), python3")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION [[
+Intel 8039 (MCS-48) disassembler, Python 3 package
+The Python package quolvert, over the shared library of the quolvert
+disassembler core: the listing of 8039 program code as text, exactly as the
+quolvert program prints it, the instructions as records (address, bytes,
+cycles, mnemonic, operands, flow of control, target), and the code-flow
+analysis with its labels, cross-references and annotated listing, for
+scripts and notebooks. python3 -m quolvert lists a file from the shell.]])
+endif()
+
 include(cmake/DebianFiles.cmake)
 include(CPack)

@@ -29,9 +29,9 @@ int Fail(int code, char* line, std::size_t lineSize) {
 
 // The checks that every listing call makes, in its order: a code, or 0 to
 // go on (and 1 where the stretch is empty, which lists as nothing).
-int CheckList(const Chip* chip, const uint8_t* bytes, size_t size,
+int CheckList(bool chipKnown, const uint8_t* bytes, size_t size,
               const size_t* pc, const void* out) {
-  if (chip == nullptr) return QUOLVERT_E_CHIP;
+  if (!chipKnown) return QUOLVERT_E_CHIP;
   if (pc == nullptr || out == nullptr) return QUOLVERT_E_NULL;
   // An empty stretch lists as nothing, whatever bytes points to.
   if (size == 0) return 1;
@@ -49,7 +49,7 @@ int quolvert_disassemble(const uint8_t* bytes, size_t size, size_t pc,
   // No position is below a size of 0, whatever bytes points to.
   if (pc >= size) return Fail(QUOLVERT_E_RANGE, line, line_size);
   if (bytes == nullptr) return Fail(QUOLVERT_E_NULL, line, line_size);
-  const LineTables& tables = Chip8048().lines;
+  const LineTables& tables = Lines8048();
   char text[SlotSize];
   const std::size_t textSize = CopyLineAt(tables, bytes, size, pc, 0, text) - 1;
   if (textSize >= line_size) return Fail(QUOLVERT_E_SPACE, line, line_size);
@@ -65,15 +65,17 @@ int quolvert_disassemble(const uint8_t* bytes, size_t size, size_t pc,
 
 ptrdiff_t quolvert_list(const uint8_t* bytes, size_t size, size_t* pc,
                         char* text, size_t text_size) {
-  return quolvert_list_chip(QUOLVERT_CHIP_8048, bytes, size, 0, pc, text,
-                            text_size);
+  if (const int code = CheckList(true, bytes, size, pc, text);
+      code != 0)
+    return code < 0 ? code : 0;
+  return ListStretch(Lines8048(), bytes, size, 0, *pc, text, text_size);
 }
 
 ptrdiff_t quolvert_list_chip(quolvert_chip chip, const uint8_t* bytes,
                              size_t size, uint32_t origin, size_t* pc,
                              char* text, size_t text_size) {
   const Chip* of = ChipOf(chip);
-  if (const int code = CheckList(of, bytes, size, pc, text); code != 0)
+  if (const int code = CheckList(of != nullptr, bytes, size, pc, text); code != 0)
     return code < 0 ? code : 0;
   return ListStretch(of->lines, bytes, size, origin, *pc, text, text_size);
 }
@@ -92,7 +94,7 @@ ptrdiff_t quolvert_decode_list(quolvert_chip chip, const uint8_t* bytes,
                                size_t size, uint32_t origin, size_t* pc,
                                quolvert_insn* insns, size_t count) {
   const Chip* of = ChipOf(chip);
-  if (const int code = CheckList(of, bytes, size, pc, insns); code != 0)
+  if (const int code = CheckList(of != nullptr, bytes, size, pc, insns); code != 0)
     return code < 0 ? code : 0;
   if (count == 0 && *pc < size) return QUOLVERT_E_SPACE;
   return static_cast<ptrdiff_t>(

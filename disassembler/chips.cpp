@@ -31,14 +31,14 @@ constexpr std::size_t EndsOf(const ChipList& list, bool banked) {
 #define QUOLVERT_RENDERED(list, banked) \
   Exactly<EndsOf(list, banked)>(RenderLines<Draft>(list, banked))
 
-constexpr auto Lines8048 = QUOLVERT_RENDERED(List8048, true);
+constexpr auto Rendered8048 = QUOLVERT_RENDERED(List8048, true);
 constexpr auto LinesUpi41 = QUOLVERT_RENDERED(ListUpi41, false);
 constexpr auto Lines8021 = QUOLVERT_RENDERED(List8021, false);
 constexpr auto Lines8022 = QUOLVERT_RENDERED(List8022, false);
 #undef QUOLVERT_RENDERED
 
 constexpr Chip Chips[QUOLVERT_CHIP_COUNT] = {
-    {"8048", List8048, Lines8048.View(), true, {0, 3, 7}, 3},
+    {"8048", List8048, Rendered8048.View(), true, {0, 3, 7}, 3},
     {"upi41", ListUpi41, LinesUpi41.View(), false, {0, 3, 7}, 3},
     {"8021", List8021, Lines8021.View(), false, {0}, 1},
     {"8022", List8022, Lines8022.View(), false, {0, 3, 7}, 3},
@@ -52,5 +52,10 @@ const Chip* ChipOf(int chip) {
 }
 
 const Chip& Chip8048() { return Chips[QUOLVERT_CHIP_8048]; }
+
+const LineTables& Lines8048() {
+  static constexpr LineTables Tables = Rendered8048.View();
+  return Tables;
+}
 
 }  // namespace quolvert::detail

@@ -28,4 +28,8 @@ const Chip* ChipOf(int chip);
 // The program's chip, the 8048 family.
 const Chip& Chip8048();
 
+// Its rendered lines alone: what the program's listing reads, which a
+// program that lists no other chip links without the other chips' lists.
+const LineTables& Lines8048();
+
 }  // namespace quolvert::detail

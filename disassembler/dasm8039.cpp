@@ -21,7 +21,7 @@ void InitDasm8039() {
 unsigned Dasm8039(char* buffer, std::int32_t pc) {
   using namespace quolvert::detail;
   if (OpInizialized == 0) InitDasm8039();
-  const LineTables& tables = Chip8048().lines;
+  const LineTables& tables = Lines8048();
   // Positions from 2 GiB up are negative as signed numbers.
   const auto at = static_cast<std::uint32_t>(pc);
   buffer[CopyLineAt(tables, codebuf, codelen, at, 0, buffer) - 1] = '\0';

@@ -33,24 +33,6 @@ constexpr MnemonicMasks Masks = [] {
   return masks;
 }();
 
-std::uint16_t TargetOf(TargetKind kind, std::uint16_t address,
-                       std::uint8_t first, std::uint8_t second) {
-  switch (kind) {
-    case TargetKind::Field:
-      return static_cast<std::uint16_t>((first >> 5) << 8 | second);
-    case TargetKind::Branch:
-      return static_cast<std::uint16_t>((AddressAfter(address, 2) & 0xFF00) |
-                                        second);
-    case TargetKind::PageAfter:
-      return AddressAfter(address, 1) & 0xFF00;
-    case TargetKind::Page3:
-      return static_cast<std::uint16_t>((address & 0xF000) | 0x0300);
-    case TargetKind::None:
-      break;
-  }
-  return 0;
-}
-
 }  // namespace
 
 unsigned FillRecord(const Chip& chip, const std::uint8_t* bytes,
@@ -89,11 +71,79 @@ unsigned FillRecord(const Chip& chip, const std::uint8_t* bytes,
   return length;
 }
 
+namespace {
+
+// FillRecord for a record that another follows in the caller's array, with
+// the line's parts put together from the tables in the record itself: its
+// strings are not read back from a line copied just before, which would
+// wait for the copy's stores. The text's end and page digit may land up to
+// two bytes past the record, in the next one, which is filled after it.
+// For little-endian machines, where a slot's first bytes are a word's low
+// ones.
+unsigned FillRecordBeforeAnother(const LineTables& tables,
+                                 const std::uint8_t* bytes, std::size_t size,
+                                 std::size_t pc, std::uint32_t origin,
+                                 quolvert_insn& insn) {
+  const std::uint8_t first = bytes[pc];
+  const std::uint8_t second = SecondByte(bytes, size, pc);
+  const std::uint16_t address = AddressOf(origin, pc);
+  const FirstByteFacts facts = tables.facts[first];
+  const FirstByteLines lines = tables.lines[first];
+  std::uint64_t low, high;
+  std::memcpy(&low, tables.slots[first].text, sizeof low);
+  std::memcpy(&high, tables.slots[first].text + sizeof low, sizeof high);
+  const char* end = tables.ends[lines.end + (second & lines.secondMask)].text;
+  const char digit = PageDigit(address);
+  const std::size_t lineSize = LineSize(lines, second) - 1;
+
+  insn.address = address;
+  insn.target = TargetOf(facts.target, address, first, second);
+  insn.size = lines.length;
+  insn.bytes[0] = first;
+  insn.bytes[1] = lines.length == 2 ? second : 0;
+  insn.cycles = facts.cycles;
+  insn.flow = facts.flow;
+  insn.flags = facts.flags;
+  insn.bank = facts.bank;
+  const std::uint64_t mnemonic = low & Masks.mask[facts.mnemonicLength];
+  std::memcpy(insn.mnemonic, &mnemonic, sizeof mnemonic);
+
+  // The operands, the slot's bytes from operandsAt on; then their end,
+  // digit and newline, which may reach the text's first bytes, written next.
+  const unsigned at = 8u * facts.operandsAt;
+  const std::uint64_t operandsLow = (low >> at) | ((high << 1) << (63 - at));
+  const auto operandsHigh = static_cast<std::uint32_t>(high >> at);
+  char* const operands = insn.operands;
+  std::memcpy(operands, &operandsLow, sizeof operandsLow);
+  std::memcpy(operands + sizeof operandsLow, &operandsHigh,
+              sizeof operandsHigh);
+  std::memcpy(operands + (lines.endAt - facts.operandsAt), end,
+              sizeof(LineEnd));
+  operands[lines.digitAt - facts.operandsAt] = digit;
+  operands[lineSize - facts.operandsAt] = '\0';
+  operands[PastLine - facts.operandsAt] = '\0';
+
+  std::memcpy(insn.text, &low, sizeof low);
+  std::memcpy(insn.text + sizeof low, &high, sizeof insn.text - sizeof low);
+  char* const text = insn.text;
+  std::memcpy(text + lines.endAt, end, sizeof(LineEnd));
+  text[lines.digitAt] = digit;
+  text[lineSize] = '\0';
+  return lines.length;
+}
+
+}  // namespace
+
 std::size_t FillRecords(const Chip& chip, const std::uint8_t* bytes,
                         std::size_t size, std::uint32_t origin,
                         std::size_t& pc, quolvert_insn* insns,
                         std::size_t count) {
   std::size_t filled = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; filled + 1 < count && pc < size; ++filled)
+      pc += FillRecordBeforeAnother(chip.lines, bytes, size, pc, origin,
+                                    insns[filled]);
+  }
   for (; filled < count && pc < size; ++filled)
     pc += FillRecord(chip, bytes, size, pc, origin, insns[filled]);
   return filled;

@@ -13,6 +13,26 @@
 
 namespace quolvert::detail {
 
+// A record's target, as its first byte's facts say it follows from the
+// instruction at address.
+inline std::uint16_t TargetOf(TargetKind kind, std::uint16_t address,
+                              std::uint8_t first, std::uint8_t second) {
+  switch (kind) {
+    case TargetKind::Field:
+      return static_cast<std::uint16_t>((first >> 5) << 8 | second);
+    case TargetKind::Branch:
+      return static_cast<std::uint16_t>((AddressAfter(address, 2) & 0xFF00) |
+                                        second);
+    case TargetKind::PageAfter:
+      return AddressAfter(address, 1) & 0xFF00;
+    case TargetKind::Page3:
+      return static_cast<std::uint16_t>((address & 0xF000) | 0x0300);
+    case TargetKind::None:
+      break;
+  }
+  return 0;
+}
+
 // Fills insn with the instruction at pc, which must be below size; returns
 // its size.
 unsigned FillRecord(const Chip& chip, const std::uint8_t* bytes,

@@ -3,7 +3,8 @@
 # pkg-config alone, as a Makefile would, once on the shared library
 # (quolvert) and once on the static one (quolvert-static), and the
 # one-instruction consumer on quolvert-dasm8039, runs all five and
-# compares what each prints with consumer.out.
+# compares what each prints with consumer.out; and the C99 records consumer
+# on both libraries, compared with records.out.
 # Usage: build-with-pkg-config.sh ROOT LIBDIR WORK_DIR CC CXX [FLAG...]
 # FLAGs go to both compilers, at the compile and at the link, as a sanitizer
 # build needs.
@@ -39,6 +40,17 @@ for package in quolvert quolvert-static; do
     cmp "$program.out" "$here/consumer.out" ||
       fail "$program printed another listing"
   done
+done
+# The records consumer, C99 on either library.
+for package in quolvert quolvert-static; do
+  read -r -a flags <<<"$(pkg-config --cflags --libs "$package")"
+  program=$work/records-$package
+  "$cc" -std=c99 -pedantic -Wall -Wextra -Werror "$@" \
+    "$here/records.c" "${flags[@]}" -o "$program" ||
+    fail "the records consumer does not build against $root's $package"
+  LD_LIBRARY_PATH=$root/$libdir "$program" >"$program.out" ||
+    fail "$program exited with $?"
+  cmp "$program.out" "$here/records.out" || fail "$program printed other records"
 done
 # The one-instruction interface, from C++ only, on the static core.
 read -r -a flags <<<"$(pkg-config --cflags --libs quolvert-dasm8039)"

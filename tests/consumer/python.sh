@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs examples/quolvert.py with the library LIBRARY: on the example ROM,
+# Runs examples/quolvert.py, which takes the tree's Python package, with
+# the library LIBRARY: on the example ROM,
 # whose listing it must print byte for byte, and on random files of sizes
 # around the 64 KiB wrap and the script's buffer, whose text must be the
 # program's. At the edges of its output (a reader that stops early, standard
@@ -74,9 +75,8 @@ cannot_load() {
   [[ $got == $want ]] || fail "with QUOLVERT_LIBRARY=$name the script says:" "$got" \
     "instead of:" "$want"
 }
-named="Couldn't load the quolvert library that QUOLVERT_LIBRARY names:"
 cannot_load "$work/missing.so" \
-  "$named $work/missing.so: cannot open shared object file: No such file or directory"
+  "Couldn't load QUOLVERT_LIBRARY=$work/missing.so: $work/missing.so: cannot open shared object file: No such file or directory (unset it to load libquolvert.so.3 through the loader)"
 # A library that loads but is not quolvert's.
-# The loader names it by the path it found.
-cannot_load libc.so.6 "$named /*/libc.so.6: undefined symbol: quolvert_list"
+cannot_load libc.so.6 \
+  "libc.so.6 has no quolvert_list_chip: it is older than this package needs (install a newer libquolvert3)"

@@ -1,6 +1,7 @@
 # Builds and runs the consumer project with the same compilers and flags as
-# the build tree, and compares the output of both its programs, C++ on the
-# shared library and C on the static one, with consumer.out.
+# the build tree, and compares the output of its listing programs, C++ on
+# the shared library and C on the static one, with consumer.out, and the
+# records consumer's with records.out.
 # With MODE=installed, installs the build tree into a scratch DESTDIR first,
 # checks what landed there, and builds the consumer against that; with
 # MODE=subdirectory, the consumer adds the source tree TREE instead, which
@@ -8,7 +9,7 @@
 # cmake -D MODE=installed|subdirectory -D BUILD=... -D TREE=...
 #       -D SOURCE=... -D WORK=... -D GENERATOR=... -D MAKE_PROGRAM=...
 #       -D CC=... -D CXX=... -D CXX_FLAGS=... -D LINKER_FLAGS=... -D BUILD_TYPE=...
-#       -D INCLUDEDIR=... -D LIBDIR=... -P run.cmake
+#       -D INCLUDEDIR=... -D LIBDIR=... [-D PYTHON_DIR=...] -P run.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK})
@@ -51,6 +52,13 @@ if(MODE STREQUAL "installed")
     share/doc/quolvert/examples/blinker.lst
     share/doc/quolvert/examples/quolvert.py
     share/man/man1/quolvert.1.gz)
+  # The Python package, where the build installs it (QUOLVERT_PYTHON).
+  if(PYTHON_DIR)
+    foreach(module __init__.py __main__.py _analysis.py _buffer.py _chips.py
+        _library.py _listing.py py.typed)
+      list(APPEND want ${PYTHON_DIR}/quolvert/${module})
+    endforeach()
+  endif()
   file(GLOB_RECURSE got RELATIVE ${prefix} ${prefix}/*)
   list(SORT want)
   list(SORT got)
@@ -89,8 +97,12 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/build
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
-file(READ ${SOURCE}/consumer.out want)
-foreach(program consumer consumer_c consumer_dasm8039)
+foreach(program consumer consumer_c consumer_dasm8039 consumer_records)
+  if(program STREQUAL "consumer_records")
+    file(READ ${SOURCE}/records.out want)
+  else()
+    file(READ ${SOURCE}/consumer.out want)
+  endif()
   execute_process(COMMAND ${WORK}/build/${program}
     OUTPUT_VARIABLE got COMMAND_ERROR_IS_FATAL ANY)
   if(NOT got STREQUAL want)
@@ -113,7 +125,7 @@ if(MODE STREQUAL "subdirectory")
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   file(GLOB_RECURSE got RELATIVE ${WORK}/installed ${WORK}/installed/*)
   list(SORT got)
-  if(NOT got STREQUAL "bin/consumer;bin/consumer_c;bin/consumer_dasm8039")
+  if(NOT got STREQUAL "bin/consumer;bin/consumer_c;bin/consumer_dasm8039;bin/consumer_records")
     list(JOIN got "\n  " got)
     message(NOTICE "the parent installed:\n  ${got}")
     message(FATAL_ERROR "the subdirectory installed files of its own")

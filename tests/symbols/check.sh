@@ -30,6 +30,8 @@ offending=$(
   while read -r type name; do
     plain=$(demangle <<<"$name")
     grep -qxF -- "$plain" <<<"$allowed" && continue
+    # AddressSanitizer's marker beside each global of an instrumented build.
+    [[ $name == __odr_asan.* ]] && continue
     case $kind in
       shared) ;;
       *)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -74,6 +75,111 @@ inline std::string ListByWalking(const std::uint8_t* bytes, std::size_t size) {
     text += line;
     text += '\n';
     pc += static_cast<std::size_t>(length);
+  }
+  return text;
+}
+
+// A NUL-terminated field of a record as text, or a mark where it has no
+// NUL.
+template <std::size_t N>
+std::string FieldText(const char (&field)[N]) {
+  const std::size_t length = strnlen(field, N);
+  return length == N ? "<no NUL>" : std::string(field, length);
+}
+
+// A record's fields, all of them, as one line to compare and to show.
+inline std::string Describe(const quolvert_insn& insn) {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers,
+                "%04X size %u bytes %02X %02X cycles %u flow %u flags %u "
+                "bank %d target %04X",
+                insn.address, insn.size, insn.bytes[0], insn.bytes[1],
+                insn.cycles, insn.flow, insn.flags, insn.bank, insn.target);
+  return numbers +
+         (" '" + FieldText(insn.mnemonic) + "' '" + FieldText(insn.operands) +
+          "' '" + FieldText(insn.text) + "'");
+}
+
+// The records from pc on, one quolvert_decode after another, walking the
+// sizes it returns; empty where a call fails.
+inline std::vector<quolvert_insn> DecodeByWalking(quolvert_chip chip,
+                                                  const std::uint8_t* bytes,
+                                                  std::size_t size,
+                                                  std::uint32_t origin,
+                                                  std::size_t pc = 0) {
+  std::vector<quolvert_insn> records;
+  while (pc < size) {
+    quolvert_insn insn;
+    const int length = quolvert_decode(chip, bytes, size, pc, origin, &insn);
+    if (length != 1 && length != 2) return {};
+    records.push_back(insn);
+    pc += static_cast<std::size_t>(length);
+  }
+  return records;
+}
+
+// The records from pc on, from quolvert_decode_list at most count a call;
+// empty where a call fails, or fills fewer than count before the end.
+inline std::vector<quolvert_insn> DecodeAll(
+    quolvert_chip chip, const std::uint8_t* bytes, std::size_t size,
+    std::uint32_t origin, std::size_t count, std::size_t pc = 0) {
+  std::vector<quolvert_insn> records;
+  std::vector<quolvert_insn> insns(count);
+  while (pc < size) {
+    const std::ptrdiff_t n = quolvert_decode_list(chip, bytes, size, origin,
+                                                  &pc, insns.data(), count);
+    if (n <= 0 || static_cast<std::size_t>(n) > count) return {};
+    if (static_cast<std::size_t>(n) < count && pc < size) return {};
+    records.insert(records.end(), insns.begin(), insns.begin() + n);
+  }
+  return records;
+}
+
+// Whether two records hold the same: every field, and the strings up to
+// their NULs.
+inline bool SameRecord(const quolvert_insn& a, const quolvert_insn& b) {
+  return a.address == b.address && a.target == b.target && a.size == b.size &&
+         a.bytes[0] == b.bytes[0] && a.bytes[1] == b.bytes[1] &&
+         a.cycles == b.cycles && a.flow == b.flow && a.flags == b.flags &&
+         a.bank == b.bank &&
+         std::strncmp(a.mnemonic, b.mnemonic, sizeof a.mnemonic) == 0 &&
+         std::strncmp(a.operands, b.operands, sizeof a.operands) == 0 &&
+         std::strncmp(a.text, b.text, sizeof a.text) == 0;
+}
+
+// Where two lists of records first differ; "" where they do not.
+inline std::string FirstDifference(const std::vector<quolvert_insn>& got,
+                                   const std::vector<quolvert_insn>& want) {
+  for (std::size_t i = 0; i < got.size() && i < want.size(); ++i)
+    if (!SameRecord(got[i], want[i]))
+      return "record " + std::to_string(i) + ": got " + Describe(got[i]) +
+             ", want " + Describe(want[i]);
+  if (got.size() != want.size())
+    return "got " + std::to_string(got.size()) + " records, want " +
+           std::to_string(want.size());
+  return "";
+}
+
+// The records' text, each line with its newline: what the listing of the
+// same stretch prints.
+inline std::string TextOf(const std::vector<quolvert_insn>& records) {
+  std::string text;
+  for (const quolvert_insn& insn : records) text += FieldText(insn.text) + '\n';
+  return text;
+}
+
+// The bytes from pc on as quolvert_list_chip lists them into a buffer of
+// room characters, call after call; empty where a call fails.
+inline std::string ListChipAll(quolvert_chip chip, const std::uint8_t* bytes,
+                               std::size_t size, std::uint32_t origin,
+                               std::size_t room, std::size_t pc = 0) {
+  std::string text;
+  std::vector<char> buffer(room);
+  while (pc < size) {
+    const std::ptrdiff_t n = quolvert_list_chip(chip, bytes, size, origin, &pc,
+                                                buffer.data(), buffer.size());
+    if (n <= 0) return "";
+    text.append(buffer.data(), static_cast<std::size_t>(n));
   }
   return text;
 }

@@ -79,7 +79,14 @@ QUOLVERT_API ptrdiff_t quolvert_list(const uint8_t* bytes, size_t size,
      no interrupts, banks, flags or bit tests.
    QUOLVERT_CHIP_8022: the 8022, the 8021 with interrupts, the timer's
      jumps and its A/D converter (rad, sel an0, sel an1, reti). */
-typedef enum quolvert_chip {
+typedef enum quolvert_chip
+#ifdef __cplusplus
+    /* Every int is a value of it in C++ too, as in C, so that an unknown
+       chip reaches the library as QUOLVERT_E_CHIP rather than as undefined
+       behaviour that lets a compiler drop the check. */
+    : int
+#endif
+{
   QUOLVERT_CHIP_8048 = 0,
   QUOLVERT_CHIP_UPI41 = 1,
   QUOLVERT_CHIP_8021 = 2,

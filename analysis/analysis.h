@@ -1,0 +1,120 @@
+#pragma once
+
+#include <quolvert/quolvert.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "chips.h"
+#include "listing.h"
+#include "printer.h"
+#include "records.h"
+
+// What one trace found, as the C API's accessors and the annotated listing
+// read it. Every array is the analysis's own, allocated for the call that
+// made it; nothing is shared between analyses, and nothing changes after
+// the trace, so any number of threads may read one at once.
+
+namespace quolvert::detail::analysis {
+
+// A byte's state, one per position that a jump can reach.
+enum : std::uint8_t {
+  // Bits 0-3: reached in trace state s (see StateOf) as the start of an
+  // instruction, or where a path would begin one.
+  Reached = 0x0F,
+  Code = 0x10,      // the first byte of a reached instruction
+  Operand = 0x20,   // the second byte of one
+  DataHint = 0x40,  // in a range that the caller gave as data
+  Listed = 0x80,    // the annotated listing lists an instruction here
+};
+
+// A trace state: bit 0 the selected memory bank, bit 1 inside an
+// interrupt routine. Chips without banks have state 0 alone.
+constexpr unsigned StateOf(unsigned bank, bool interrupt) {
+  return bank | (interrupt ? 2u : 0u);
+}
+
+// What the trace needs of the instruction at a position.
+struct Step {
+  std::uint16_t address;
+  std::uint16_t target;  // the record's
+  std::uint8_t size;
+  std::uint8_t flow;
+  std::uint8_t flags;
+  std::int8_t bank;
+};
+
+}  // namespace quolvert::detail::analysis
+
+struct quolvert_analysis {
+  const quolvert::detail::Chip* chip;
+  std::uint32_t origin;  // below 64 KiB
+  // Its own copy of the bytes.
+  std::uint8_t* bytes;
+  std::size_t size;
+  // The positions that an address names: the first 64 KiB at most.
+  std::size_t reach;
+  // One for each of the first reach positions.
+  std::uint8_t* state;
+  std::uint8_t* labelKinds;  // QUOLVERT_LABEL_ bits
+  // The labels by position, and the positions of the instructions that
+  // reach label i at refs[refStarts[i]] to refs[refStarts[i + 1]].
+  std::uint32_t* labelPcs;
+  std::size_t labelCount;
+  std::uint32_t* refStarts;
+  std::uint32_t* refs;
+  // The reached jmpp, movp and movp3 instructions, by position.
+  std::uint32_t* tablePcs;
+  std::size_t tableCount;
+  // The interrupt vectors that the trace left alone because the code
+  // reached them first as an operand byte: bit i for the chip's vector i.
+  std::uint8_t skippedVectors;
+};
+
+namespace quolvert::detail::analysis {
+
+// The position of address, or reach where no position below reach has it.
+inline std::size_t PositionOf(const quolvert_analysis& a, unsigned address) {
+  const std::size_t pc = (address - a.origin) & 0xFFFFu;
+  return pc < a.reach ? pc : a.reach;
+}
+
+// The instruction at pc, which must be below reach.
+inline Step StepAt(const quolvert_analysis& a, std::size_t pc) {
+  const LineTables& tables = a.chip->lines;
+  const std::uint8_t first = a.bytes[pc];
+  const FirstByteFacts& facts = tables.facts[first];
+  Step step{};
+  step.address = AddressOf(a.origin, pc);
+  step.size = tables.lines[first].length;
+  const std::uint8_t second =
+      step.size == 2 && pc + 1 < a.size ? a.bytes[pc + 1] : 0;
+  step.target = TargetOf(facts.target, step.address, first, second);
+  step.flow = facts.flow;
+  step.flags = facts.flags;
+  step.bank = facts.bank;
+  return step;
+}
+
+// Where a jmp or call of field goes in trace state: bit 11 from the
+// selected bank, except inside an interrupt routine, where the chip holds
+// it at 0, and on chips without banks.
+inline unsigned JumpTarget(const quolvert_analysis& a, unsigned field,
+                           unsigned state) {
+  if (!a.chip->banked || (state & 2u) != 0) return field;
+  return (state & 1u) << 11 | field;
+}
+
+// Runs the trace over a, whose chip, origin, bytes, size and reach are set
+// and whose other arrays are null, and fills them. 0 or a QUOLVERT_E_ code;
+// the caller frees a either way.
+int Trace(quolvert_analysis& a, const quolvert_hints* hints);
+
+// Frees what a holds, not a itself.
+void Release(quolvert_analysis& a);
+
+// The annotated listing's lines from *cursor on; see quolvert_annotate.
+std::ptrdiff_t Annotate(const quolvert_analysis& a, std::size_t& cursor,
+                        char* text, std::size_t textSize);
+
+}  // namespace quolvert::detail::analysis

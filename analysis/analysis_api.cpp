@@ -1,0 +1,157 @@
+#include <quolvert/quolvert.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "analysis.h"
+
+// The C API's code-flow analysis: its checks, its result object and the
+// accessors over it.
+
+namespace {
+
+using namespace quolvert::detail;
+using namespace quolvert::detail::analysis;
+
+// The chip that a caller's number names, or nullptr. A C caller may pass
+// any number, which C++ must not load as the enum, so its bytes are read.
+const Chip* ChipNamed(const quolvert_chip& chip) {
+  std::underlying_type_t<quolvert_chip> number;
+  std::memcpy(&number, &chip, sizeof number);
+  return ChipOf(static_cast<int>(number));
+}
+
+// The checks of a call's hints: 0, or the code.
+int CheckHints(const quolvert_hints* hints) {
+  if (hints == nullptr) return 0;
+  if ((hints->entries == nullptr && hints->entry_count > 0) ||
+      (hints->data == nullptr && hints->data_count > 0))
+    return QUOLVERT_E_NULL;
+  for (std::size_t i = 0; i < hints->data_count; ++i)
+    if (hints->data[i][0] > hints->data[i][1]) return QUOLVERT_E_HINT;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int quolvert_analyze(quolvert_chip chip, const uint8_t* bytes, size_t size,
+                     uint32_t origin, const quolvert_hints* hints,
+                     quolvert_analysis** result) {
+  if (result == nullptr) return QUOLVERT_E_NULL;
+  *result = nullptr;
+  const Chip* of = ChipNamed(chip);
+  if (of == nullptr) return QUOLVERT_E_CHIP;
+  if (bytes == nullptr && size > 0) return QUOLVERT_E_NULL;
+  if (const int code = CheckHints(hints); code != 0) return code;
+  // The annotated listing's cursor counts two steps a byte.
+  if (size > SIZE_MAX / 4) return QUOLVERT_E_MEMORY;
+
+  auto* a = new (std::nothrow) quolvert_analysis{};
+  if (a == nullptr) return QUOLVERT_E_MEMORY;
+  a->chip = of;
+  a->origin = origin & 0xFFFFu;
+  a->size = size;
+  a->reach = size < 0x10000 ? size : 0x10000;
+  a->bytes = static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
+  if (a->bytes == nullptr) {
+    quolvert_analysis_free(a);
+    return QUOLVERT_E_MEMORY;
+  }
+  if (size > 0) std::memcpy(a->bytes, bytes, size);
+  if (const int code = Trace(*a, hints); code != 0) {
+    quolvert_analysis_free(a);
+    return code;
+  }
+  *result = a;
+  return 0;
+}
+
+void quolvert_analysis_free(quolvert_analysis* analysis) {
+  if (analysis == nullptr) return;
+  Release(*analysis);
+  delete analysis;
+}
+
+size_t quolvert_analysis_size(const quolvert_analysis* analysis) {
+  return analysis == nullptr ? 0 : analysis->size;
+}
+
+int quolvert_analysis_kind(const quolvert_analysis* analysis, size_t pc) {
+  if (analysis == nullptr) return QUOLVERT_E_NULL;
+  if (pc >= analysis->size) return QUOLVERT_E_RANGE;
+  if (pc >= analysis->reach) return QUOLVERT_BYTE_DATA;
+  const std::uint8_t state = analysis->state[pc];
+  return ((state & Code) != 0 ? QUOLVERT_BYTE_CODE : 0) |
+         ((state & Operand) != 0 ? QUOLVERT_BYTE_OPERAND : 0);
+}
+
+int quolvert_analysis_banks(const quolvert_analysis* analysis, size_t pc) {
+  if (analysis == nullptr) return QUOLVERT_E_NULL;
+  if (pc >= analysis->size) return QUOLVERT_E_RANGE;
+  if (pc >= analysis->reach) return 0;
+  const unsigned state = analysis->state[pc];
+  if ((state & Code) == 0) return 0;
+  // States 0 and 2 run with bank 0, 1 and 3 with bank 1.
+  return static_cast<int>(((state | state >> 2) & 1u) |
+                          ((state >> 1 | state >> 3) & 1u) << 1);
+}
+
+size_t quolvert_analysis_label_count(const quolvert_analysis* analysis) {
+  return analysis == nullptr ? 0 : analysis->labelCount;
+}
+
+int quolvert_analysis_label(const quolvert_analysis* analysis, size_t index,
+                            quolvert_label* label) {
+  if (analysis == nullptr || label == nullptr) return QUOLVERT_E_NULL;
+  if (index >= analysis->labelCount) return QUOLVERT_E_RANGE;
+  const std::size_t pc = analysis->labelPcs[index];
+  label->pc = pc;
+  label->address = AddressOf(analysis->origin, pc);
+  label->kinds = analysis->labelKinds[pc];
+  label->ref_count =
+      analysis->refStarts[index + 1] - analysis->refStarts[index];
+  return 0;
+}
+
+ptrdiff_t quolvert_analysis_refs(const quolvert_analysis* analysis,
+                                 size_t index, size_t* pcs, size_t count) {
+  if (analysis == nullptr || (pcs == nullptr && count > 0))
+    return QUOLVERT_E_NULL;
+  if (index >= analysis->labelCount) return QUOLVERT_E_RANGE;
+  const std::uint32_t from = analysis->refStarts[index];
+  const std::size_t refs = analysis->refStarts[index + 1] - from;
+  for (std::size_t i = 0; i < count && i < refs; ++i)
+    pcs[i] = analysis->refs[from + i];
+  return static_cast<ptrdiff_t>(refs);
+}
+
+size_t quolvert_analysis_table_count(const quolvert_analysis* analysis) {
+  return analysis == nullptr ? 0 : analysis->tableCount;
+}
+
+int quolvert_analysis_table(const quolvert_analysis* analysis, size_t index,
+                            quolvert_table* table) {
+  if (analysis == nullptr || table == nullptr) return QUOLVERT_E_NULL;
+  if (index >= analysis->tableCount) return QUOLVERT_E_RANGE;
+  const std::size_t pc = analysis->tablePcs[index];
+  const Step step = StepAt(*analysis, pc);
+  table->pc = pc;
+  table->page = step.target;
+  table->kind = step.flow == QUOLVERT_FLOW_INDIRECT ? QUOLVERT_TABLE_JUMP
+                                                    : QUOLVERT_TABLE_READ;
+  return 0;
+}
+
+ptrdiff_t quolvert_annotate(const quolvert_analysis* analysis, size_t* cursor,
+                            char* text, size_t text_size) {
+  if (analysis == nullptr || cursor == nullptr || text == nullptr)
+    return QUOLVERT_E_NULL;
+  return Annotate(*analysis, *cursor, text, text_size);
+}
+
+}  // extern "C"

@@ -1,0 +1,300 @@
+#include <algorithm>
+#include <cstdlib>
+
+#include "analysis.h"
+
+// The trace: from each entry point, one path at a time, along the
+// instructions as the chip runs them, with the selected bank and whether it
+// runs inside an interrupt routine carried along. A position is taken up
+// once for each such state, so the work is at most four steps a byte, and
+// the paths not yet followed wait on a stack of their own, never the
+// machine's: a chain of any length of calls costs no depth.
+
+namespace quolvert::detail::analysis {
+
+namespace {
+
+template <class T>
+T* Zeroed(std::size_t count) {
+  return static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T)));
+}
+
+// Marks the bytes of the data ranges. The ranges' positions are added up
+// as the ends of runs, so each range costs the same, however long it is.
+bool MarkData(quolvert_analysis& a, const quolvert_hints& hints) {
+  const std::size_t reach = a.reach;
+  std::uint32_t* ends = Zeroed<std::uint32_t>(reach + 1);
+  if (ends == nullptr) return false;
+  const auto add = [&](std::size_t from, std::size_t to) {
+    from = std::min(from, reach);
+    to = std::min(to, reach);
+    if (from >= to) return;
+    ++ends[from];
+    --ends[to];
+  };
+  for (std::size_t i = 0; i < hints.data_count; ++i) {
+    const std::uint32_t first = hints.data[i][0];
+    // Addresses are the chip's 16 bits; a range past them is outside.
+    if (first > 0xFFFF) continue;
+    const std::uint32_t last = std::min<std::uint32_t>(hints.data[i][1], 0xFFFF);
+    const std::size_t from = (first - a.origin) & 0xFFFFu;
+    const std::size_t to = from + (last - first) + 1;
+    add(from, std::min<std::size_t>(to, 0x10000));
+    if (to > 0x10000) add(0, to - 0x10000);
+  }
+  std::uint32_t covered = 0;
+  for (std::size_t pc = 0; pc < reach; ++pc) {
+    covered += ends[pc];
+    if (covered != 0) a.state[pc] |= DataHint;
+  }
+  std::free(ends);
+  return true;
+}
+
+struct Tracer {
+  quolvert_analysis& a;
+  // Positions and states to take up, pc << 2 | state: each pair enters
+  // once, so 4 for each position is room enough.
+  std::uint32_t* waiting;
+  std::size_t count = 0;
+
+  // Whether pc is new in state, which it no longer is after.
+  bool Enter(std::size_t pc, unsigned state) {
+    const auto bit = static_cast<std::uint8_t>(1u << state);
+    if ((a.state[pc] & bit) != 0) return false;
+    a.state[pc] |= bit;
+    return true;
+  }
+
+  void Wait(std::size_t pc, unsigned state) {
+    if (pc < a.reach && Enter(pc, state))
+      waiting[count++] = static_cast<std::uint32_t>(pc << 2 | state);
+  }
+
+  // Whether the chip runs an instruction at pc: not a byte the caller
+  // gave as data, not one that begins nothing, and not one whose second
+  // byte the chip would fetch from elsewhere than the next position: past
+  // the bytes, or at the start of the 2 KiB bank after an 11-bit wrap.
+  bool Runs(std::size_t pc) const {
+    if ((a.state[pc] & DataHint) != 0) return false;
+    const std::uint8_t first = a.bytes[pc];
+    if (a.chip->lines.facts[first].flow == QUOLVERT_FLOW_DATA) return false;
+    if (a.chip->lines.lines[first].length == 1) return true;
+    return pc + 1 < a.reach && ((AddressOf(a.origin, pc) + 1) & 0x7FF) != 0;
+  }
+
+  // Follows the paths from pc in state, and every path that they open.
+  void Run(std::size_t pc, unsigned state) {
+    Wait(pc, state);
+    while (count > 0) {
+      const std::uint32_t next = waiting[--count];
+      Follow(next >> 2, next & 3);
+    }
+  }
+
+  void Follow(std::size_t pc, unsigned state) {
+    for (;;) {
+      if (!Runs(pc)) return;
+      const Step step = StepAt(a, pc);
+      a.state[pc] |= Code;
+      if (step.size == 2) a.state[pc + 1] |= Operand;
+      unsigned next = AddressAfter(step.address, step.size);
+      switch (step.flow) {
+        case QUOLVERT_FLOW_NEXT:
+          if (a.chip->banked && step.bank >= 0)
+            state = StateOf(static_cast<unsigned>(step.bank), state & 2u);
+          break;
+        case QUOLVERT_FLOW_JUMP:
+          next = JumpTarget(a, step.target, state);
+          break;
+        case QUOLVERT_FLOW_BRANCH:
+          Wait(PositionOf(a, step.target), state);
+          break;
+        case QUOLVERT_FLOW_CALL:
+          // The code after a call runs on with the bank it had.
+          Wait(PositionOf(a, next), state);
+          next = JumpTarget(a, step.target, state);
+          break;
+        default:  // returns and jmpp @a
+          return;
+      }
+      pc = PositionOf(a, next);
+      if (pc >= a.reach || !Enter(pc, state)) return;
+    }
+  }
+};
+
+// Calls found(pc of the target, QUOLVERT_LABEL_ kind) for each target
+// inside the bytes of the reached instruction at pc, once each.
+template <class Found>
+void ForTargets(const quolvert_analysis& a, std::size_t pc, Found found) {
+  const Step step = StepAt(a, pc);
+  switch (step.flow) {
+    case QUOLVERT_FLOW_BRANCH: {
+      const std::size_t to = PositionOf(a, step.target);
+      if (to < a.reach) found(to, QUOLVERT_LABEL_BRANCH);
+      return;
+    }
+    case QUOLVERT_FLOW_JUMP:
+    case QUOLVERT_FLOW_CALL:
+      break;
+    default:
+      return;
+  }
+  const unsigned kind = step.flow == QUOLVERT_FLOW_JUMP ? QUOLVERT_LABEL_JUMP
+                                                        : QUOLVERT_LABEL_CALL;
+  std::size_t seen[4];
+  std::size_t seenCount = 0;
+  for (unsigned state = 0; state < 4; ++state) {
+    if ((a.state[pc] & (1u << state)) == 0) continue;
+    const std::size_t to =
+        PositionOf(a, JumpTarget(a, step.target, state));
+    if (to >= a.reach || std::find(seen, seen + seenCount, to) != seen + seenCount)
+      continue;
+    seen[seenCount++] = to;
+    found(to, kind);
+  }
+}
+
+// The labels and their cross-references, counted and then placed.
+bool Label(quolvert_analysis& a) {
+  const std::size_t reach = a.reach;
+  std::uint32_t* counts = Zeroed<std::uint32_t>(reach);
+  if (counts == nullptr) return false;
+  for (std::size_t pc = 0; pc < reach; ++pc) {
+    if ((a.state[pc] & Code) == 0) continue;
+    ForTargets(a, pc, [&](std::size_t to, unsigned kind) {
+      a.labelKinds[to] |= static_cast<std::uint8_t>(kind);
+      ++counts[to];
+    });
+  }
+  std::size_t labels = 0, refs = 0;
+  for (std::size_t pc = 0; pc < reach; ++pc) {
+    if (a.labelKinds[pc] == 0) continue;
+    ++labels;
+    refs += counts[pc];
+  }
+  a.labelPcs = Zeroed<std::uint32_t>(labels);
+  a.refStarts = Zeroed<std::uint32_t>(labels + 1);
+  a.refs = Zeroed<std::uint32_t>(refs);
+  if (a.labelPcs == nullptr || a.refStarts == nullptr || a.refs == nullptr) {
+    std::free(counts);
+    return false;
+  }
+  // Each label's count becomes where its next reference goes.
+  std::uint32_t placed = 0;
+  for (std::size_t pc = 0; pc < reach; ++pc) {
+    if (a.labelKinds[pc] == 0) continue;
+    a.labelPcs[a.labelCount] = static_cast<std::uint32_t>(pc);
+    a.refStarts[a.labelCount++] = placed;
+    const std::uint32_t count = counts[pc];
+    counts[pc] = placed;
+    placed += count;
+  }
+  a.refStarts[a.labelCount] = placed;
+  for (std::size_t pc = 0; pc < reach; ++pc) {
+    if ((a.state[pc] & Code) == 0) continue;
+    ForTargets(a, pc, [&](std::size_t to, unsigned) {
+      a.refs[counts[to]++] = static_cast<std::uint32_t>(pc);
+    });
+  }
+  std::free(counts);
+  return true;
+}
+
+bool IsTable(const quolvert_analysis& a, std::size_t pc) {
+  const FirstByteFacts& facts = a.chip->lines.facts[a.bytes[pc]];
+  return facts.flow == QUOLVERT_FLOW_INDIRECT ||
+         (facts.flags & QUOLVERT_INSN_READS_PAGE) != 0;
+}
+
+bool ListTables(quolvert_analysis& a) {
+  std::size_t tables = 0;
+  for (std::size_t pc = 0; pc < a.reach; ++pc)
+    tables += (a.state[pc] & Code) != 0 && IsTable(a, pc);
+  a.tablePcs = Zeroed<std::uint32_t>(tables);
+  if (a.tablePcs == nullptr) return false;
+  for (std::size_t pc = 0; pc < a.reach; ++pc)
+    if ((a.state[pc] & Code) != 0 && IsTable(a, pc))
+      a.tablePcs[a.tableCount++] = static_cast<std::uint32_t>(pc);
+  return true;
+}
+
+// The instructions that the annotated listing lists: from the first byte
+// on, each reached instruction that does not begin inside the one listed
+// before it.
+void MarkListed(quolvert_analysis& a) {
+  for (std::size_t pc = 0; pc < a.reach;) {
+    if ((a.state[pc] & Code) == 0) {
+      ++pc;
+      continue;
+    }
+    a.state[pc] |= Listed;
+    pc += a.chip->lines.lines[a.bytes[pc]].length;
+  }
+}
+
+}  // namespace
+
+int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
+  const std::size_t reach = a.reach;
+  a.state = Zeroed<std::uint8_t>(reach);
+  a.labelKinds = Zeroed<std::uint8_t>(reach);
+  if (a.state == nullptr || a.labelKinds == nullptr) return QUOLVERT_E_MEMORY;
+  if (hints != nullptr && hints->data_count > 0 && !MarkData(a, *hints))
+    return QUOLVERT_E_MEMORY;
+
+  Tracer tracer{a, Zeroed<std::uint32_t>(4 * reach)};
+  if (tracer.waiting == nullptr) return QUOLVERT_E_MEMORY;
+  const bool banked = a.chip->banked;
+  // Reset first, then the caller's entries, each in the bank its address
+  // is in; then the interrupt vectors, in the chip's interrupt state, each
+  // unless the code traced so far runs through it as an operand byte: a
+  // program that does has no handler there.
+  bool seeded[3] = {};
+  const auto vector = [&](unsigned i) {
+    const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
+    if (pc >= reach) return;
+    if (i > 0 && (a.state[pc] & Operand) != 0) {
+      a.skippedVectors |= static_cast<std::uint8_t>(1u << i);
+      return;
+    }
+    seeded[i] = true;
+    tracer.Run(pc, StateOf(0, i > 0 && banked));
+  };
+  vector(0);
+  const std::size_t entryCount = hints == nullptr ? 0 : hints->entry_count;
+  for (std::size_t i = 0; i < entryCount; ++i) {
+    const std::uint32_t address = hints->entries[i];
+    const std::size_t pc = PositionOf(a, address);
+    if (address > 0xFFFF || pc >= reach) continue;
+    tracer.Run(pc, StateOf(banked ? address >> 11 & 1u : 0, false));
+  }
+  for (unsigned i = 1; i < a.chip->vectorCount; ++i) vector(i);
+  std::free(tracer.waiting);
+
+  for (unsigned i = 0; i < a.chip->vectorCount; ++i)
+    if (seeded[i])
+      a.labelKinds[PositionOf(a, a.chip->vectors[i])] |=
+          static_cast<std::uint8_t>(QUOLVERT_LABEL_RESET << i);
+  for (std::size_t i = 0; i < entryCount; ++i) {
+    const std::uint32_t address = hints->entries[i];
+    const std::size_t pc = PositionOf(a, address);
+    if (address <= 0xFFFF && pc < reach) a.labelKinds[pc] |= QUOLVERT_LABEL_HINT;
+  }
+  if (!Label(a) || !ListTables(a)) return QUOLVERT_E_MEMORY;
+  MarkListed(a);
+  return 0;
+}
+
+void Release(quolvert_analysis& a) {
+  std::free(a.bytes);
+  std::free(a.state);
+  std::free(a.labelKinds);
+  std::free(a.labelPcs);
+  std::free(a.refStarts);
+  std::free(a.refs);
+  std::free(a.tablePcs);
+}
+
+}  // namespace quolvert::detail::analysis

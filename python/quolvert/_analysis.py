@@ -1,0 +1,235 @@
+"""The code-flow analysis: what each byte is, the labels with their
+cross-references, the pages that code jumps through or reads, and the
+annotated listing."""
+
+from __future__ import annotations
+
+import ctypes
+import dataclasses
+import enum
+import functools
+from types import TracebackType
+from typing import Any, Iterable, Optional, Type
+
+from . import _library
+from ._buffer import Buffer, Bytes
+from ._chips import Chip, address, chip_value
+
+# quolvert_annotate writes this much a call; 256 characters always fit a line.
+_TEXT_SIZE = 64 * 1024
+
+
+class ByteKind(enum.IntEnum):
+    """What a byte is, as the trace found it (QUOLVERT_BYTE_)."""
+
+    DATA = 0      #: not reached as code
+    CODE = 1      #: the first byte of a reached instruction
+    OPERAND = 2   #: the second byte of one
+    CONFLICT = 3  #: both: instructions that overlap
+
+
+class LabelKind(enum.IntFlag):
+    """How a label's address is reached (QUOLVERT_LABEL_ bits)."""
+
+    RESET = 1      #: the reset vector, 0
+    INTERRUPT = 2  #: the external (or input buffer) interrupt's, 3
+    TIMER = 4      #: the timer's, 7
+    CALL = 8       #: the target of a call
+    JUMP = 16      #: the target of a jmp
+    BRANCH = 32    #: the target of a conditional jump
+    HINT = 64      #: an entry that the caller gave
+
+
+class TableKind(enum.IntFlag):
+    """How the code uses a page (QUOLVERT_TABLE_)."""
+
+    JUMP = 1  #: jmpp @a jumps through it: its targets are unknown
+    READ = 2  #: movp/movp3 reads it: a likely table
+
+
+@dataclasses.dataclass(frozen=True)
+class Label:
+    """A reached address inside the bytes, and what reaches it."""
+
+    #: Its position in the bytes.
+    pc: int
+    #: origin + pc, modulo 64 KiB.
+    address: int
+    #: How it is reached.
+    kinds: LabelKind
+    #: The positions of the instructions that reach it, in order.
+    refs: tuple[int, ...]
+
+
+@dataclasses.dataclass(frozen=True)
+class Table:
+    """A page that a reached jmpp, movp or movp3 uses."""
+
+    #: The position of the jmpp, movp or movp3.
+    pc: int
+    #: The address of the page's first byte.
+    page: int
+    #: Jumped through or read.
+    kind: TableKind
+
+
+class Analysis:
+    """The result of quolvert.analyze: holds the library's analysis, which
+    has its own copy of the bytes, until close() (or the end of a with
+    block, or the object's end).
+
+    >>> with quolvert.analyze(rom) as found:
+    ...     found.kind(0), found.labels[0].address, found.text()[:20]
+    """
+
+    def __init__(self, handle: int, functions: dict[str, Any]) -> None:
+        # Only analyze() makes one.
+        self._handle: Optional[int] = handle
+        self._c = functions
+
+    def close(self) -> None:
+        """Frees the library's analysis; calls after this raise
+        ValueError. Closing twice is fine."""
+        handle, self._handle = self._handle, None
+        if handle is not None:
+            self._c["quolvert_analysis_free"](handle)
+
+    def __enter__(self) -> "Analysis":
+        return self
+
+    def __exit__(self, kind: Optional[Type[BaseException]],
+                 value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        if getattr(self, "_handle", None) is not None:
+            self.close()
+
+    def _open(self) -> int:
+        if self._handle is None:
+            raise ValueError("the analysis is closed")
+        return self._handle
+
+    @property
+    def size(self) -> int:
+        """How many bytes were analysed."""
+        return int(self._c["quolvert_analysis_size"](self._open()))
+
+    def kind(self, pc: int) -> ByteKind:
+        """What the byte at position pc is."""
+        return ByteKind(self._checked("quolvert_analysis_kind", _position(pc)))
+
+    def banks(self, pc: int) -> frozenset[int]:
+        """The memory banks (0, 1) with which the instruction at position
+        pc was reached: empty where no reached instruction starts there."""
+        bits = self._checked("quolvert_analysis_banks", _position(pc))
+        return frozenset(bank for bank in (0, 1) if bits & (1 << bank))
+
+    @functools.cached_property
+    def labels(self) -> tuple[Label, ...]:
+        """The labels in the order of their positions, each with the
+        positions of the instructions that reach it."""
+        handle = self._open()
+        labels = []
+        label = _library.Label()
+        for index in range(self._c["quolvert_analysis_label_count"](handle)):
+            _check(self._c["quolvert_analysis_label"](handle, index, ctypes.byref(label)))
+            refs = (ctypes.c_size_t * max(label.ref_count, 1))()
+            count = self._c["quolvert_analysis_refs"](handle, index, refs, label.ref_count)
+            _check(count)
+            labels.append(Label(label.pc, label.address, LabelKind(label.kinds),
+                                tuple(refs[:min(count, label.ref_count)])))
+        return tuple(labels)
+
+    @functools.cached_property
+    def tables(self) -> tuple[Table, ...]:
+        """The pages that reached jmpp (indirect jumps), movp and movp3
+        instructions use, in the order of those instructions."""
+        handle = self._open()
+        tables = []
+        table = _library.Table()
+        for index in range(self._c["quolvert_analysis_table_count"](handle)):
+            _check(self._c["quolvert_analysis_table"](handle, index, ctypes.byref(table)))
+            tables.append(Table(table.pc, table.page, TableKind(table.kind)))
+        return tuple(tables)
+
+    def text(self) -> str:
+        """The annotated listing, which reassembles to the bytes: labels,
+        instructions, data as .db rows, and comments."""
+        return b"".join(self.text_chunks()).decode("ascii")
+
+    def text_chunks(self) -> Iterable[bytes]:
+        """The annotated listing as it comes from the library, whole lines
+        up to 64 KiB a piece."""
+        annotate = self._c["quolvert_annotate"]
+        buffer = ctypes.create_string_buffer(_TEXT_SIZE)
+        cursor = ctypes.c_size_t(0)
+        while True:
+            size = annotate(self._open(), ctypes.byref(cursor), buffer, _TEXT_SIZE)
+            if size == 0:
+                return
+            _check(size)
+            yield buffer.raw[:size]
+
+    def _checked(self, name: str, pc: int) -> int:
+        result = int(self._c[name](self._open(), pc))
+        _check(result)
+        return result
+
+
+def analyze(code: Buffer, /, *, chip: Chip = Chip.I8048, origin: int = 0,
+            entries: Iterable[int] = (),
+            data: Iterable[tuple[int, int]] = ()) -> Analysis:
+    """Traces the bytes of code from the chip's vectors and the given
+    entries (addresses, origin + position), never into the data ranges
+    ([first, last] addresses), and returns what it found. code is read as
+    listing() reads its data.
+
+    >>> found = quolvert.analyze(rom, entries=[0x100], data=[(0x80, 0x8F)])
+    >>> [hex(label.address) for label in found.labels]
+    """
+    chip_number = chip_value(chip)
+    origin = address(origin, "origin")
+    top = 0xFFFFFFFF
+    starts = [address(entry, "an entry", top) for entry in _iterable(entries, "entries")]
+    ranges = []
+    for pair in _iterable(data, "data"):
+        if not isinstance(pair, (tuple, list)) or len(pair) != 2:
+            raise TypeError("each data range must be a pair (first, last),"
+                            f" not {pair!r}")
+        ranges.append((address(pair[0], "a data range's first address", top),
+                       address(pair[1], "a data range's last address", top)))
+    functions = _library.analysis()
+    entry_array = (ctypes.c_uint32 * max(len(starts), 1))(*starts)
+    range_array = ((ctypes.c_uint32 * 2) * max(len(ranges), 1))(*ranges)
+    hints = _library.Hints(entry_array, len(starts), range_array, len(ranges))
+    handle = ctypes.c_void_p()
+    with Bytes(code) as stretch:
+        result = functions["quolvert_analyze"](chip_number, stretch.address, stretch.size,
+                                                origin, ctypes.byref(hints),
+                                                ctypes.byref(handle))
+    if result == _library.E_MEMORY:
+        raise MemoryError(_library.message(result))
+    _check(result)
+    return Analysis(handle.value or 0, functions)
+
+
+def _position(pc: object) -> int:
+    if isinstance(pc, bool) or not isinstance(pc, int):
+        raise TypeError(f"pc must be an int, not {type(pc).__name__}")
+    if pc < 0:
+        raise ValueError(_library.message(_library.E_RANGE))
+    return pc if pc < 1 << 64 else (1 << 64) - 1
+
+
+def _iterable(values: object, what: str) -> list[Any]:
+    try:
+        return list(values)  # type: ignore[call-overload]
+    except TypeError:
+        raise TypeError(f"{what} must be iterable, not {type(values).__name__}") from None
+
+
+def _check(result: int) -> None:
+    if result < 0:
+        raise ValueError(_library.message(result))

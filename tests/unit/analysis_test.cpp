@@ -1,0 +1,713 @@
+#include <gtest/gtest.h>
+#include <quolvert/quolvert.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <latch>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "analysis_support.h"
+#include "listing_reader.h"
+#include "test_support.h"
+
+namespace {
+
+// Vectors that an 8048 fixture shares: reset jumps to $0010, and both
+// interrupts return at once. $01 begins no instruction, so filler between
+// a fixture's lines is never traced.
+constexpr const char* Vectors =
+    "        .org $0000\n"
+    "        jmp  L0010\n"
+    "        .db $01\n"
+    "        retr\n"
+    "        .db $01,$01,$01\n"
+    "        retr\n";
+constexpr const char* VectorLabels =
+    "L0000 reset; L0003 interrupt; L0007 timer; ";
+
+std::string WithoutBlanks(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  return text;
+}
+
+// The labels as text: address, kinds, and the addresses that reach it.
+std::string LabelsText(const quolvert_analysis* a) {
+  static constexpr const char* Kinds[] = {"reset", "interrupt", "timer", "call",
+                                          "jump",  "branch",    "entry"};
+  std::string text;
+  for (std::size_t i = 0; i < quolvert_analysis_label_count(a); ++i) {
+    quolvert_label label;
+    if (quolvert_analysis_label(a, i, &label) != 0) return "<error>";
+    char address[8];
+    std::snprintf(address, sizeof address, "L%04X", label.address);
+    text += address;
+    for (unsigned k = 0; k < 7; ++k)
+      if ((label.kinds >> k & 1u) != 0) text += std::string(" ") + Kinds[k];
+    std::vector<std::size_t> pcs(label.ref_count);
+    if (quolvert_analysis_refs(a, i, pcs.data(), pcs.size()) !=
+        static_cast<std::ptrdiff_t>(label.ref_count))
+      return "<error>";
+    for (std::size_t r = 0; r < pcs.size(); ++r) {
+      std::snprintf(address, sizeof address, "%04X",
+                    static_cast<unsigned>((label.address - label.pc + pcs[r]) & 0xFFFF));
+      text += (r == 0 ? " <" : ",") + std::string(address);
+    }
+    text += "; ";
+  }
+  return text;
+}
+
+std::string TablesText(const quolvert_analysis* a) {
+  std::string text;
+  for (std::size_t i = 0; i < quolvert_analysis_table_count(a); ++i) {
+    quolvert_table table;
+    if (quolvert_analysis_table(a, i, &table) != 0) return "<error>";
+    char line[40];
+    std::snprintf(line, sizeof line, "%04zX %s %04X; ", table.pc,
+                  table.kind == QUOLVERT_TABLE_JUMP ? "jump" : "read",
+                  table.page);
+    text += line;
+  }
+  return text;
+}
+
+// The annotated listing reads back to the bytes, at their origin.
+void ExpectReadsBack(const quolvert_analysis* a, quolvert_chip chip,
+                     const std::vector<std::uint8_t>& bytes,
+                     std::uint32_t origin) {
+  const std::string text = Annotated(a);
+  const ReadBack back = ReadListing(chip, text);
+  ASSERT_EQ(back.error, "") << text;
+  EXPECT_EQ(back.origin, origin & 0xFFFF);
+  EXPECT_TRUE(back.bytes == bytes) << text;
+}
+
+struct Expected {
+  std::uint32_t address;
+  const char* map;  // KindMap's characters from address on; blanks are layout
+};
+
+struct Fixture {
+  const char* name;
+  std::string source;
+  Hints hints;
+  std::vector<Expected> maps;
+  std::string labels;
+  std::string tables;
+};
+
+void Check(const Fixture& fixture, quolvert_chip chip = QUOLVERT_CHIP_8048) {
+  SCOPED_TRACE(fixture.name);
+  const ReadBack source = ReadListing(chip, fixture.source, 0x01);
+  ASSERT_EQ(source.error, "");
+  int code = 0;
+  const Analysis a = Analyze(chip, source.bytes, source.origin, fixture.hints, &code);
+  ASSERT_EQ(code, 0);
+  for (const Expected& expected : fixture.maps) {
+    const std::string map = WithoutBlanks(expected.map);
+    EXPECT_EQ(KindMap(a.get(), (expected.address - source.origin) & 0xFFFF,
+                      map.size()),
+              map)
+        << "from $" << std::hex << expected.address;
+  }
+  EXPECT_EQ(LabelsText(a.get()), fixture.labels);
+  EXPECT_EQ(TablesText(a.get()), fixture.tables);
+  ExpectReadsBack(a.get(), chip, source.bytes, source.origin);
+}
+
+TEST(Analysis, FollowsTheBankThatSelMbSelected) {
+  Check({"bank 1 code, reached only after sel mb1, and calls across banks",
+         "        .org $0000\n"
+         "        sel  mb1\n"
+         "        jmp  L0810\n"          // bit 11 from the bank: $0810
+         "        .org $0010\n"
+         "L0010:  ret\n"                 // where bank 0 would have gone
+         "        .org $0020\n"
+         "L0020:  ret\n"
+         "        .org $0030\n"
+         "L0030:  ret\n"
+         "        .org $0810\n"
+         "L0810:  call L0820\n"          // still bank 1
+         "        sel  mb0\n"
+         "        jmp  L0030\n"          // back in bank 0
+         "        .org $0820\n"
+         "L0820:  sel  mb0\n"
+         "        call L0020\n"
+         "        ret\n",
+         {},
+         {{0x0000, "C Co"},
+          {0x0010, "."},
+          {0x0020, "C"},
+          {0x0030, "C"},
+          {0x0810, "Co C Co"},
+          {0x0820, "C Co C"}},
+         "L0000 reset; L0003 interrupt; L0007 timer; L0020 call <0821; "
+         "L0030 jump <0813; L0810 jump <0001; L0820 call <0810; ",
+         ""});
+}
+
+TEST(Analysis, JumpsInsideAnInterruptRoutineStayInBank0) {
+  Check({"a subroutine reached only through the interrupt vector",
+         "        .org $0000\n"
+         "        jmp  L0010\n"
+         "        .org $0003\n"
+         "L0003:  sel  mb1\n"
+         "        call L0030\n"          // bit 11 is 0 during the interrupt
+         "        retr\n"
+         "        .org $0010\n"
+         "L0010:  sel  mb1\n"
+         "        jmp  L0810\n"
+         "        .org $0030\n"
+         "L0030:  mov  a,r0\n"
+         "        ret\n"
+         "        .org $0810\n"
+         "L0810:  jmp  L0810\n"
+         "        .org $0830\n"
+         "L0830:  ret\n",                // where bank 1 would have gone
+         {},
+         {{0x0003, "C Co C"}, {0x0030, "C C"}, {0x0830, "."}},
+         "L0000 reset; L0003 interrupt; L0007 timer; L0010 jump <0000; "
+         "L0030 call <0004; L0810 jump <0011,0810; ",
+         ""});
+}
+
+const std::string JumpTable = std::string(Vectors) +
+                              "        .org $0010\n"
+                              "L0010:  mov  a,r2\n"
+                              "        jmpp @a\n"
+                              "        .db $20,$24\n"
+                              "        .org $0020\n"
+                              "L0020:  mov  a,r3\n"
+                              "        ret\n"
+                              "        .org $0024\n"
+                              "L0024:  ret\n";
+
+TEST(Analysis, AnIndirectJumpRecordsItsPageAndFollowsOnlyGivenTargets) {
+  Check({"jmpp @a without hints", JumpTable, {},
+         {{0x0010, "C C .."}, {0x0020, ". ."}, {0x0024, "."}},
+         std::string(VectorLabels) + "L0010 jump <0000; ", "0011 jump 0000; "});
+  Check({"jmpp @a with its table given",
+         JumpTable,
+         {{0x0020, 0x0024}, {{0x0012, 0x0013}}},
+         {{0x0010, "C C .."}, {0x0020, "C C"}, {0x0024, "C"}},
+         std::string(VectorLabels) + "L0010 jump <0000; L0020 entry; L0024 entry; ",
+         "0011 jump 0000; "});
+}
+
+TEST(Analysis, AMovp3RecordsThePageItReads) {
+  Check({"a table read by movp3, after the code",
+         std::string(Vectors) +
+             "        .org $0010\n"
+             "L0010:  mov  a,r0\n"
+             "        movp3 a,@a\n"
+             "        outl p1,a\n"
+             "        jmp  L0010\n"
+             "        .org $0300\n"
+             "        .db $3F,$06,$5B,$4F,$66,$6D\n",
+         {},
+         {{0x0010, "C C C Co"}, {0x0300, "......"}},
+         std::string(VectorLabels) + "L0010 jump <0000,0013; ",
+         "0011 read 0300; "});
+}
+
+TEST(Analysis, OverlappingInstructionsAreAConflictKeptInTheMap) {
+  const std::vector<std::uint8_t> bytes = {0x23, 0x83, 0xC6, 0x01};
+  const Analysis a = Analyze(QUOLVERT_CHIP_8048, bytes, 0);
+  // The first is listed, and the one inside it noted below it.
+  EXPECT_EQ(Annotated(a.get()),
+            "        .org $0000\n"
+            "L0000:  mov  a,#$83          ; 0000  23 83   reset\n"
+            "        ; 0001  conflict: ret starts here too; branched to from $0002\n"
+            "        jz   $0001           ; 0002  C6 01\n"
+            "        ; 0003  interrupt vector not traced: an operand byte\n");
+  Check({"a branch into the operand of the instruction before it",
+         std::string(Vectors) +
+             "        .org $0010\n"
+             "L0010:  .db $23,$83\n"    // mov a,#$83, whose operand is ret
+             "        jz   $0011\n"
+             "        jmp  L0010\n",
+         {},
+         {{0x0010, "C X Co Co"}},
+         std::string(VectorLabels) + "L0010 jump <0000,0014; L0011 branch <0012; ",
+         ""});
+}
+
+const std::string RunsIntoATable = std::string(Vectors) +
+                                   "        .org $0010\n"
+                                   "L0010:  clr  a\n"
+                                   "        jz   L0017\n"  // always taken
+                                   "        .db $23,$FF,$83,$00\n"
+                                   "L0017:  ret\n";
+
+TEST(Analysis, DataHintsEndThePathsThatReachThem) {
+  Check({"a table after a branch that is always taken",
+         RunsIntoATable,
+         {},
+         {{0x0010, "C Co Co C . C"}},
+         std::string(VectorLabels) + "L0010 jump <0000; L0017 branch <0011; ",
+         ""});
+  Check({"the same, with the table given as data",
+         RunsIntoATable,
+         {{}, {{0x0013, 0x0016}}},
+         {{0x0010, "C Co .... C"}},
+         std::string(VectorLabels) + "L0010 jump <0000; L0017 branch <0011; ",
+         ""});
+}
+
+TEST(Analysis, AResetPathThroughTheVectorsLeavesThemAlone) {
+  const Fixture fixture = {
+      "a reset path with $0003 and $0007 as operand bytes",
+      "        .org $0000\n"
+      "L0000:  mov  a,#$FF\n"
+      "        mov  r0,#$3F\n"
+      "        mov  r1,#$10\n"
+      "        mov  r2,#$20\n"
+      "        jmp  L0000\n",
+      {},
+      {{0x0000, "Co Co Co Co Co"}},
+      "L0000 reset jump <0008; ",
+      ""};
+  Check(fixture);
+  const ReadBack source = ReadListing(QUOLVERT_CHIP_8048, fixture.source);
+  const std::string text = Annotated(Analyze(QUOLVERT_CHIP_8048, source.bytes, 0).get());
+  EXPECT_NE(text.find("        mov  r0,#$3F         ; 0002  B8 3F\n"
+                      "        ; 0003  interrupt vector not traced: an operand byte\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("; 0007  timer vector not traced"), std::string::npos) << text;
+}
+
+TEST(Analysis, DeadCodeAfterAJumpIsData) {
+  Check({"two instructions that nothing reaches",
+         std::string(Vectors) +
+             "        .org $0010\n"
+             "L0010:  jmp  L0014\n"
+             "        mov  a,r0\n"
+             "        ret\n"
+             "L0014:  ret\n",
+         {},
+         {{0x0010, "Co .. C"}},
+         std::string(VectorLabels) + "L0010 jump <0000; L0014 jump <0010; ",
+         ""});
+}
+
+TEST(Analysis, APositionReachedWithBothBanksIsTracedForEach) {
+  const Fixture fixture = {
+      "a jmp reached with bank 0 by a branch and with bank 1 below sel mb1",
+      std::string(Vectors) +
+          "        .org $0010\n"
+          "L0010:  jz   L0014\n"
+          "        sel  mb1\n"
+          "        nop\n"
+          "L0014:  jmp  L0020\n"
+          "        .org $0020\n"
+          "L0020:  ret\n"
+          "        .org $0820\n"
+          "L0820:  ret\n",
+      {},
+      {{0x0010, "Co C C Co"}, {0x0020, "C"}, {0x0820, "C"}},
+      std::string(VectorLabels) +
+          "L0010 jump <0000; L0014 branch <0010; L0020 jump <0014; "
+          "L0820 jump <0014; ",
+      ""};
+  Check(fixture);
+  const ReadBack source = ReadListing(QUOLVERT_CHIP_8048, fixture.source, 0x01);
+  const Analysis a = Analyze(QUOLVERT_CHIP_8048, source.bytes, 0);
+  EXPECT_EQ(quolvert_analysis_banks(a.get(), 0x0014), 3);
+  EXPECT_EQ(quolvert_analysis_banks(a.get(), 0x0020), 1);
+  EXPECT_EQ(quolvert_analysis_banks(a.get(), 0x0820), 2);
+  EXPECT_EQ(quolvert_analysis_banks(a.get(), 0x0012), 1);
+  EXPECT_EQ(quolvert_analysis_banks(a.get(), 0x0013), 2);
+  EXPECT_EQ(quolvert_analysis_banks(a.get(), 0x0011), 0);
+}
+
+TEST(Analysis, EntriesTakeTheirBankFromTheirAddressAtAnyOrigin) {
+  // At origin $0800 the reset vector lies outside the bytes; the entry's
+  // jmp takes bit 11 from the entry's bank.
+  Check({"bank 1 bytes traced from an entry",
+         "        .org $0800\n"
+         "L0800:  jmp  L0810\n"
+         "        .org $0810\n"
+         "L0810:  ret\n",
+         {{0x0800, 0x0000, 0x10800}},
+         {{0x0800, "Co"}, {0x0810, "C"}},
+         "L0800 entry; L0810 jump <0800; ",
+         ""});
+}
+
+// A conditional jump at the end of a page lands in the next one, and the
+// listing writes the chip's target; after $07FF comes $0000 of the same
+// bank, and a second byte that the chip would fetch from there is no
+// instruction's.
+TEST(Analysis, TheProgramCounterCountsIn11Bits) {
+  Check({"a jz at $00FF, a nop at $0FFF, a mov cut at $07FF",
+         "        .org $0000\n"
+         "        jmp  L00FF\n"
+         "        .org $0040\n"
+         "L0040:  ret\n"                 // where the jz's first byte's page would go
+         "        .org $00FF\n"
+         "L00FF:  jz   L0140\n"
+         "        ret\n"
+         "        .org $0140\n"
+         "L0140:  ret\n"
+         "        .org $07FF\n"
+         "L07FF:  .db $23\n"              // mov a,#$C6: its operand would be $0000's
+         "        .org $0800\n"
+         "L0800:  ret\n"
+         "        .org $0FFF\n"
+         "L0FFF:  nop\n",                // goes on at $0800
+         {{0x07FF, 0x0FFF}},
+         {{0x0000, "Co"}, {0x0040, "."}, {0x00FF, "Co C"}, {0x0140, "C"},
+          {0x07FF, "."}, {0x0800, "C"}, {0x0FFF, "C"}},
+         "L0000 reset; L0003 interrupt; L0007 timer; L00FF jump <0000; "
+         "L0140 branch <00FF; L07FF entry; L0FFF entry; ",
+         ""});
+}
+
+// The chip decides what a byte is, whether jmp takes a bank bit, and which
+// vectors there are: F5 is sel mb1 on the 8048, en flags on the UPI-41,
+// and begins nothing on the 8021 and 8022.
+TEST(Analysis, EachChipTracesWithItsOwnListBanksAndVectors) {
+  std::vector<std::uint8_t> bytes(0x900, 0x01);
+  bytes[0x000] = 0xF5;
+  bytes[0x001] = 0x04;  // jmp $0020
+  bytes[0x002] = 0x20;
+  bytes[0x003] = 0x83;  // ret, at the external interrupt's vector
+  bytes[0x020] = 0x83;
+  bytes[0x820] = 0x83;
+  const struct {
+    quolvert_chip chip;
+    const char* start;  // from $0000
+    const char* at20;
+    const char* at820;
+    const char* labels;
+  } cases[] = {
+      {QUOLVERT_CHIP_8048, "CCoC", ".", "C",
+       "L0000 reset; L0003 interrupt; L0007 timer; L0820 jump <0001; "},
+      {QUOLVERT_CHIP_UPI41, "CCoC", "C", ".",
+       "L0000 reset; L0003 interrupt; L0007 timer; L0020 jump <0001; "},
+      {QUOLVERT_CHIP_8021, "....", ".", ".", "L0000 reset; "},
+      {QUOLVERT_CHIP_8022, "...C", ".", ".",
+       "L0000 reset; L0003 interrupt; L0007 timer; "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(quolvert_chip_name(c.chip));
+    const Analysis a = Analyze(c.chip, bytes, 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(KindMap(a.get(), 0, 4), c.start);
+    EXPECT_EQ(KindMap(a.get(), 0x20, 1), c.at20);
+    EXPECT_EQ(KindMap(a.get(), 0x820, 1), c.at820);
+    EXPECT_EQ(LabelsText(a.get()), c.labels);
+    ExpectReadsBack(a.get(), c.chip, bytes, 0);
+  }
+}
+
+// A firmware as its source would be written: the reset, interrupt and
+// timer vectors, a segment table between them and the code, a main loop
+// that dispatches through jmpp @a, a routine left over that nothing calls,
+// an interrupt handler, code between two tables, and a movp3 table in page
+// 3. Its instruction lines are the real starts.
+constexpr const char* Firmware =
+    "        .org $0000\n"
+    "        jmp  L0040\n"
+    "        .db $01\n"
+    "        jmp  L0100\n"
+    "        .db $01,$01\n"
+    "        jmp  L0120\n"
+    "        .db $3F,$06,$5B,$4F,$66,$6D,$7D,$07\n"
+    "        .db $7F,$6F,$77,$7C,$39,$5E,$79,$71\n"
+    "        .org $0040\n"
+    "L0040:  dis  i\n"
+    "        sel  rb0\n"
+    "        mov  r0,#$3F\n"
+    "        clr  a\n"
+    "L0045:  mov  @r0,a\n"
+    "        djnz r0,L0045\n"
+    "        mov  a,#$C0\n"
+    "        mov  t,a\n"
+    "        strt t\n"
+    "        en   tcnti\n"
+    "        en   i\n"
+    "L004E:  call L0080\n"
+    "        mov  a,r2\n"
+    "        anl  a,#$3\n"
+    "        add  a,#$60\n"
+    "        jmpp @a\n"
+    "        .org $0060\n"
+    "        .db $64,$68,$6C,$70\n"
+    "L0064:  inc  r3\n"
+    "        jmp  L004E\n"
+    "        .db $FF\n"
+    "L0068:  dec  r3\n"
+    "        jmp  L004E\n"
+    "        .db $FF\n"
+    "L006C:  clr  a\n"
+    "        mov  r3,a\n"
+    "        jmp  L004E\n"
+    "L0070:  call L00A0\n"
+    "        jmp  L004E\n"
+    "        .org $0080\n"
+    "L0080:  mov  r4,#$FE\n"
+    "        mov  r5,#$4\n"
+    "L0084:  mov  a,r4\n"
+    "        outl p2,a\n"
+    "        in   a,p1\n"
+    "        cpl  a\n"
+    "        jnz  L0090\n"
+    "        mov  a,r4\n"
+    "        rl   a\n"
+    "        mov  r4,a\n"
+    "        djnz r5,L0084\n"
+    "        clr  a\n"
+    "L0090:  mov  r2,a\n"
+    "        ret\n"
+    "        mov  a,r7\n"
+    "        ret\n"
+    "        .org $00A0\n"
+    "L00A0:  mov  a,r3\n"
+    "        anl  a,#$F\n"
+    "        movp3 a,@a\n"
+    "        outl bus,a\n"
+    "        ret\n"
+    "        .org $0100\n"
+    "L0100:  sel  rb1\n"
+    "        mov  r7,a\n"
+    "        ins  a,bus\n"
+    "        mov  r1,#$30\n"
+    "        mov  @r1,a\n"
+    "        mov  a,r7\n"
+    "        retr\n"
+    "        .db $10,$20,$40,$80,$01,$02,$04,$08\n"
+    "L0110:  mov  a,r6\n"
+    "        add  a,#$1\n"
+    "        da   a\n"
+    "        mov  r6,a\n"
+    "        ret\n"
+    "        .db $99,$98,$97,$96,$95,$94,$93,$92\n"
+    "        .org $0120\n"
+    "L0120:  sel  rb1\n"
+    "        mov  r7,a\n"
+    "        mov  a,#$C0\n"
+    "        mov  t,a\n"
+    "        call L0110\n"
+    "        mov  a,r7\n"
+    "        retr\n"
+    "        .org $0300\n"
+    "        .db $3F,$06,$5B,$4F,$66,$6D,$7D,$07\n"
+    "        .db $7F,$6F,$77,$7C,$39,$5E,$79,$71\n";
+
+TEST(Analysis, ReportsRealStartsAndFindsNearlyAllOfThem) {
+  const ReadBack source = ReadListing(QUOLVERT_CHIP_8048, Firmware, 0x01);
+  ASSERT_EQ(source.error, "");
+  const std::set<std::size_t> real(source.starts.begin(), source.starts.end());
+  // The jump table's targets, as a person reading the jmpp gives them.
+  const Analysis a = Analyze(QUOLVERT_CHIP_8048, source.bytes, 0,
+                             {{0x64, 0x68, 0x6C, 0x70}});
+  ASSERT_NE(a, nullptr);
+  std::size_t reported = 0, found = 0;
+  for (std::size_t pc = 0; pc < source.bytes.size(); ++pc) {
+    if ((quolvert_analysis_kind(a.get(), pc) & QUOLVERT_BYTE_CODE) == 0) continue;
+    ++reported;
+    found += real.count(pc);
+  }
+  // The two instructions that nothing calls are all it misses.
+  EXPECT_EQ(found, reported);
+  EXPECT_EQ(found, real.size() - 2);
+  EXPECT_GE(100 * found, 99 * reported);
+  EXPECT_GE(100 * found, 95 * real.size());
+  // A linear listing, which decodes the tables too, falls well short.
+  std::size_t linear = 0, linearReal = 0;
+  for (std::size_t pc = 0; pc < source.bytes.size();) {
+    quolvert_insn in;
+    const int n = quolvert_decode(QUOLVERT_CHIP_8048, source.bytes.data(),
+                                  source.bytes.size(), pc, 0, &in);
+    ASSERT_GT(n, 0);
+    if (in.flow != QUOLVERT_FLOW_DATA) {
+      ++linear;
+      linearReal += real.count(pc);
+    }
+    pc += static_cast<std::size_t>(n);
+  }
+  EXPECT_LT(100 * linearReal, 90 * linear);
+  EXPECT_EQ(TablesText(a.get()), "0055 jump 0000; 00A3 read 0300; ");
+  ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, source.bytes, 0);
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// examples/blinker.asm is the annotated listing of blinker.bin, kept as the
+// example of what it looks like.
+TEST(Analysis, BlinkersAnnotatedListingIsTheExampleAndReadsBack) {
+  const std::string image = FileText(QUOLVERT_EXAMPLES "/blinker.bin");
+  const std::vector<std::uint8_t> bytes(image.begin(), image.end());
+  ASSERT_EQ(bytes.size(), 208u);
+  const Analysis a = Analyze(QUOLVERT_CHIP_8048, bytes, 0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(Annotated(a.get()), FileText(QUOLVERT_EXAMPLES "/blinker.asm"));
+  ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, bytes, 0);
+  // The handlers at $006B and $0074, reached only through their vectors,
+  // are code; the segment table and the tail after the timer's retr are not.
+  EXPECT_EQ(KindMap(a.get(), 0x6B, 2), "CC");
+  EXPECT_EQ(KindMap(a.get(), 0x88, 3), "C..");
+}
+
+TEST(Analysis, ErrorsLeaveNoResult) {
+  const std::vector<std::uint8_t> bytes = {0x04, 0x00};
+  const std::uint32_t backwards[1][2] = {{5, 4}};
+  const std::uint32_t entry = 0;
+  const quolvert_hints badRange = {nullptr, 0, backwards, 1};
+  const quolvert_hints noEntries = {nullptr, 1, nullptr, 0};
+  const quolvert_hints noData = {&entry, 1, nullptr, 1};
+  const struct {
+    int chip;
+    const std::uint8_t* bytes;
+    std::size_t size;
+    const quolvert_hints* hints;
+    int code;
+  } cases[] = {
+      {4, bytes.data(), 2, nullptr, QUOLVERT_E_CHIP},
+      {-1, bytes.data(), 2, nullptr, QUOLVERT_E_CHIP},
+      {0, nullptr, 2, nullptr, QUOLVERT_E_NULL},
+      {0, bytes.data(), 2, &badRange, QUOLVERT_E_HINT},
+      {0, bytes.data(), 2, &noEntries, QUOLVERT_E_NULL},
+      {0, bytes.data(), 2, &noData, QUOLVERT_E_NULL},
+  };
+  for (const auto& c : cases) {
+    // Set before, so that the call must clear it.
+    quolvert_analysis* result = Analyze(QUOLVERT_CHIP_8048, bytes, 0).release();
+    quolvert_analysis* const made = result;
+    EXPECT_EQ(AnalyzeChipNumber(c.chip, c.bytes, c.size, 0, c.hints, &result),
+              c.code);
+    EXPECT_EQ(result, nullptr);
+    quolvert_analysis_free(made);
+  }
+  EXPECT_EQ(quolvert_analyze(QUOLVERT_CHIP_8048, bytes.data(), 2, 0, nullptr,
+                             nullptr),
+            QUOLVERT_E_NULL);
+  quolvert_analysis_free(nullptr);
+}
+
+TEST(Analysis, AccessorsCheckTheirArguments) {
+  const Analysis a = Analyze(QUOLVERT_CHIP_8048, {0x04, 0x00}, 0);
+  ASSERT_NE(a, nullptr);
+  quolvert_label label;
+  quolvert_table table;
+  std::size_t pcs[1];
+  std::size_t cursor = 0;
+  char text[4];
+  EXPECT_EQ(quolvert_analysis_size(a.get()), 2u);
+  EXPECT_EQ(quolvert_analysis_kind(a.get(), 2), QUOLVERT_E_RANGE);
+  EXPECT_EQ(quolvert_analysis_kind(nullptr, 0), QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_analysis_banks(a.get(), 2), QUOLVERT_E_RANGE);
+  EXPECT_EQ(quolvert_analysis_banks(a.get(), 1), 0);
+  EXPECT_EQ(quolvert_analysis_label_count(a.get()), 1u);
+  EXPECT_EQ(quolvert_analysis_label(a.get(), 1, &label), QUOLVERT_E_RANGE);
+  EXPECT_EQ(quolvert_analysis_label(a.get(), 0, nullptr), QUOLVERT_E_NULL);
+  // The jmp to itself is its own reference.
+  EXPECT_EQ(quolvert_analysis_refs(a.get(), 0, nullptr, 0), 1);
+  EXPECT_EQ(quolvert_analysis_refs(a.get(), 0, nullptr, 1), QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_analysis_refs(a.get(), 1, pcs, 1), QUOLVERT_E_RANGE);
+  EXPECT_EQ(quolvert_analysis_table(a.get(), 0, &table), QUOLVERT_E_RANGE);
+  EXPECT_EQ(quolvert_annotate(a.get(), nullptr, text, sizeof text), QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_annotate(a.get(), &cursor, text, sizeof text), QUOLVERT_E_SPACE);
+  EXPECT_EQ(cursor, 0u);
+  EXPECT_EQ(Annotated(a.get()),
+            "        .org $0000\n"
+            "L0000:  jmp  L0000           ; 0000  04 00   reset; jumped to from $0000\n");
+}
+
+// Inputs that a recursive trace or one without bounds would not survive.
+TEST(Analysis, EndsOnAnyInputWithTheListingReadingBack) {
+  std::vector<std::vector<std::uint8_t>> images;
+  // Every pair a call to itself.
+  std::vector<std::uint8_t> selfCalls(0x1000);
+  for (std::size_t pc = 0; pc < selfCalls.size(); pc += 2) {
+    selfCalls[pc] = static_cast<std::uint8_t>(0x14 | (pc >> 8 & 7) << 5);
+    selfCalls[pc + 1] = static_cast<std::uint8_t>(pc);
+  }
+  images.push_back(selfCalls);
+  // A chain of 2,048 calls, each to the next, through all of 4 KiB.
+  std::vector<std::uint8_t> chain(0x1000);
+  for (std::size_t pc = 0; pc < chain.size(); pc += 2) {
+    const std::size_t to = (pc + 2) & 0x7FF;
+    chain[pc] = static_cast<std::uint8_t>(0x14 | (to >> 8) << 5);
+    chain[pc + 1] = static_cast<std::uint8_t>(to);
+  }
+  images.push_back(chain);
+  images.push_back(RandomBytes(0x10000, 19));
+  // Every address an entry, in both banks by its address.
+  Hints everywhere;
+  for (std::uint32_t address = 0; address < 0x10000; ++address)
+    everywhere.entries.push_back(address);
+  for (const auto& bytes : images) {
+    for (const Hints& hints : {Hints{}, everywhere}) {
+      const Analysis a = Analyze(QUOLVERT_CHIP_8048, bytes, 0, hints);
+      ASSERT_NE(a, nullptr);
+      const std::string text = Annotated(a.get(), 256);
+      std::size_t longest = 0;
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        longest = std::max(longest, end - at + 1);
+        at = end + 1;
+      }
+      EXPECT_LE(longest, 256u);
+      EXPECT_EQ(text, Annotated(a.get()));
+      ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, bytes, 0);
+    }
+  }
+  const Analysis calls = Analyze(QUOLVERT_CHIP_8048, images[1], 0);
+  EXPECT_EQ(KindMap(calls.get(), 0, 8), "CoCoCoCo");
+  EXPECT_EQ(KindMap(calls.get(), 0x7FE, 4), "Co..");
+}
+
+TEST(Analysis, AnnotateResumesAtAnyBufferSize) {
+  const std::string image = FileText(QUOLVERT_EXAMPLES "/blinker.bin");
+  const Analysis a = Analyze(QUOLVERT_CHIP_8048,
+                             std::vector<std::uint8_t>(image.begin(), image.end()), 0);
+  const std::string whole = Annotated(a.get());
+  std::size_t longest = 0;
+  for (std::size_t at = 0; at < whole.size();) {
+    const std::size_t end = whole.find('\n', at);
+    longest = std::max(longest, end - at + 1);
+    at = end + 1;
+  }
+  for (std::size_t room = longest; room < longest + 200; room += 7)
+    EXPECT_TRUE(Annotated(a.get(), room) == whole) << room;
+  // One short of the longest line stops there.
+  const std::string cut = Annotated(a.get(), longest - 1);
+  EXPECT_TRUE(cut.ends_with("<error -3>")) << cut;
+}
+
+TEST(Analysis, ThreadsAnalyseTheSameBytesAtOnce) {
+  constexpr std::size_t Threads = 8;
+  const std::vector<std::uint8_t> shared = RandomBytes(0x4000, 8048);
+  const Hints hints = {{0x0100, 0x0803}, {{0x0200, 0x02FF}}};
+  std::vector<std::string> got(Threads);
+  std::vector<std::thread> threads;
+  std::latch gate(Threads);
+  for (std::size_t i = 0; i < Threads; ++i) {
+    threads.emplace_back([&, i] {
+      gate.arrive_and_wait();
+      const Analysis a = Analyze(QUOLVERT_CHIP_8048, shared, 0, hints);
+      got[i] = Annotated(a.get(), 256 + 100 * i) + LabelsText(a.get());
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const Analysis alone = Analyze(QUOLVERT_CHIP_8048, shared, 0, hints);
+  const std::string expected = Annotated(alone.get()) + LabelsText(alone.get());
+  for (std::size_t i = 0; i < Threads; ++i)
+    EXPECT_TRUE(got[i] == expected) << "thread " << i;
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include "listing_reader.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+namespace {
+
+// What a line of text encodes: its length and bytes.
+struct Encoding {
+  std::uint8_t size;
+  std::uint8_t bytes[2];
+};
+
+using TextMap = std::unordered_map<std::string, Encoding>;
+
+// Every instruction's text at address 0 with the bytes that print it, found
+// by decoding every first byte with every second byte. The texts name
+// jmp and call targets by their 11 bits and conditional jumps in page 0, as
+// the lines below are looked up.
+TextMap BuildTexts(quolvert_chip chip) {
+  TextMap texts;
+  for (unsigned first = 0; first < 256; ++first) {
+    for (unsigned second = 0; second < 256; ++second) {
+      const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(first),
+                                     static_cast<std::uint8_t>(second)};
+      quolvert_insn in;
+      if (quolvert_decode(chip, bytes, 2, 0, 0, &in) < 0 ||
+          in.flow == QUOLVERT_FLOW_DATA)
+        break;
+      texts.emplace(in.text, Encoding{in.size, {bytes[0], bytes[1]}});
+      if (in.size == 1) break;
+    }
+  }
+  return texts;
+}
+
+const TextMap& TextsOf(quolvert_chip chip) {
+  static std::array<TextMap, QUOLVERT_CHIP_COUNT> maps;
+  static std::array<std::once_flag, QUOLVERT_CHIP_COUNT> built;
+  const auto index = static_cast<std::size_t>(chip);
+  std::call_once(built[index], [&] { maps[index] = BuildTexts(chip); });
+  return maps[index];
+}
+
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// The value of count uppercase hexadecimal digits at text[at], if they are.
+std::optional<unsigned> HexAt(std::string_view text, std::size_t at,
+                              std::size_t count) {
+  if (at + count > text.size()) return std::nullopt;
+  unsigned value = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char c = text[at + i];
+    if (!IsHex(c)) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'A' + 10);
+  }
+  return value;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string Hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
+  return text;
+}
+
+class Reader {
+ public:
+  Reader(quolvert_chip chip, std::uint8_t fill)
+      : texts_(TextsOf(chip)), fill_(fill) {}
+
+  // One pass over the text; the second also writes the bytes.
+  std::string Pass(std::string_view text, bool emit, ReadBack& out) {
+    pass2_ = emit;
+    started_ = false;
+    position_ = 0;
+    std::size_t number = 0;
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      const std::string_view line = text.substr(0, end);
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+      ++number;
+      if (std::string why = Line(line, out); !why.empty())
+        return "line " + std::to_string(number) + ": " + why + ": " +
+               std::string(line);
+    }
+    return "";
+  }
+
+ private:
+  unsigned Location() const { return (origin_ + position_) & 0xFFFFu; }
+
+  void Put(std::uint8_t byte, ReadBack& out) {
+    if (pass2_) out.bytes.push_back(byte);
+    ++position_;
+  }
+
+  std::string Line(std::string_view line, ReadBack& out) {
+    line = line.substr(0, line.find(';'));
+    if (!line.empty() && line.front() != ' ') {
+      const std::size_t colon = line.find(':');
+      if (colon == std::string_view::npos) return "no ':' after a label";
+      const std::string_view name = line.substr(0, colon);
+      const auto value = HexAt(name, 1, 4);
+      if (name.size() != 5 || name[0] != 'L' || !value)
+        return "a label is not L and four digits";
+      if (!started_) return "a label before .org";
+      if (*value != Location()) return "a label names another address";
+      if (!pass2_ && !labels_.emplace(std::string(name), *value).second)
+        return "a label defined twice";
+      line.remove_prefix(colon + 1);
+    }
+    line = Trimmed(line);
+    if (line.empty()) return "";
+    if (line.starts_with(".org ")) return Org(line.substr(5), out);
+    if (!started_) return "no .org first";
+    if (line.starts_with(".db ")) return Data(line.substr(4), out);
+    return Instruction(line, out);
+  }
+
+  std::string Org(std::string_view operand, ReadBack& out) {
+    const auto value = HexAt(operand, 1, 4);
+    if (operand.size() != 5 || operand[0] != '$' || !value)
+      return ".org takes $ and four digits";
+    if (!started_) {
+      started_ = true;
+      origin_ = *value;
+      out.origin = *value;
+      return "";
+    }
+    const std::size_t to = (*value - origin_) & 0xFFFFu;
+    if (to < position_) return ".org goes back";
+    while (position_ < to) Put(fill_, out);
+    return "";
+  }
+
+  std::string Data(std::string_view operands, ReadBack& out) {
+    for (;;) {
+      const auto value = HexAt(operands, 1, 2);
+      if (operands.size() < 3 || operands[0] != '$' || !value)
+        return ".db takes $ and two digits, separated by commas";
+      Put(static_cast<std::uint8_t>(*value), out);
+      operands.remove_prefix(3);
+      if (operands.empty()) return "";
+      if (operands[0] != ',') return ".db's bytes are separated by commas";
+      operands.remove_prefix(1);
+    }
+  }
+
+  std::string Instruction(std::string_view line, ReadBack& out) {
+    std::string text(line);
+    // A label stands for its address.
+    for (std::size_t at = 0; at + 5 <= text.size(); ++at) {
+      if (text[at] != 'L' || !HexAt(text, at + 1, 4)) continue;
+      const auto found = labels_.find(text.substr(at, 5));
+      if (found == labels_.end() && pass2_) return "an unknown label";
+      // Put together rather than replaced in place, which GCC 12's
+      // optimiser warns of wrongly (its restrict check on std::string).
+      text = text.substr(0, at) + "$" +
+             Hex4(found == labels_.end() ? 0 : found->second) +
+             text.substr(at + 5);
+    }
+    const std::string mnemonic = text.substr(0, text.find(' '));
+    const unsigned address = Location();
+    for (std::size_t at = 0; at + 5 <= text.size(); ++at) {
+      if (text[at] != '$' || (at > 0 && text[at - 1] == '#')) continue;
+      const auto target = HexAt(text, at + 1, 4);
+      if (!target || (at + 5 < text.size() && IsHex(text[at + 5]))) continue;
+      unsigned field;
+      if (mnemonic == "jmp" || mnemonic == "call") {
+        if (*target > 0xFFF) return "a jmp or call past 4 KiB";
+        field = *target & 0x7FF;
+      } else {
+        const unsigned after = (address & 0xF800) | ((address + 2) & 0x7FF);
+        if (pass2_ && (*target & 0xFF00) != (after & 0xFF00))
+          return "a conditional jump out of its page";
+        field = *target & 0xFF;
+      }
+      text = text.substr(0, at) + "$" + Hex4(field) + text.substr(at + 5);
+      break;
+    }
+    const auto found = texts_.find(text);
+    if (found == texts_.end()) return "no instruction of the chip reads so";
+    if (pass2_) out.starts.push_back(position_);
+    for (std::uint8_t i = 0; i < found->second.size; ++i)
+      Put(found->second.bytes[i], out);
+    return "";
+  }
+
+  const TextMap& texts_;
+  std::uint8_t fill_;
+  std::map<std::string, unsigned> labels_;
+  bool pass2_ = false;
+  bool started_ = false;
+  unsigned origin_ = 0;
+  std::size_t position_ = 0;
+};
+
+}  // namespace
+
+ReadBack ReadListing(quolvert_chip chip, std::string_view text,
+                     std::uint8_t fill) {
+  ReadBack out;
+  if (quolvert_chip_name(chip) == nullptr) {
+    out.error = "no such chip";
+    return out;
+  }
+  Reader reader(chip, fill);
+  out.error = reader.Pass(text, false, out);
+  if (out.error.empty()) out.error = reader.Pass(text, true, out);
+  return out;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <quolvert/quolvert.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A small assembler for the annotated listing's syntax, and nothing more,
+// so that a test can hold a listing to the bytes it came from: labels in
+// column 0 ending in ':', .org, .db rows of $XX bytes, ';' comments and a
+// chip's instructions as the flat listing prints them, with a label or a
+// $XXXX address as the target. An assembler's rules, not the analysis's:
+// jmp and call take the low 11 bits of their target, which must lie in the
+// first 4 KiB; a conditional jump takes the low 8, and its target must lie
+// in the page where the program counter stands after it. Two passes, so
+// that a label may be used before it is defined. A label's name must be
+// its own address, as the listing names them.
+//
+// Fixtures may use .org more than once, forward only: the bytes between
+// are fill.
+
+struct ReadBack {
+  std::string error;  // empty where the text read cleanly
+  std::uint32_t origin = 0;
+  std::vector<std::uint8_t> bytes;
+  // The positions of the lines that are instructions, not .db.
+  std::vector<std::size_t> starts;
+};
+
+ReadBack ReadListing(quolvert_chip chip, std::string_view text,
+                     std::uint8_t fill = 0);
