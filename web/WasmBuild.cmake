@@ -58,4 +58,4 @@ ExternalProject_Add(quolvert_web_page
   BUILD_COMMAND ${withNodePath} ${CMAKE_COMMAND} --build <BINARY_DIR>
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${quolvertWebSite}/quolvert.html ${quolvertWebSite}/quolvert.wasm)
+  BUILD_BYPRODUCTS ${quolvertWebSite}/quolvert.html ${quolvertWebSite}/quolvert.wasm.gz)

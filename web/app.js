@@ -1,50 +1,96 @@
-// The page's controls: a file picked or dropped, the offset and length as
-// typed, and the listing brought up to date on every change.
+// The page's controls: a file picked or dropped, the fields as typed, and
+// the listing brought up to date by the worker on every change; the view,
+// the hints for the trace and the line gone to kept in the URL's fragment.
 
-import { loadCore } from "./core.js";
+import { originError, readAddress, readEntries, readRanges } from "./addresses.js";
+import { readFragment, writeFragment } from "./fragment.js";
 import { lengthHint, offsetHint } from "./hints.js";
-import { lengthLeft, mallocFailed, readRequest, toInt32, toUint32 } from "./request.js";
-import { clearListing, drawAround, showListing } from "./view.js";
-import { wasmBytes } from "./wasm.js";
+import { CHUNK, Listing } from "./listing.js";
+import { drawMap, positionAt } from "./map.js";
+import { lengthLeft, readRequest, toInt32, toUint32 } from "./request.js";
+import { startWorker } from "./worker_start.js";
 
 const $ = (id) => document.getElementById(id);
 const fileInput = $("file");
 const offsetInput = $("offset");
 const lengthInput = $("length");
-const listing = $("listing");
-const gutter = $("gutter");
+const chipInput = $("chip");
+const originInput = $("origin");
+const viewInput = $("view");
+const entriesInput = $("entries");
+const dataInput = $("data");
+const listingElement = $("listing");
 const error = $("error");
 const status = $("status");
 const download = $("download");
 const copy = $("copy");
-const offsetHintText = $("offset-hint");
-const lengthHintText = $("length-hint");
+const gotoInput = $("goto");
+const gotoHint = $("goto-hint");
+const map = $("map");
+const mapArea = $("map-area");
+const viewHelp = $("view-help");
 
-const core = loadCore(wasmBytes());
+// Typing lists again once it pauses for this long.
+const DEBOUNCE_MS = 150;
+
+const worker = startWorker();
 let file = null;
-// Each change starts a new update; an older one that finishes later is dropped.
-let generation = 0;
-let shown = { name: "", text: "" };
+// Each change starts a new job; what comes for an older one is dropped.
+let job = 0;
+let debounce = 0;
+// What is shown: the job it came from, the file's name, the view, the
+// whole text where the page has it, the map's size.
+let shown = null;
+let analysis = null;
+
+const listing = new Listing({
+  area: $("result"),
+  scroller: $("scroller"),
+  spacer: $("spacer"),
+  listing: listingElement,
+  fetchRows: (first, count) => worker.postMessage({ type: "rows", job: shown?.job, first, count }),
+  hrefFor: (position) => writeFragment(fragmentState(), position),
+});
 
 function plural(count, word) {
   return `${count} ${word}${count === 1 ? "" : "s"}`;
 }
 
+// The name that a browser saves NAME.asm as: without the characters that
+// it replaces, or the dots and blanks that it drops at either end.
 function asmName(name) {
   const dot = name.lastIndexOf(".");
-  return `${dot > 0 ? name.slice(0, dot) : name}.asm`;
+  const base = (dot > 0 ? name.slice(0, dot) : name)
+    .replace(/[\u0000-\u001f\u007f"*/:<>?\\|~]/g, "_")
+    .replace(/^[.\s]+|[.\s]+$/g, "");
+  return `${base === "" ? "listing" : base}.asm`;
 }
 
-// #listing stays busy until its links are in, when there are any to add.
-function show({ text = "", message = "", note, linked = Promise.resolve() }) {
-  if (text === "") clearListing(listing, gutter);
+function fragmentState() {
+  return { traced: viewInput.value === "traced", entries: entriesInput.value.replace(/\s+/g, ""),
+    data: dataInput.value.replace(/\s+/g, "") };
+}
+
+// The fragment follows the fields, with the line gone to kept.
+function keepFragment() {
+  const { line } = readFragment(location.hash);
+  const hash = writeFragment(fragmentState(), line);
+  if (hash !== (location.hash || "#")) history.replaceState(null, "", hash === "#" ? location.pathname + location.search : hash);
+}
+
+function setBusy(busy) {
+  listingElement.setAttribute("aria-busy", busy ? "true" : "false");
+}
+
+// The end of a job that lists nothing: a message, a note, or both.
+function showNothing({ message = "", note = "" }) {
+  listing.clear();
+  shown = null;
   error.textContent = message;
   status.textContent = note;
-  download.disabled = copy.disabled = text === "";
-  const current = generation;
-  linked.then(() => {
-    if (current === generation) listing.setAttribute("aria-busy", "false");
-  });
+  download.disabled = copy.disabled = true;
+  mapArea.hidden = true;
+  setBusy(false);
 }
 
 // An empty length is what is left of the file from the offset, which the
@@ -56,46 +102,134 @@ function followLength() {
 
 function showHints() {
   const size = file === null ? null : file.size;
-  offsetHintText.textContent = offsetHint(offsetInput.value, size);
-  lengthHintText.textContent = lengthHint(lengthInput.value, offsetInput.value, size);
+  $("offset-hint").textContent = offsetHint(offsetInput.value, size);
+  $("length-hint").textContent = lengthHint(lengthInput.value, offsetInput.value, size);
 }
 
-async function update() {
-  const current = ++generation;
+// Lists again after typing pauses; the listing is busy from the first key.
+function later() {
+  clearTimeout(debounce);
   showHints();
+  if (file !== null) setBusy(true);
+  debounce = setTimeout(update, DEBOUNCE_MS);
+}
+
+function update() {
+  clearTimeout(debounce);
+  const current = ++job;
+  showHints();
+  keepFragment();
+  $("trace-options").hidden = viewInput.value !== "traced";
   if (file === null) return;
-  listing.setAttribute("aria-busy", "true");
   const name = file.name;
+  const size = `${name} (${plural(file.size, "byte")})`;
   const offset = toInt32(offsetInput.value);
   const length =
     lengthInput.value === "" ? lengthLeft(file.size, offsetInput.value) : toUint32(lengthInput.value);
   const request = readRequest(name, file.size, offset, length);
-  const size = `${name} (${plural(file.size, "byte")})`;
-  shown = { name, text: "" };
-  if (request.error) return show({ message: request.error, note: size });
-  if (length === 0) return show({ note: `${size}: no bytes to list` });
-  let bytes;
-  let result;
-  try {
-    bytes = new Uint8Array(await file.slice(offset, offset + length).arrayBuffer());
-    result = (await core).list(bytes);
-  } catch (failure) {
-    if (current === generation) show({ note: `${name} could not be listed: ${failure.message}` });
-    return;
+  if (request.error) return showNothing({ message: request.error, note: size });
+  const origin = originInput.value.trim() === "" ? 0 : readAddress(originInput.value);
+  if (origin === null) return showNothing({ message: originError(originInput.value), note: size });
+  const view = viewInput.value;
+  const entries = readEntries(entriesInput.value);
+  const data = readRanges(dataInput.value);
+  if (view === "traced") {
+    const wrong = entries.error ?? data.error;
+    if (wrong !== undefined) return showNothing({ message: wrong, note: size });
   }
-  if (current !== generation) return;
-  if (result === null) return show({ message: mallocFailed(length), note: size });
-  shown = { name, text: result.text };
-  show({
-    linked: showListing(listing, gutter, bytes, result),
-    text: result.text,
-    note: `${size}: ${plural(result.positions.length, "line")} from ${plural(length, "byte")} at offset ${offset}`,
+  if (length === 0) return showNothing({ note: `${size}: no bytes to list` });
+  setBusy(true);
+  status.textContent = `Listing ${size}…`;
+  worker.postMessage({
+    type: "list", job: current, file, name, offset, length, chip: Number(chipInput.value), origin,
+    view, hints: { entries: entries.values ?? [], data: data.values ?? [] }, chunk: CHUNK,
   });
+  shown = { job: current, name, view, size, offset, length, text: null, lines: 0 };
+}
+
+const answers = {
+  ready({ chips, analysis: has }) {
+    analysis = has;
+    viewInput.dataset.analysis = has ? "yes" : "no";
+    // The traced view needs the core's analysis, which a module may lack.
+    const traced = viewInput.querySelector("option[value=traced]");
+    traced.disabled = !has;
+    if (!has) {
+      traced.textContent = "Traced (not in this build)";
+      viewHelp.textContent = "This build's core has no code-flow analysis, so there is only the plain view.";
+      if (viewInput.value === "traced") {
+        viewInput.value = "plain";
+        update();
+      }
+    }
+    for (const option of chipInput.options) option.hidden = chips[Number(option.value)] === undefined;
+  },
+  unready({ message }) {
+    showNothing({ message: `The disassembler could not be loaded: ${message}\n` });
+  },
+  listed({ job: from, lines, rows, map: counts }) {
+    if (from !== job) return;
+    error.textContent = "";
+    const lineWord = shown.view === "traced" ? "row" : "line";
+    status.textContent = `${shown.size}: ${plural(lines, lineWord)} from ${plural(shown.length, "byte")} at offset ${shown.offset}`;
+    shown.lines = lines;
+    listing.open(lines, rows);
+    download.disabled = copy.disabled = false;
+    mapArea.hidden = counts === undefined;
+    if (counts !== undefined) drawMap(map, counts);
+    // Up to 1 MiB the plain view's whole text comes next.
+    if (shown.view === "traced" || shown.length > 1 << 20) setBusy(false);
+    goToFragmentLine();
+  },
+  whole({ job: from, text, starts }) {
+    if (from !== job) return;
+    shown.text = text;
+    listing.holdWhole(text, starts).then(() => {
+      if (from === job) setBusy(false);
+    });
+  },
+  rows({ job: from, first, rows }) {
+    if (from === job) listing.deliver(first, rows);
+  },
+  found({ job: from, line, purpose }) {
+    if (from !== job) return;
+    if (line < 0) {
+      if (purpose === "goto") gotoHint.textContent = "No line has that address in this stretch.";
+      return;
+    }
+    if (purpose === "goto") gotoHint.textContent = "";
+    listing.goTo(line, { mark: true, focus: purpose !== "map" });
+  },
+  text({ job: from, blob, purpose }) {
+    if (from !== job) return;
+    if (purpose === "download") save(blob);
+    else blob.text().then(copyText).catch(copyFailed);
+  },
+  failed({ job: from, message }) {
+    if (from === job || from === undefined) showNothing({ message, note: shown?.size ?? "" });
+  },
+};
+
+worker.addEventListener("message", ({ data }) => answers[data.type](data));
+worker.addEventListener("error", (event) => {
+  event.preventDefault();
+  showNothing({ message: `The page's worker failed: ${event.message ?? "it could not start"}\n` });
+});
+
+// A line named in the fragment, once there is a listing to find it in.
+function goToFragmentLine() {
+  const { line } = readFragment(location.hash);
+  if (line !== null && shown !== null && shown.lines > 0) {
+    worker.postMessage({ type: "find", job: shown.job, position: line, purpose: "fragment" });
+  }
 }
 
 function pick(picked) {
   if (!picked) return;
   file = picked;
+  // A new file starts from its first byte, and lists all of it.
+  offsetInput.value = "0";
+  lengthInput.value = "";
   followLength();
   update();
 }
@@ -103,40 +237,103 @@ function pick(picked) {
 fileInput.addEventListener("change", () => pick(fileInput.files[0]));
 offsetInput.addEventListener("input", () => {
   followLength();
-  update();
+  later();
 });
-lengthInput.addEventListener("input", update);
-// A link's target is drawn before the browser scrolls to it; a line gone
-// to otherwise, by Back or Forward or an address, as it is reached.
-listing.addEventListener("click", (event) => {
-  const link = event.target.closest("a");
-  if (link !== null) drawAround(listing, gutter, link.hash.slice(1));
+for (const input of [lengthInput, originInput, entriesInput, dataInput]) {
+  input.addEventListener("input", later);
+}
+for (const input of [chipInput, viewInput]) input.addEventListener("change", update);
+
+// A link is followed at once, its rows drawn before the browser would
+// scroll; Back and Forward, and a fragment typed, as they come.
+listingElement.addEventListener("click", (event) => {
+  const link = event.target.closest("a[data-line]");
+  if (link !== null) listing.goTo(Number(link.dataset.line), { mark: true, focus: true });
 });
-addEventListener("hashchange", () => drawAround(listing, gutter, location.hash.slice(1)));
+addEventListener("hashchange", () => {
+  const state = readFragment(location.hash);
+  const now = fragmentState();
+  if (state.traced !== now.traced || state.entries !== now.entries || state.data !== now.data) {
+    applyFragment(state);
+    update();
+  } else {
+    goToFragmentLine();
+  }
+});
+
+function applyFragment({ traced, entries, data }) {
+  viewInput.value = traced && analysis !== false ? "traced" : "plain";
+  entriesInput.value = entries;
+  dataInput.value = data;
+  $("trace-options").hidden = viewInput.value !== "traced";
+}
+
 // Enter in a field would submit the form, which would reload the page.
 $("request").addEventListener("submit", (event) => event.preventDefault());
 
-download.addEventListener("click", () => {
-  const url = URL.createObjectURL(new Blob([shown.text], { type: "text/plain" }));
+$("goto-form").addEventListener("submit", (event) => {
+  event.preventDefault();
+  const address = readAddress(gotoInput.value);
+  if (address === null) {
+    gotoHint.textContent = "Type an address such as $0100, 0x100 or 256.";
+    return;
+  }
+  if (shown === null || shown.lines === 0) return;
+  const row = listing.row(listing.cursor);
+  const from = row === null ? 0 : Number(row.dataset.at ?? 0);
+  worker.postMessage({ type: "find", job: shown.job, address, from, purpose: "goto" });
+});
+
+map.addEventListener("click", (event) => {
+  if (shown === null) return;
+  const position = positionAt(map, event, shown.length);
+  worker.postMessage({ type: "find", job: shown.job, position, purpose: "map" });
+});
+
+function save(blob) {
+  const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
   link.href = url;
   link.download = asmName(shown.name);
   link.click();
-  setTimeout(() => URL.revokeObjectURL(url), 0);
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
   status.textContent = `Saved as ${link.download}.`;
-});
+}
 
-copy.addEventListener("click", async () => {
+async function copyText(text) {
   try {
-    await navigator.clipboard.writeText(shown.text);
-    status.textContent = `Copied ${plural(shown.text.split("\n").length - 1, "line")}.`;
+    await navigator.clipboard.writeText(text);
+    status.textContent = `Copied ${plural(shown.lines, shown.view === "traced" ? "row" : "line")}.`;
   } catch {
-    // Without the clipboard API (a page not served over https), the
-    // listing is selected for the user to copy.
-    getSelection().selectAllChildren(listing);
-    status.textContent = "Selected the listing: press Ctrl+C to copy it.";
+    copyFailed();
   }
-});
+}
+
+// Without the clipboard API (a page not served over https), the listing is
+// selected for the user to copy, where #listing holds it whole.
+function copyFailed() {
+  if (listingElement.dataset.text === "whole") {
+    getSelection().selectAllChildren(listingElement);
+    status.textContent = "Selected the listing: press Ctrl+C to copy it.";
+  } else {
+    status.textContent = "The clipboard cannot be written here: Download the listing instead.";
+  }
+}
+
+// The whole text: the plain view's where the page has it, else the
+// worker's, which the annotated listing always is.
+function wholeText(purpose) {
+  if (shown === null) return;
+  if (shown.text !== null) {
+    if (purpose === "download") save(new Blob([shown.text], { type: "text/plain" }));
+    else copyText(shown.text);
+  } else {
+    worker.postMessage({ type: "text", job: shown.job, purpose });
+  }
+}
+
+download.addEventListener("click", () => wholeText("download"));
+copy.addEventListener("click", () => wholeText("copy"));
 
 // A file dropped anywhere on the page is picked as if chosen in #file.
 const drop = $("drop");
@@ -166,6 +363,4 @@ document.addEventListener("drop", (event) => {
   pick(dropped[0]);
 });
 
-core.catch((failure) => {
-  status.textContent = `The disassembler could not be loaded: ${failure.message}`;
-});
+applyFragment(readFragment(location.hash));

@@ -1,18 +1,34 @@
-// The quolvert core in WebAssembly, called through its C API only:
-// quolvert_list for the text, quolvert_disassemble for each line's length
-// and jump target.
+// The quolvert core in WebAssembly, called through its C API only: records
+// (quolvert_decode_list) for lengths, addresses and targets, quolvert_list_chip
+// for the text, and the code-flow analysis where the module has it. Runs in
+// the worker.
 
+// A quolvert_insn: 46 bytes, and the offsets of its fields.
+export const RECORD_SIZE = 46;
+const ADDRESS = 0;
+const TARGET = 2;
+const SIZE = 4;
+const BYTES = 5;
+const FLOW = 8;
+const FLAGS = 9;
+const MNEMONIC = 11;
+const OPERANDS = 19;
+const TEXT = 31;
+// A quolvert_label: size_t pc, uint16 address, uint16 kinds, uint32 refs.
+const LABEL_SIZE = 12;
+// A quolvert_table: size_t pc, uint16 page, uint16 kind.
+const TABLE_SIZE = 8;
 // As quolvert_list lists at full speed.
-const TEXT_SIZE = 65536;
-// QUOLVERT_LINE_SIZE in <quolvert/quolvert.h>.
-const LINE_SIZE = 14;
-// A size_t in 32-bit WebAssembly.
-const PC_SIZE = 4;
-// What emscripten lets the module's memory grow to by default.
+export const TEXT_SIZE = 65536;
+// What emscripten lets the module's memory grow to.
 const MEMORY_LIMIT = 2 ** 31;
-
-const DOLLAR = 0x24;
-const HASH = 0x23;
+// The analysis's calls: present in the module once the core has them.
+const ANALYSIS = [
+  "quolvert_analyze", "quolvert_analysis_free", "quolvert_analysis_kind",
+  "quolvert_analysis_banks", "quolvert_analysis_label_count", "quolvert_analysis_label",
+  "quolvert_analysis_refs", "quolvert_analysis_table_count", "quolvert_analysis_table",
+  "quolvert_annotate",
+];
 
 // The core imports the system calls of its fatal paths, which a checked
 // instruction list never takes; should one be taken, the page says which.
@@ -31,88 +47,193 @@ function importsFor(module) {
   return imports;
 }
 
-function hexValue(byte) {
-  if (byte >= 0x30 && byte <= 0x39) return byte - 0x30;
-  if (byte >= 0x41 && byte <= 0x46) return byte - 0x41 + 10;
-  return -1;
+function cString(heap, at, size) {
+  let text = "";
+  for (let i = at; i < at + size && heap[i] !== 0; i++) text += String.fromCharCode(heap[i]);
+  return text;
 }
 
-// The address in a line such as "jmp  $0123" or "jz   $0207"; an immediate,
-// "#$3F", is none. -1 where the line has no address.
-function targetIn(heap, line) {
-  for (let at = line; at < line + LINE_SIZE && heap[at] !== 0; at++) {
-    if (heap[at] !== DOLLAR || (at > line && heap[at - 1] === HASH)) continue;
-    let address = 0;
-    for (let digit = 1; digit <= 4; digit++) {
-      const value = hexValue(heap[at + digit]);
-      if (value < 0) return -1;
-      address = address * 16 + value;
-    }
-    return address;
+// One decoded instruction, as the page uses it.
+class Record {
+  constructor(heap, view, at, position) {
+    this.position = position;
+    this.address = view.getUint16(at + ADDRESS, true);
+    this.target = view.getUint16(at + TARGET, true);
+    this.size = heap[at + SIZE];
+    this.bytes = [heap[at + BYTES], heap[at + BYTES + 1]];
+    this.flow = heap[at + FLOW];
+    this.flags = heap[at + FLAGS];
+    this.mnemonic = cString(heap, at + MNEMONIC, 8);
+    this.operands = cString(heap, at + OPERANDS, 12);
+    this.text = cString(heap, at + TEXT, 14);
   }
-  return -1;
 }
 
-export class Core {
+class Core {
   constructor(exports) {
     this.exports = exports;
-    this.view = new Uint8Array(exports.memory.buffer);
+    this.view = null;
+    this.analysis = ANALYSIS.every((name) => typeof exports[name] === "function");
+    // The chips, by their value, as the core names them.
+    this.chips = [];
+    for (let chip = 0; ; chip++) {
+      const name = exports.quolvert_chip_name(chip);
+      if (name === 0) break;
+      this.chips.push(cString(this.heap(), name, 16));
+    }
   }
 
-  // Memory may grow at any allocation, which detaches the old view.
+  // Memory may grow at any allocation, which detaches the old views.
   heap() {
-    if (this.view.byteLength === 0) this.view = new Uint8Array(this.exports.memory.buffer);
+    if (this.view === null || this.view.byteLength === 0) {
+      this.view = new Uint8Array(this.exports.memory.buffer);
+      this.data = new DataView(this.exports.memory.buffer);
+    }
     return this.view;
   }
 
-  // The listing of bytes as `quolvert` prints it, and for each line its
-  // position and the address it jumps to or calls (-1 for none). Returns
-  // null where the bytes do not fit in the module's memory.
-  list(bytes) {
-    const { malloc, free, quolvert_list, quolvert_disassemble } = this.exports;
-    const size = bytes.length;
-    // Larger than the module's memory, the sum would wrap as a size_t.
-    const total = PC_SIZE + LINE_SIZE + TEXT_SIZE + size;
-    if (total > MEMORY_LIMIT) return null;
-    // The position first, where malloc's alignment is that of a size_t.
-    const pc = malloc(total);
-    if (pc === 0) return null;
-    const line = pc + PC_SIZE;
-    const text = line + LINE_SIZE;
-    const block = text + TEXT_SIZE;
+  dataView() {
+    this.heap();
+    return this.data;
+  }
+
+  // A block of size bytes in the module's memory, or 0 where it cannot
+  // have one.
+  malloc(size) {
+    if (size >= MEMORY_LIMIT) return 0;
+    return this.exports.malloc(Math.max(size, 1));
+  }
+
+  free(pointer) {
+    this.exports.free(pointer);
+  }
+
+  strerror(code) {
+    return cString(this.heap(), this.exports.quolvert_strerror(code), 128);
+  }
+
+  fail(call, code) {
+    throw new Error(`${call} failed: ${this.strerror(code)}`);
+  }
+
+  // Records from *pc on into records, count at most; moves *pc on and
+  // returns how many.
+  decodeList(chip, bytes, size, origin, pc, records, count) {
+    const got = this.exports.quolvert_decode_list(chip, bytes, size, origin, pc, records, count);
+    if (got < 0) this.fail("quolvert_decode_list", got);
+    return got;
+  }
+
+  record(records, index, position) {
+    return new Record(this.heap(), this.dataView(), records + index * RECORD_SIZE, position);
+  }
+
+  listChip(chip, bytes, size, origin, pc, text) {
+    const written = this.exports.quolvert_list_chip(chip, bytes, size, origin, pc, text, TEXT_SIZE);
+    if (written < 0) this.fail("quolvert_list_chip", written);
+    return written;
+  }
+
+  // ---- The analysis, where this.analysis says the module has it.
+
+  // The analysis of the bytes, a pointer, with the hints' entries and data
+  // ranges, addresses as the chip sees them. scratch holds 4 bytes.
+  analyze(chip, bytes, size, origin, entries, data, scratch) {
+    const words = 4 + entries.length + 2 * data.length;
+    const hints = this.exports.malloc(4 * words);
+    if (hints === 0) return { error: -5 };
     try {
-      this.heap().set(bytes, block);
-      new DataView(this.heap().buffer).setUint32(pc, 0, true);
-      const decoder = new TextDecoder("ascii");
-      const parts = [];
-      for (;;) {
-        const written = quolvert_list(block, size, pc, text, TEXT_SIZE);
-        if (written < 0) throw new Error(`quolvert_list failed: ${written}`);
-        if (written === 0) break;
-        parts.push(decoder.decode(this.heap().subarray(text, text + written)));
-      }
-      // A line per byte at most.
-      const positions = new Uint32Array(size);
-      const targets = new Int32Array(size);
-      const heap = this.heap();
-      let count = 0;
-      for (let at = 0; at < size; count++) {
-        const length = quolvert_disassemble(block, size, at, line, LINE_SIZE);
-        if (length < 0) throw new Error(`quolvert_disassemble failed: ${length}`);
-        positions[count] = at;
-        targets[count] = targetIn(heap, line);
-        at += length;
-      }
-      return {
-        text: parts.join(""),
-        positions: positions.subarray(0, count),
-        targets: targets.subarray(0, count),
-      };
+      const view = this.dataView();
+      const entriesAt = hints + 16;
+      const dataAt = entriesAt + 4 * entries.length;
+      entries.forEach((address, i) => view.setUint32(entriesAt + 4 * i, address, true));
+      data.forEach(([first, last], i) => {
+        view.setUint32(dataAt + 8 * i, first, true);
+        view.setUint32(dataAt + 8 * i + 4, last, true);
+      });
+      view.setUint32(hints, entriesAt, true);
+      view.setUint32(hints + 4, entries.length, true);
+      view.setUint32(hints + 8, dataAt, true);
+      view.setUint32(hints + 12, data.length, true);
+      const code = this.exports.quolvert_analyze(chip, bytes, size, origin, hints, scratch);
+      if (code < 0) return { error: code };
+      return { analysis: this.dataView().getUint32(scratch, true) };
     } finally {
-      free(pc);
+      this.exports.free(hints);
     }
   }
+
+  analysisFree(analysis) {
+    this.exports.quolvert_analysis_free(analysis);
+  }
+
+  kind(analysis, pc) {
+    return this.exports.quolvert_analysis_kind(analysis, pc);
+  }
+
+  banks(analysis, pc) {
+    return this.exports.quolvert_analysis_banks(analysis, pc);
+  }
+
+  // Every label, { pc, address, kinds, refs }, with the positions that
+  // reach it. scratch holds LABEL_SIZE bytes at least.
+  labels(analysis, scratch) {
+    const { quolvert_analysis_label_count, quolvert_analysis_label, quolvert_analysis_refs } =
+      this.exports;
+    const count = quolvert_analysis_label_count(analysis);
+    const labels = [];
+    for (let i = 0; i < count; i++) {
+      const code = quolvert_analysis_label(analysis, i, scratch);
+      if (code < 0) this.fail("quolvert_analysis_label", code);
+      const view = this.dataView();
+      const label = {
+        pc: view.getUint32(scratch, true),
+        address: view.getUint16(scratch + 4, true),
+        kinds: view.getUint16(scratch + 6, true),
+        refs: [],
+      };
+      const refCount = view.getUint32(scratch + 8, true);
+      if (refCount > 0) {
+        const pcs = this.exports.malloc(4 * refCount);
+        if (pcs === 0) this.fail("quolvert_analysis_refs", -5);
+        try {
+          const got = quolvert_analysis_refs(analysis, i, pcs, refCount);
+          if (got < 0) this.fail("quolvert_analysis_refs", got);
+          const words = new Uint32Array(this.exports.memory.buffer, pcs, Math.min(got, refCount));
+          label.refs = Array.from(words);
+        } finally {
+          this.exports.free(pcs);
+        }
+      }
+      labels.push(label);
+    }
+    return labels;
+  }
+
+  tables(analysis, scratch) {
+    const count = this.exports.quolvert_analysis_table_count(analysis);
+    const tables = [];
+    for (let i = 0; i < count; i++) {
+      const code = this.exports.quolvert_analysis_table(analysis, i, scratch);
+      if (code < 0) this.fail("quolvert_analysis_table", code);
+      const view = this.dataView();
+      tables.push({
+        pc: view.getUint32(scratch, true),
+        page: view.getUint16(scratch + 4, true),
+        kind: view.getUint16(scratch + 6, true),
+      });
+    }
+    return tables;
+  }
+
+  annotate(analysis, cursor, text) {
+    const written = this.exports.quolvert_annotate(analysis, cursor, text, TEXT_SIZE);
+    if (written < 0) this.fail("quolvert_annotate", written);
+    return written;
+  }
 }
+
+export const SCRATCH_SIZE = Math.max(LABEL_SIZE, TABLE_SIZE, 8);
 
 // The core from its module's bytes, or a promise of them.
 export async function loadCore(bytes) {

@@ -2,11 +2,17 @@
 
 Runs every check on both forms of the page: build/wasm/web served on
 127.0.0.1, and the single file build/wasm/web/quolvert.html opened from
-file://, each in a browser of its own. Picks files in the page as a user
-would, and compares what the page shows with what build/release/quolvert
-prints for the same file name and numbers. Prints one line per check, the
-64 KiB benchmark figure of each form, and 'N passed, N failed'. With an
+file://, each in a browser of its own (QUOLVERT_WEB_SITE names another site
+folder, such as one built with another module). Picks files in the page as
+a user would, and compares what the page shows with what
+build/release/quolvert prints for the same file name and numbers. Prints one
+line per check, the timings and memory that the page's targets are about
+(figures, not checks: a figure past its target says so, and fails nothing),
+axe-core's findings, the screenshots, and 'N passed, N failed'. With an
 argument, runs only the checks whose names hold it.
+
+The traced view's checks run where the module has the code-flow analysis,
+and say that they were skipped where it has not.
 """
 
 import functools
@@ -34,17 +40,25 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 ROOT = Path(__file__).resolve().parents[2]
-SITE = ROOT / "build" / "wasm" / "web"
+SITE = Path(os.environ.get("QUOLVERT_WEB_SITE", ROOT / "build" / "wasm" / "web"))
 PROGRAM = ROOT / "build" / "release" / "quolvert"
 WORK = ROOT / "build" / "web-test"
 SINGLE_FILE = SITE / "quolvert.html"
 SITE_LIMIT = 200 * 1024
-SINGLE_FILE_LIMIT = 120 * 1024
-
-ADDRESS = re.compile(r"(?<!#)\$([0-9A-F]{4})")
+SINGLE_FILE_LIMIT = 150 * 1024
+# axe-core, from npm (as .ci/run installs it) or from Debian's node-axe-core.
+AXE_PLACES = [os.environ.get("QUOLVERT_AXE", ""),
+              ROOT / "build" / "npm" / "node_modules" / "axe-core" / "axe.min.js",
+              Path("/usr/share/nodejs/axe-core/axe.min.js")]
+WHOLE_TEXT = 1 << 20
+MIB = 1 << 20
 
 
 class Failure(Exception):
+    pass
+
+
+class Skipped(Exception):
     pass
 
 
@@ -88,8 +102,30 @@ def line_starts(text):
     return positions
 
 
+def link_target(stretch, positions, starts, lines, index):
+    """Where the line's jump goes as the plain view sees it, from the bytes
+    as the 8048's instruction summary reads them: jmp and call in the bank
+    of the line they stand on; a conditional jump in the page of the byte
+    after it, the bank's 2 KiB wrapping. None where it goes to no line."""
+    mnemonic = lines[index].split(" ")[0]
+    at = positions[index]
+    if "$" not in lines[index] or "#" in lines[index]:
+        return None
+    first = stretch[at]
+    second_at = at + 1 if at + 1 < len(stretch) else (at + 1) % 0x10000
+    second = stretch[second_at] if second_at < len(stretch) else 0
+    if mnemonic in ("jmp", "call"):
+        target = (at & ~0x7FF) | ((first >> 5) << 8) | second
+    elif mnemonic == "djnz" or (mnemonic.startswith("j") and mnemonic != "jmpp"):
+        after = (at & ~0x7FF) | ((at + 2) & 0x7FF)
+        target = (after & ~0xFF) | second
+    else:
+        return None
+    return target if target in starts else None
+
+
 class Site:
-    """build/wasm/web on 127.0.0.1, with a log of what was asked of it."""
+    """A site folder on 127.0.0.1, with a log of what was asked of it."""
 
     def __init__(self):
         served = self.served = []
@@ -111,6 +147,20 @@ class Site:
         self.server.server_close()
 
 
+# Before any of the page's scripts: what fails in it without a handler, and
+# the main thread's long tasks.
+WATCH_SCRIPT = """
+window.pageFailures = [];
+addEventListener('unhandledrejection', (event) => window.pageFailures.push(
+  'unhandled rejection: ' + (event.reason && event.reason.message || event.reason)));
+addEventListener('error', (event) => window.pageFailures.push('error: ' + event.message));
+window.longTasks = [];
+new PerformanceObserver((list) => {
+  for (const entry of list.getEntries()) window.longTasks.push([entry.startTime, entry.duration]);
+}).observe({ type: 'longtask', buffered: true });
+"""
+
+
 def start_browser(downloads):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
@@ -126,35 +176,31 @@ def start_browser(downloads):
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                            {"behavior": "allow", "downloadPath": str(downloads)})
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH_SCRIPT})
     return driver
 
 
-# The page's view in one round trip: the texts, and where the links and the
-# line anchors stand, counted in lines of #listing's text.
+# The page's view in one round trip: the texts, the fields, and the rows
+# drawn, each with its line, position, gutter, text and links.
 VIEW_SCRIPT = """
 const listing = document.getElementById('listing');
-const links = [], anchors = [];
-let line = 0;
-const walker = document.createTreeWalker(listing, NodeFilter.SHOW_ALL);
-for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-  if (node.nodeType === Node.TEXT_NODE) {
-    line += node.data.split('\\n').length - 1;
-  } else if (node.tagName === 'A') {
-    links.push([line, node.getAttribute('href'), node.textContent]);
-  } else if (node.id) {
-    anchors.push([line, node.id]);
-  }
-}
+const rows = [...listing.querySelectorAll('.line')].map((row) => [
+  Number(row.dataset.line), Number(row.dataset.at), row.dataset.gutter,
+  row.textContent.replace(/\\n$/, ''),
+  [...row.querySelectorAll('a')].map((a) => [a.getAttribute('href'), Number(a.dataset.line),
+                                             a.textContent, a.title])]);
+const value = (id) => document.getElementById(id).value;
 return {
   listing: listing.textContent,
-  gutter: document.getElementById('gutter').textContent,
+  text: listing.dataset.text || '', lines: Number(listing.dataset.lines || 0),
+  firstLine: listing.dataset.firstLine === undefined ? null : Number(listing.dataset.firstLine),
   error: document.getElementById('error').textContent,
-  offset: document.getElementById('offset').value,
-  length: document.getElementById('length').value,
+  status: document.getElementById('status').textContent,
+  offset: value('offset'), length: value('length'), origin: value('origin'),
   placeholder: document.getElementById('length').placeholder,
   hints: [document.getElementById('offset-hint').textContent,
           document.getElementById('length-hint').textContent],
-  links, anchors,
+  rows, hash: location.hash,
 };
 """
 
@@ -168,16 +214,25 @@ class Page:
         self.url = url
         self.origin = origin
 
-    def load(self):
-        self.driver.get(self.url)
+    def load(self, fragment=""):
+        # A fragment alone would not load the page again.
+        self.driver.get("about:blank")
+        self.driver.get(self.url + fragment)
 
-    def settle(self):
-        WebDriverWait(self.driver, 20).until(lambda d: d.execute_script(
-            "return document.getElementById('listing').getAttribute('aria-busy')") == "false")
+    def settle(self, seconds=20):
+        """Waits for #listing to be done, and fails where the page had an
+        unhandled error."""
+        try:
+            WebDriverWait(self.driver, seconds).until(lambda d: d.execute_script(
+                "return document.getElementById('listing').getAttribute('aria-busy')") == "false")
+        except TimeoutException:
+            raise Failure(f"#listing still busy after {seconds} s") from None
+        failures = self.driver.execute_script("return window.pageFailures")
+        check(not failures, f"the page failed: {failures}")
 
-    def pick(self, path):
+    def pick(self, path, seconds=20):
         self.driver.find_element(By.ID, "file").send_keys(str(path))
-        self.settle()
+        self.settle(seconds)
 
     def type(self, field, text):
         self.driver.execute_script(
@@ -185,8 +240,22 @@ class Page:
             "f.value = arguments[1]; f.dispatchEvent(new Event('input'));", field, text)
         self.settle()
 
+    def choose(self, field, value):
+        self.driver.execute_script(
+            "const f = document.getElementById(arguments[0]);"
+            "f.value = arguments[1]; f.dispatchEvent(new Event('change'));", field, value)
+        self.settle()
+
     def view(self):
         return self.driver.execute_script(VIEW_SCRIPT)
+
+    def has_analysis(self):
+        """Whether the module has the analysis, as the page found: the
+        traced view is there to choose."""
+        found = wait_for(self.driver, lambda d: d.execute_script(
+            "return document.getElementById('view').dataset.analysis"),
+            "the page never said whether its module has the analysis", 10)
+        return found == "yes"
 
 
 def atoi32(text):
@@ -196,38 +265,87 @@ def atoi32(text):
     return (value + 2**31) % 2**32 - 2**31
 
 
-def check_view(view, stretch):
-    """The gutter and the links of a listing of stretch that matches the
-    program's: each line's position and loaded bytes, a link at each address
-    that starts a line, and an anchor on each line linked to."""
-    text = view["listing"]
+@functools.lru_cache(maxsize=2)
+def expected_lines(text):
+    """A plain 8048 listing's lines, their positions, and the line that
+    starts at each position."""
     positions = line_starts(text)
-    rows = []
-    for index, at in enumerate(positions):
-        end = positions[index + 1] if index + 1 < len(positions) else len(stretch)
-        rows.append(f"{at:04X}  " + " ".join(f"{b:02X}" for b in stretch[at:end]))
-    check_same("the gutter", "".join(row + "\n" for row in rows), view["gutter"], positions)
+    return text.split("\n"), positions, {at: index for index, at in enumerate(positions)}
 
-    starts = set(positions)
-    lines = text.split("\n")
-    want_links, targets = [], set()
-    for index, line in enumerate(lines[:-1]):
-        match = ADDRESS.search(line)
-        if match and int(match[1], 16) in starts:
-            address = int(match[1], 16)
-            targets.add(address)
-            want_links.append([index, f"#L{address:04X}", f"${address:04X}"])
-    check_same("the links", "\n".join(map(str, want_links)), "\n".join(map(str, view["links"])))
-    index_of = {at: index for index, at in enumerate(positions)}
-    want_anchors = sorted([index_of[t], f"L{t:04X}"] for t in targets)
-    check(sorted(view["anchors"]) == want_anchors,
-          f"line anchors: {len(view['anchors'])} shown, {len(want_anchors)} expected")
+
+def check_rows(view, stretch, text, origin=0):
+    """The rows drawn of a plain 8048 listing of stretch that matches the
+    program's text: each row's position, its gutter (address from the origin
+    and the bytes loaded), its text, and a link where its jump goes to a
+    line of the stretch, to that line, with a title that names the bank."""
+    lines, positions, line_of = expected_lines(text)
+    starts = line_of
+    check(view["lines"] == len(positions), f"{view['lines']} lines, expected {len(positions)}")
+    for line, at, gutter, shown, links in view["rows"]:
+        check(0 <= line < len(positions), f"a row of line {line}, of {len(positions)}")
+        check(at == positions[line], f"line {line} at {at}, expected {positions[line]}")
+        end = positions[line + 1] if line + 1 < len(positions) else len(stretch)
+        want = f"{(origin + at) & 0xFFFF:04X}  " + " ".join(f"{b:02X}" for b in stretch[at:end])
+        check(gutter == want, f"line {line}'s gutter {gutter!r}, expected {want!r}")
+        check(shown == lines[line], f"line {line} shows {shown!r}, expected {lines[line]!r}")
+        target = link_target(stretch, positions, starts, lines, line)
+        if target is None:
+            check(links == [], f"line {line} ({shown!r}) links to {links}")
+            continue
+        check(len(links) == 1, f"line {line} ({shown!r}) has links {links}, expected one")
+        href, to, label, title = links[0]
+        check(href.endswith(f"L{target:04X}") and to == line_of[target],
+              f"line {line} ({shown!r}) links to {href} (line {to}), expected position "
+              f"${target:04X} (line {line_of[target]})")
+        check(shown.endswith(label), f"line {line}'s link text {label!r}")
+        address = (origin + target) & 0xFFFF
+        check(title.startswith(f"Go to ${address:04X}"), f"line {line}'s link title {title!r}")
+        if shown.startswith(("jmp", "call")):
+            check(f"in bank {(address >> 11) & 1}, this line's" in title,
+                  f"line {line}'s link title {title!r} does not name its bank")
 
 
 def random_file(rng, folder, name, size):
-    data = bytes(rng.getrandbits(8) for _ in range(size))
+    data = bytes(rng.getrandbits(8) for _ in range(size)) if size < MIB else rng.randbytes(size)
     (folder / name).write_bytes(data)
     return folder / name, data
+
+
+def wait_for(driver, condition, message, seconds=5):
+    """What condition returns, once it is true; a failure if it never is."""
+    try:
+        return WebDriverWait(driver, seconds).until(condition)
+    except TimeoutException:
+        raise Failure(message) from None
+
+
+def scroll_to_line(page, line):
+    """Scrolls the listing to a line as a script can, by the scroll bar's
+    fraction, and waits for its row to be drawn."""
+    driver = page.driver
+    driver.execute_script("""
+        const scroller = document.getElementById('scroller');
+        const lines = Number(document.getElementById('listing').dataset.lines);
+        scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) * arguments[0] / Math.max(1, lines - 1);
+        """, line)
+    wait_for(driver, lambda d: d.execute_script(
+        "return document.querySelector(`#listing .line[data-line='${arguments[0]}']`) !== null",
+        line), f"line {line} is not drawn after scrolling there", 10)
+
+
+def focused_row(driver):
+    return driver.execute_script(
+        "const row = document.activeElement.closest('.line');"
+        "return row && [Number(row.dataset.line), Number(row.dataset.at), row.textContent]")
+
+
+def row_on_screen(driver, line):
+    return driver.execute_script("""
+        const row = document.querySelector(`#listing .line[data-line='${arguments[0]}']`);
+        if (row === null) return false;
+        const box = row.getBoundingClientRect();
+        const frame = document.getElementById('scroller').getBoundingClientRect();
+        return box.top >= frame.top - 1 && box.bottom <= frame.bottom + 1;""", line)
 
 
 class Checks:
@@ -260,7 +378,8 @@ class Checks:
         check(view["error"] == err, f"#error of {what}: expected {err!r}, got {view['error']!r}")
         if out:
             start = atoi32(offset)
-            check_view(view, data[start:start + (atoi32(length) % 2**32)])
+            check(view["text"] == "whole", f"#listing of {what} says data-text={view['text']!r}")
+            check_rows(view, data[start:start + (atoi32(length) % 2**32)], out)
         return view
 
     def blinker(self):
@@ -273,9 +392,10 @@ class Checks:
         check(view["error"] == "", f"#error: {view['error']!r}")
         check(view["length"] == "" and view["placeholder"] == "208",
               f"#length: {view['length']!r}, placeholder {view['placeholder']!r}")
-        check_view(view, (ROOT / "examples" / "blinker.bin").read_bytes())
-        check(len(view["links"]) > 10, f"only {len(view['links'])} links in blinker.bin")
-        page.driver.save_screenshot(str(self.shots / "blinker.png"))
+        check_rows(view, (ROOT / "examples" / "blinker.bin").read_bytes(), want)
+        links = sum(len(row[4]) for row in view["rows"])
+        check(links > 10, f"only {links} links in blinker.bin")
+        page.driver.save_screenshot(str(self.shots / "plain.png"))
 
     def random_files(self):
         for size in (1, 2, 3, 255, 4096, 16384, 65535, 65536, 70000):
@@ -304,7 +424,8 @@ class Checks:
 
     def length_follows(self):
         """The length left of the file is #length's placeholder, never its
-        value: typed into, the field holds what was typed alone."""
+        value: typed into, the field holds what was typed alone. A new file
+        resets both fields: the offset to 0, the length to the rest."""
         page = self.page
         driver = page.driver
         path, data = random_file(self.rng, self.folder, "follow.bin", 300)
@@ -323,17 +444,22 @@ class Checks:
         # Emptied, the field lists the rest of the file again.
         out, _ = run_program(path.parent, path.name, "10", "290")
         check_same("the listing with an emptied length", out, page.view()["listing"])
+        page.type("length", "7")
         other, _ = random_file(self.rng, self.folder, "follow-2.bin", 50)
         page.pick(other)
         view = page.view()
-        check(view["placeholder"] == "40", "the length does not follow a new file")
+        check((view["offset"], view["length"], view["placeholder"]) == ("0", "", "50"),
+              f"a new file keeps offset {view['offset']!r}, length {view['length']!r}, "
+              f"placeholder {view['placeholder']!r}")
+        out, _ = run_program(other.parent, other.name, "0", "50")
+        check_same("the listing of a new file", out, view["listing"])
         # Clicked into and typed, as a person does, the length is what was typed.
         page.pick(path)
         driver.find_element(By.ID, "length").click()
         driver.find_element(By.ID, "length").send_keys("100")
         page.settle()
         view = page.view()
-        out, _ = run_program(path.parent, path.name, "10", "100")
+        out, _ = run_program(path.parent, path.name, "0", "100")
         check(view["length"] == "100", f"typed 100, the length holds {view['length']!r}")
         check_same("the listing of 100 bytes typed", out, view["listing"])
 
@@ -375,111 +501,448 @@ class Checks:
         picked = page.driver.execute_script("return document.getElementById('file').files[0].name")
         check(picked == path.name, f"#file holds {picked!r}")
 
+    def saved(self, downloads, name, size):
+        """The file the browser saved, once it has all of it."""
+        saved = downloads / name
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and (not saved.exists() or saved.stat().st_size < size):
+            time.sleep(0.05)
+        check(saved.exists(), f"no {name} in {downloads}: {os.listdir(downloads)}")
+        return saved
+
     def download_and_copy(self, downloads):
+        """Download and Copy give the whole exact text, and the page says the
+        name that the file was saved as: a leading dot dropped, as the
+        browser drops it."""
         page = self.page
+        driver = page.driver
         page.load()
         page.pick(ROOT / "examples" / "blinker.bin")
         want = (ROOT / "examples" / "blinker.lst").read_text()
-        page.driver.find_element(By.ID, "download").click()
-        saved = downloads / "blinker.asm"
-        # The browser may show the file under its name before it has
-        # written all of it: wait for the whole size, then compare.
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and (
-                not saved.exists() or saved.stat().st_size < len(want.encode())):
-            time.sleep(0.05)
-        check(saved.exists(), f"no blinker.asm in {downloads}: {os.listdir(downloads)}")
-        check_same("blinker.asm", want, saved.read_text())
+        driver.find_element(By.ID, "download").click()
+        check_same("blinker.asm", want, self.saved(downloads, "blinker.asm", len(want)).read_text())
+        check(page.view()["status"] == "Saved as blinker.asm.", f"status {page.view()['status']!r}")
         grant = {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]}
         if page.origin is not None:
             grant["origin"] = page.origin
-        page.driver.execute_cdp_cmd("Browser.grantPermissions", grant)
-        page.driver.find_element(By.ID, "copy").click()
-        copied = page.driver.execute_async_script(
+        driver.execute_cdp_cmd("Browser.grantPermissions", grant)
+        driver.find_element(By.ID, "copy").click()
+        copied = driver.execute_async_script(
             "navigator.clipboard.readText().then(arguments[0], e => arguments[0]('error: ' + e))")
         check_same("the clipboard", want, copied)
+        # Past 1 MiB the page holds only the rows in view: both come from the worker.
+        path, data = random_file(self.rng, self.folder, ".hidden", WHOLE_TEXT + 4096)
+        page.pick(path)
+        out, _ = run_program(path.parent, path.name, "0", str(len(data)))
+        driver.find_element(By.ID, "download").click()
+        wait_for(driver, lambda d: "Saved as" in page.view()["status"], "nothing saved")
+        status = page.view()["status"]
+        check(status == "Saved as hidden.asm.", f"status {status!r}")
+        check_same("hidden.asm", out, self.saved(downloads, "hidden.asm", len(out)).read_text())
+        driver.find_element(By.ID, "copy").click()
+        wait_for(driver, lambda d: "Copied" in page.view()["status"], "nothing copied", 20)
+        copied = driver.execute_async_script(
+            "navigator.clipboard.readText().then(arguments[0], e => arguments[0]('error: ' + e))")
+        check_same("the clipboard past 1 MiB", out, copied)
 
     def keyboard(self):
+        """The fields in order, then the listing as one Tab stop: its
+        current row, which the arrow keys move; Right reaches a row's link,
+        Enter follows it to the line it names, on screen and focused."""
         page = self.page
         driver = page.driver
         page.load()
         page.pick(ROOT / "examples" / "blinker.bin")
         driver.execute_script("document.activeElement.blur()")
         order = []
-        for _ in range(5):
+        for _ in range(12):
             ActionChains(driver).send_keys(Keys.TAB).perform()
-            order.append(driver.switch_to.active_element.get_attribute("id"))
-        check(order == ["file", "offset", "length", "download", "copy"], f"tab order {order}")
-        # Typed, the offset changes the listing at once.
+            element = driver.switch_to.active_element
+            order.append(element.get_attribute("id") or element.get_attribute("class")
+                         or element.tag_name)
+        want = ["file", "offset", "length", "chip", "origin", "view", "download", "copy",
+                "goto", "button", "line"]
+        check(order[:11] == want and order[11] != "line", f"tab order {order}")
+        stops = driver.execute_script(
+            "return [...document.querySelectorAll('#listing a, #listing [tabindex]')]"
+            ".filter((e) => e.tabIndex >= 0).length")
+        check(stops == 1, f"{stops} Tab stops in the listing")
+        # Typed, the offset changes the listing.
         driver.find_element(By.ID, "offset").send_keys(Keys.BACKSPACE, "1", "6")
         page.settle()
         out, _ = run_program(ROOT / "examples", "blinker.bin", "16", "192")
         check_same("the listing from offset 16 typed", out, page.view()["listing"])
-        # Enter on a link goes to its line.
-        link = driver.find_element(By.CSS_SELECTOR, "#listing a")
-        href = link.get_attribute("href").split("#")[1]
-        link.send_keys(Keys.ENTER)
-        WebDriverWait(driver, 5).until(lambda d: d.execute_script("return location.hash") == "#" + href)
-        on_screen = driver.execute_script(
-            "const r = document.querySelector(':target').getBoundingClientRect();"
-            "return r.top >= 0 && r.bottom <= innerHeight")
-        check(on_screen, f"line {href} is not on screen after its link")
+        # Into the listing, down four lines, then along to the link, and Enter.
+        driver.find_element(By.ID, "goto").click()
+        ActionChains(driver).send_keys(Keys.TAB, Keys.TAB).perform()
+        check(focused_row(driver)[0] == 0, f"Tab into the listing is at {focused_row(driver)}")
+        lines = out.split("\n")
+        linked = next(row[0] for row in page.view()["rows"] if row[4])
+        ActionChains(driver).send_keys(*[Keys.ARROW_DOWN] * linked).perform()
+        check(focused_row(driver)[0] == linked, f"down {linked} lines is {focused_row(driver)}")
+        ActionChains(driver).send_keys(Keys.ARROW_RIGHT).perform()
+        link = driver.switch_to.active_element
+        check(link.tag_name == "a", f"Right goes to {link.tag_name}")
+        to = int(link.get_attribute("data-line"))
+        ActionChains(driver).send_keys(Keys.ENTER).perform()
+        wait_for(driver, lambda d: focused_row(d) is not None and focused_row(d)[0] == to,
+                 f"Enter on the link does not reach line {to}: {focused_row(driver)}")
+        check(row_on_screen(driver, to), f"line {to} is not on screen after its link")
+        check(driver.execute_script("return location.hash").endswith(link.get_attribute("href")[-5:]),
+              "the fragment does not name the line gone to")
+        # Back goes back to where the link was followed from.
+        driver.back()
+        wait_for(driver, lambda d: row_on_screen(d, linked), "Back does not show the link's line")
+        ActionChains(driver).send_keys(Keys.END).perform()
+        check(focused_row(driver)[0] == len(lines) - 2, f"End is at {focused_row(driver)}")
 
-    def phone_width_and_dark_mode(self):
+    def screen_reader(self):
+        """A row is read as one thing: its address and bytes, then its line,
+        once each, the gutter not apart from its line."""
         page = self.page
         driver = page.driver
-        driver.set_window_size(360, 740)
-        try:
-            page.load()
-            page.pick(ROOT / "examples" / "blinker.bin")
-            width = driver.execute_script("return document.documentElement.scrollWidth")
-            check(width <= driver.execute_script("return innerWidth"),
-                  f"the page is {width} px wide at 360")
-            driver.save_screenshot(str(self.shots / "blinker-360.png"))
-        finally:
-            driver.set_window_size(900, 860)
-        background = "return getComputedStyle(document.body).backgroundColor"
-        light = driver.execute_script(background)
-        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-            "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
-        try:
-            dark = driver.execute_script(background)
-            driver.save_screenshot(str(self.shots / "blinker-dark.png"))
-        finally:
-            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
-        level = lambda color: sum(int(v) for v in re.findall(r"\d+", color)[:3])
-        check(level(dark) < 150 < level(light), f"light {light}, dark {dark}")
+        page.load()
+        page.pick(ROOT / "examples" / "blinker.bin")
+        driver.execute_script("document.querySelector('#listing .line').focus()")
+        tree = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+        name = lambda node: node.get("name", {}).get("value", "")
+        focused = [node for node in tree if node.get("role", {}).get("value") != "RootWebArea"
+                   and any(p["name"] == "focused" and p["value"]["value"]
+                           for p in node.get("properties", []))]
+        check(len(focused) == 1 and name(focused[0]).strip() == "0000 04 10 jmp $0010",
+              f"the first row, focused, reads as {[name(node) for node in focused]}")
+        gutters = [node for node in tree if node.get("role", {}).get("value") == "StaticText"
+                   and "0000 04 10" in name(node)]
+        check(len(gutters) == 1, f"the first row's gutter is read {len(gutters)} times")
 
-    def aligned(self):
-        """Deep in a 64 KiB listing, where chunks are laid out only near the
-        screen, the gutter row level with a line gone to is its own: at once
-        when a link is followed, since the page draws the rows before it
-        scrolls there, and once they are drawn when the address is set."""
+    def chips_and_origin(self):
+        """The chips' lists, from a table written by hand from each chip's
+        instruction summary; at origin $0800, however it is typed, the
+        gutter's addresses and the jumps, each link to the line in the bank
+        of its own line."""
         page = self.page
-        driver = page.driver
-        path, _ = random_file(self.rng, self.folder, "aligned.bin", 65536)
+        path = self.folder / "chips.bin"
+        path.write_bytes(bytes(CHIP_BYTES))
         page.load()
         page.pick(path)
-        ids = driver.execute_script(
-            "return [...document.querySelectorAll('#listing .line')].map((e) => e.id)")
-        check(len(ids) > 100, f"only {len(ids)} linked lines")
-        targets = (ids[len(ids) // 2], ids[-1], ids[1])
-        # The link followed and the row read in one script, with no frame
-        # between them in which the browser could lay out the rows itself.
-        for target in targets:
-            row = driver.execute_script(
-                "document.querySelector(`#listing a[href='#${arguments[0]}']`).click();"
-                + ROW_BESIDE, target)
-            check(row is not None and row.startswith(target[1:] + "  "),
-                  f"beside line {target[1:]}, just gone to, the gutter shows {row!r}")
-        for target in targets:
-            driver.execute_script("location.hash = arguments[0]", target)
-            row = wait_for(driver, lambda d: d.execute_script(ROW_BESIDE),
-                           f"no gutter row beside line {target[1:]} gone to by its address")
-            check(row.startswith(target[1:] + "  "),
-                  f"beside line {target[1:]}, gone to by its address, the gutter shows {row!r}")
+        for chip, want in CHIP_LINES:
+            page.choose("chip", chip)
+            view = page.view()
+            check_same(f"chip {chip}'s listing", "".join(line + "\n" for line in want),
+                       view["listing"])
+        page.choose("chip", "0")
+        path = self.folder / "origin.bin"
+        path.write_bytes(bytes(ORIGIN_BYTES))
+        page.pick(path)
+        for typed in ("$0800", "0x800", "2048"):
+            page.type("origin", typed)
+            view = page.view()
+            check_same(f"the listing at origin {typed}", ORIGIN_TEXT, view["listing"])
+            got = [(row[2], row[4][0][1] if row[4] else None, row[4][0][3] if row[4] else None)
+                   for row in view["rows"]]
+            check(got == ORIGIN_ROWS, f"rows at origin {typed}: {got}")
+        for typed, message in (("$10000", "Origin “$10000” is no address"),
+                               ("0800h", "Origin “0800h” is no address")):
+            page.type("origin", typed)
+            view = page.view()
+            check(view["error"].startswith(message) and view["lines"] == 0,
+                  f"origin {typed!r}: #error {view['error']!r}")
+        page.type("origin", "")
+        check(page.view()["error"] == "", "an emptied origin keeps its message")
+
+    def windowed(self):
+        """Up to 1 MiB #listing holds the whole text, however it is scrolled
+        while the page makes it; a listing past 1 MiB holds the rows in
+        view, says so, and still reaches every line: by scrolling, by the
+        keyboard and by an address."""
+        page = self.page
+        driver = page.driver
+        path, data = random_file(self.rng, self.folder, "whole.bin", WHOLE_TEXT)
+        out, _ = run_program(path.parent, path.name, "0", str(len(data)))
+        page.load()
+        # From its first rows until it is done, the listing is scrolled a
+        # frame at a time, from its end back.
+        driver.execute_script("""
+            window.scrolledFrames = 0;
+            const scroller = document.getElementById('scroller');
+            const listing = document.getElementById('listing');
+            const step = () => {
+              if (listing.querySelector('.line') !== null) {
+                if (listing.getAttribute('aria-busy') === 'false') return;
+                const place = 1 - (window.scrolledFrames++ % 10) / 10;
+                scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) * place;
+              }
+              requestAnimationFrame(step);
+            };
+            step();""")
+        driver.find_element(By.ID, "file").send_keys(str(path))
+        page.settle()
+        frames = driver.execute_script("return window.scrolledFrames")
+        check(frames > 1, f"1 MiB was done {frames} frames after its first rows")
+        view = page.view()
+        check(view["text"] == "whole", f"1 MiB: data-text={view['text']!r}")
+        check_same("the whole text of 1 MiB, scrolled while it was made", out, view["listing"])
+        check_rows(view, data, out)
+        path, data = random_file(self.rng, self.folder, "window.bin", 3 * MIB)
+        out, _ = run_program(path.parent, path.name, "0", str(len(data)))
+        page.load()
+        page.pick(path)
+        view = page.view()
+        lines = out.split("\n")[:-1]
+        check(view["text"] == "window" and view["lines"] == len(lines),
+              f"data-text {view['text']!r}, {view['lines']} lines of {len(lines)}")
+        check(len(view["rows"]) < 1000, f"{len(view['rows'])} rows drawn")
+        check(view["listing"] == "".join(row[3] + "\n" for row in view["rows"]),
+              "#listing holds more than its rows")
+        positions = expected_lines(out)[1]
+        for line in (len(lines) // 2, len(lines) - 1, 5):
+            scroll_to_line(page, line)
+            view = page.view()
+            check(view["firstLine"] == view["rows"][0][0], f"data-first-line {view['firstLine']}")
+            check_rows(view, data, out)
+            check(row_on_screen(driver, line), f"line {line} is not on screen after scrolling")
+        # The keyboard's End, then an address past 64 KiB from there back.
+        driver.execute_script("document.querySelector('#listing .line[tabindex=\"0\"]').focus()")
+        ActionChains(driver).send_keys(Keys.END).perform()
+        wait_for(driver, lambda d: focused_row(d) and focused_row(d)[0] == len(lines) - 1,
+                 f"End does not reach the last line: {focused_row(driver)}")
+        check(focused_row(driver)[2] == lines[-1] + "\n", f"the last line {focused_row(driver)}")
+        check(row_on_screen(driver, len(lines) - 1), "the last line is not on screen")
+        for address, position in (("$0123", 0x0123), ("0x8000", 0x8000)):
+            driver.execute_script("document.getElementById('scroller').scrollTop = 0")
+            gotoField = driver.find_element(By.ID, "goto")
+            gotoField.clear()
+            gotoField.send_keys(address, Keys.ENTER)
+            line = next(i for i, at in enumerate(positions) if at >= position)
+            if positions[line] > position:
+                line -= 1
+            wait_for(driver, lambda d: focused_row(d) and focused_row(d)[0] == line,
+                     f"going to {address} reaches {focused_row(driver)}, not line {line}")
+            check(row_on_screen(driver, line), f"line {line} is not on screen")
+
+    def failures(self):
+        """Each way a stretch could fail before: in #error, with aria-busy
+        ended and the page still usable, and a large stretch of zeros listed
+        whole."""
+        page = self.page
+        driver = page.driver
+        zeros = self.folder / "zeros.bin"
+        with open(zeros, "wb") as out:
+            out.truncate(64 * MIB)
+        page.load()
+        for length in (16 * MIB, 64 * MIB):
+            if length == 16 * MIB:
+                page.pick(zeros, 60)
+            page.type("length", str(length))
+            page.settle(120)
+            view = page.view()
+            check(view["error"] == "" and view["lines"] == length,
+                  f"{length} zeros: {view['lines']} lines, #error {view['error']!r}")
+        driver.execute_script("document.querySelector('#listing .line[tabindex=\"0\"]').focus()")
+        ActionChains(driver).send_keys(Keys.END).perform()
+        wait_for(driver, lambda d: focused_row(d) and focused_row(d)[0] == 64 * MIB - 1,
+                 "End does not reach the last of 64 MiB of zeros")
+        # Larger than the module can hold: the program's message.
+        large = self.folder / "large.bin"
+        with open(large, "wb") as out:
+            out.truncate(3 * 1024 * MIB)
+        page.pick(large, 60)
+        for length in ("", "2100000000", "3000000000"):
+            page.type("length", length)
+            view = page.view()
+            want = int(length or 3 * 1024 * MIB) % 2**32
+            check(view["error"] == f"Couldn't malloc {want} bytes: Cannot allocate memory\n"
+                  and view["lines"] == 0, f"length {length!r}: #error {view['error']!r}")
+        # Still usable: a small stretch of it lists.
+        page.type("length", "16")
+        out, _ = run_program(large.parent, large.name, "0", "16")
+        check_same("16 bytes after a failure", out, page.view()["listing"])
+        # A file that the browser can no longer read.
+        path, _ = random_file(self.rng, self.folder, "gone.bin", 4096)
+        page.pick(path)
+        path.unlink()
+        page.type("offset", "1")
+        view = page.view()
+        check(view["error"].startswith("Couldn't read 4095 bytes from gone.bin: ")
+              and view["lines"] == 0, f"a file gone: #error {view['error']!r}")
+        sparse = self.folder / "gone-large.bin"
+        with open(sparse, "wb") as out:
+            out.truncate(300 * MIB)
+        page.pick(sparse, 60)
+        sparse.unlink()
+        page.type("offset", "1")
+        view = page.view()
+        check(view["error"].startswith("gone-large.bin is too large for the page")
+              and "quolvert gone-large.bin 1 314572799" in view["error"],
+              f"a large file gone: #error {view['error']!r}")
+        # Superseded: a newer pick while a large one lists.
+        page.load()
+        driver.find_element(By.ID, "file").send_keys(str(zeros))
+        page.pick(ROOT / "examples" / "blinker.bin")
+        check_same("blinker.bin picked over 64 MiB", (ROOT / "examples" / "blinker.lst").read_text(),
+                   page.view()["listing"])
+
+    def traced(self, downloads):
+        """The traced view of blinker.bin: labels, vectors named, data as
+        .db rows, links to labels and from cross-references, the map, hints
+        kept in the fragment, and Download the annotated listing."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        if not page.has_analysis():
+            raise Skipped("the module has no analysis")
+        page.pick(ROOT / "examples" / "blinker.bin")
+        page.choose("view", "traced")
+        view = page.view()
+        check(view["hash"] == "#traced", f"the fragment is {view['hash']!r}")
+        rows = {row[1]: row for row in view["rows"]}
+        texts = [row[3] for row in view["rows"]]
+        check(texts[0].strip() == ".org $0000", f"the first row {texts[0]!r}")
+        reset = rows[0]
+        check(reset[3].startswith("L0000:  jmp  L0010") and "reset" in reset[3],
+              f"the reset row {reset[3]!r}")
+        check(any(t.strip().startswith(".db $00") for t in texts), "no .db row")
+        check(any("interrupt" in t for t in texts) and any("timer" in t for t in texts),
+              "the vectors are not named")
+        # The reset's jump links to L0010, whose comment links back.
+        href, to, label, title = reset[4][0]
+        check(label == "L0010" and href.endswith("L0010"), f"the reset's link {reset[4][0]}")
+        driver.execute_script("document.querySelector(`#listing a[data-line='${arguments[0]}']`)"
+                              ".click()", to)
+        wait_for(driver, lambda d: focused_row(d) and focused_row(d)[1] == 0x10,
+                 f"the link to L0010 goes to {focused_row(driver)}")
+        back = [a for row in page.view()["rows"] if row[1] == 0x10 for a in row[4]]
+        check(any(a[2] == "$0000" for a in back), f"L0010's cross-references {back}")
+        drawn = driver.execute_script("""
+            const map = document.getElementById('map');
+            return [map.width, map.getAttribute('aria-label')]""")
+        check(drawn[0] > 100 and "% code" in drawn[1], f"the map {drawn}")
+        # A click on the map's far right goes to the end of the image.
+        driver.execute_script("""
+            const map = document.getElementById('map');
+            const box = map.getBoundingClientRect();
+            map.dispatchEvent(new MouseEvent('click', { clientX: box.right - 1,
+              clientY: box.top + 2, bubbles: true }));""")
+        wait_for(driver, lambda d: d.execute_script(
+            "const t = document.querySelector('#listing .line.target');"
+            "return t && Number(t.dataset.at) >= 200"), "a click on the map's end goes nowhere")
+        driver.save_screenshot(str(self.shots / "traced.png"))
+        # Download: the annotated listing, as quolvert_annotate writes it.
+        (downloads / "blinker.asm").unlink(missing_ok=True)
+        driver.find_element(By.ID, "download").click()
+        saved = self.saved(downloads, "blinker.asm", 100)
+        annotated = saved.read_text()
+        check(annotated.startswith("        .org $0000\nL0000:  jmp  L0010"),
+              f"the annotated listing starts {annotated[:60]!r}")
+        known = ROOT / "examples" / "blinker.asm"
+        if known.exists():
+            check_same("the annotated listing", known.read_text(), annotated)
+        # Hints: kept in the fragment, and read back from it on a load.
+        page.type("entries", "$0050")
+        page.type("data", "$0056-$005F")
+        view = page.view()
+        check(view["hash"] == "#traced&entries=$0050&data=$0056-$005F&L0010",
+              f"the fragment with hints and the line gone to {view['hash']!r}")
+        page.load(view["hash"])
+        page.pick(ROOT / "examples" / "blinker.bin")
+        fields = driver.execute_script(
+            "return ['view', 'entries', 'data'].map((id) => document.getElementById(id).value)")
+        check(fields == ["traced", "$0050", "$0056-$005F"], f"fields from the fragment {fields}")
+        texts = [row[3] for row in page.view()["rows"]]
+        check(any(t.startswith("L0050:") and "entry given" in t for t in texts),
+              "the entry given has no label")
+        page.type("entries", "$zz")
+        check(page.view()["error"].startswith("Entry “$zz” is no address"),
+              f"a bad entry: {page.view()['error']!r}")
+
+    def appearance(self, axe):
+        """Screenshots, plain and traced, light and dark and at 360 px, no
+        sideways scrolling at phone width, and axe-core's findings in each:
+        none, and nothing to review."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        views = ["plain"] + (["traced"] if page.has_analysis() else [])
+        findings = []
+        for view in views:
+            for scheme in ("light", "dark"):
+                driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                try:
+                    page.load()
+                    page.pick(ROOT / "examples" / "blinker.bin")
+                    page.choose("view", view)
+                    level = driver.execute_script(
+                        "return getComputedStyle(document.body).backgroundColor")
+                    level = sum(int(v) for v in re.findall(r"\d+", level)[:3])
+                    check((level < 150) == (scheme == "dark"), f"{scheme}: background {level}")
+                    driver.set_window_size(900, 1150)
+                    driver.save_screenshot(str(self.shots / f"{view}-{scheme}.png"))
+                    driver.set_window_size(900, 860)
+                    result = run_axe(driver, axe)
+                    findings.append(f"{view} {scheme}: {len(result['violations'])} violations, "
+                                    f"{len(result['incomplete'])} to review, "
+                                    f"{result['passes']} rules passed")
+                    check(not result["violations"] and not result["incomplete"],
+                          f"axe-core in the {view} view, {scheme}: {result}")
+                finally:
+                    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+            driver.set_window_size(360, 740)
+            try:
+                page.load()
+                page.pick(ROOT / "examples" / "blinker.bin")
+                page.choose("view", view)
+                width = driver.execute_script("return document.documentElement.scrollWidth")
+                check(width <= driver.execute_script("return innerWidth"),
+                      f"the {view} page is {width} px wide at 360")
+                driver.execute_script("document.getElementById('result').scrollIntoView()")
+                driver.save_screenshot(str(self.shots / f"{view}-360.png"))
+            finally:
+                driver.set_window_size(900, 860)
+        for line in findings:
+            print(f"     axe-core {line}")
 
 
+def run_axe(driver, source):
+    driver.execute_script(source + "\nwindow.axe = axe;")
+    result = driver.execute_async_script("""
+        const done = arguments[0];
+        axe.run(document).then((r) => done({
+          violations: r.violations.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' ')).slice(0, 3)]),
+          incomplete: r.incomplete.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' ')).slice(0, 3)]),
+          passes: r.passes.length,
+        }), (e) => done({ error: String(e) }));""")
+    check("error" not in result, f"axe-core failed: {result.get('error')}")
+    return result
+
+
+# Bytes that each chip reads its own way, and the lines each chip's list
+# gives them, from the chips' instruction summaries: the UPI-41's data bus
+# buffer, the 8021's port 0, the 8022's A/D converter and reti.
+CHIP_BYTES = [0x02, 0x22, 0x86, 0x10, 0x08, 0x90, 0x80, 0x85, 0x93, 0x00]
+CHIP_LINES = [
+    ("0", ["outl bus,a", ".db   0x22", "jni  $0010", "ins  a,bus", "movx @r0,a", "movx a,@r0",
+           "clr  f0", "retr", "nop"]),
+    ("1", ["out  dbb,a", "in   a,dbb", "jobf $0010", ".db   0x08", "mov  sts,a", ".db   0x80",
+           "clr  f0", "retr", "nop"]),
+    ("2", [".db   0x02", ".db   0x22", ".db   0x86", "inc  @r0", "in   a,p0", "outl p0,a",
+           ".db   0x80", ".db   0x85", ".db   0x93", "nop"]),
+    ("3", [".db   0x02", ".db   0x22", ".db   0x86", "inc  @r0", "in   a,p0", "outl p0,a", "rad",
+           "sel  an0", "reti", "nop"]),
+]
+# At origin $0800, bank 1: jmp and call take bit 11 from their own line's
+# address, a conditional jump stays in its page; the gutter, and for each
+# line the line its link goes to and the link's title.
+ORIGIN_BYTES = [0x04, 0x06, 0x14, 0x08, 0x96, 0x0A, 0x00, 0x00, 0x83, 0x00, 0xE5, 0x04, 0x00]
+ORIGIN_TEXT = "".join(line + "\n" for line in [
+    "jmp  $0006", "call $0008", "jnz  $080A", "nop", "nop", "ret", "nop", "sel  mb0", "jmp  $0000"])
+BANK_1 = ", in bank 1, this line's: the plain view does not follow sel mb"
+ORIGIN_ROWS = [
+    ("0800  04 06", 3, "Go to $0806" + BANK_1), ("0802  14 08", 5, "Go to $0808" + BANK_1),
+    ("0804  96 0A", 7, "Go to $080A"), ("0806  00", None, None), ("0807  00", None, None),
+    ("0808  83", None, None), ("0809  00", None, None), ("080A  E5", None, None),
+    ("080B  04 00", 0, "Go to $0800" + BANK_1),
+]
 # Hints for blinker.bin's 208 bytes, written out by hand: offset, length,
 # and the hints beside the offset and beside the length ("" for none).
 DECIMAL = "numbers here are decimal byte counts"
@@ -513,23 +976,15 @@ HINTS = [
 ]
 
 
-def wait_for(driver, condition, message, seconds=5):
-    """What condition returns, once it is true; a failure if it never is."""
-    try:
-        return WebDriverWait(driver, seconds).until(condition)
-    except TimeoutException:
-        raise Failure(message) from None
-
-
 def site_size():
     size = sum(f.stat().st_size for f in SITE.rglob("*") if f.is_file())
-    print(f"site: {size} bytes ({size / 1024:.1f} KiB) in {SITE.relative_to(ROOT)}")
+    print(f"     site: {size} bytes ({size / 1024:.1f} KiB) in {SITE}")
     check(size <= SITE_LIMIT, f"the site is {size} bytes, over {SITE_LIMIT}")
 
 
 def single_file_size():
     size = SINGLE_FILE.stat().st_size
-    print(f"single file: {size} bytes ({size / 1024:.1f} KiB) in {SINGLE_FILE.relative_to(ROOT)}")
+    print(f"     single file: {size} bytes ({size / 1024:.1f} KiB) in {SINGLE_FILE}")
     check(size <= SINGLE_FILE_LIMIT, f"quolvert.html is {size} bytes, over {SINGLE_FILE_LIMIT}")
 
 
@@ -544,63 +999,154 @@ def folder_from_a_file(driver):
     driver.save_screenshot(str(WORK / "folder" / "folder-from-a-file.png"))
 
 
-# The gutter row level with the middle of the line gone to, or null where
-# there is no such line or no row is drawn there.
-ROW_BESIDE = """
-const target = document.querySelector(':target');
-if (target === null) return null;
-const line = target.getBoundingClientRect();
-const gutter = document.getElementById('gutter').getBoundingClientRect();
-const caret = document.caretRangeFromPoint(gutter.left + 20, (line.top + line.bottom) / 2);
-if (caret === null || caret.startContainer.nodeType !== Node.TEXT_NODE) return null;
-const text = caret.startContainer.data;
-const start = text.lastIndexOf('\\n', caret.startOffset - 1) + 1;
-return text.slice(start, text.indexOf('\\n', start));
-"""
-
-
-# From the change event of a pick: when the frame that shows the listing has
-# been drawn, and when its links are all in (#listing no longer busy).
+# From the change event of a pick: when the frame that shows the first rows
+# has been drawn, and when #listing is no longer busy.
 PICK_TIMER = """
 window.pickTimes = [];
 document.addEventListener('change', (event) => {
+  if (event.target.id !== 'file') return;
   const listing = document.getElementById('listing');
-  const times = {};
+  const times = { start: event.timeStamp };
   const since = () => performance.now() - event.timeStamp;
-  const observer = new MutationObserver((records) => {
-    const replaced = records.some((record) => record.type === 'childList');
-    if (times.shown === undefined && replaced && listing.textContent !== '') {
+  const observer = new MutationObserver(() => {
+    if (times.shown === undefined && listing.querySelector('.line') !== null) {
       times.shown = null;
       requestAnimationFrame(() => setTimeout(() => { times.shown = since(); }));
     }
-    if (listing.getAttribute('aria-busy') === 'false') {
+    if (times.shown !== undefined && listing.getAttribute('aria-busy') === 'false') {
       observer.disconnect();
-      times.linked = since();
+      times.done = since();
       window.pickTimes.push(times);
     }
   });
-  observer.observe(listing, { attributes: true, childList: true });
+  observer.observe(listing, { attributes: true, childList: true, subtree: true });
 }, true);
 """
 
 
-def benchmark(form, page, rng, folder):
-    """Picking a 64 KiB file to the listing drawn, in the page's own clock."""
-    files = [random_file(rng, folder, f"bench-{i}.bin", 65536)[0] for i in range(2)]
-    page.load()
-    page.driver.execute_script(PICK_TIMER)
-    runs = 11
+def timed_picks(page, files, runs, seconds=20):
+    """Picks the files in turn; for each pick, the first rows' time, the
+    time to done, and the longest task of the main thread from the pick."""
+    driver = page.driver
+    driver.execute_script(PICK_TIMER)
+    results = []
     for run in range(runs):
-        page.pick(files[run % 2])
-        WebDriverWait(page.driver, 20).until(lambda d: d.execute_script(
-            "return window.pickTimes.length > arguments[0] && window.pickTimes[arguments[0]].shown",
-            run))
-    times = page.driver.execute_script("return window.pickTimes")
-    shown = [t["shown"] for t in times]
-    linked = [t["linked"] for t in times]
-    print(f"{form} benchmark: 64 KiB file picked to listing shown: median {statistics.median(shown[1:]):.1f} ms "
-          f"over {runs - 1} picks, first pick {shown[0]:.1f} ms (target: under 150 ms); "
-          f"all links in: median {statistics.median(linked[1:]):.1f} ms")
+        page.pick(files[run % len(files)], seconds)
+        times = wait_for(driver, lambda d: d.execute_script(
+            "const t = window.pickTimes[arguments[0]];"
+            "return t && typeof t.shown === 'number' && t", run),
+            "a pick's times never came", seconds)
+        time.sleep(0.1)
+        tasks = driver.execute_script(
+            "return window.longTasks.filter(([start]) => start >= arguments[0])"
+            ".map(([, duration]) => duration)", times["start"])
+        results.append((times["shown"], times["done"], max(tasks, default=0)))
+        driver.execute_script("window.longTasks = []")
+    return results
+
+
+def renderer_memory(driver):
+    """The resident memory of the browser's renderers, in bytes."""
+    parents, renderers = {}, []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = Path(f"/proc/{entry}/stat").read_text()
+            parents[int(entry)] = int(stat.rsplit(")", 1)[1].split()[1])
+            if b"--type=renderer" in Path(f"/proc/{entry}/cmdline").read_bytes():
+                renderers.append(int(entry))
+        except OSError:
+            continue
+    root = driver.service.process.pid
+    total = 0
+    for pid in renderers:
+        ancestor = pid
+        while ancestor in parents and ancestor != root:
+            ancestor = parents[ancestor]
+        if ancestor != root:
+            continue
+        for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+            if line.startswith("VmRSS:"):
+                total += int(line.split()[1]) * 1024
+    return total
+
+
+def figure(name, value, target, unit="ms"):
+    verdict = "within" if value <= target else "PAST"
+    print(f"     {name}: {value:.0f} {unit} ({verdict} its target of {target} {unit})")
+
+
+def longest_task(name, tasks, target):
+    """The browser reports the main thread's tasks over 50 ms alone."""
+    if not tasks or max(tasks) == 0:
+        print(f"     {name}: none over 50 ms (within its target of {target} ms)")
+    else:
+        figure(name, max(tasks), target)
+
+
+def performance(form, url, origin, rng, folder, downloads):
+    """The page's targets, measured in its own clock, in a browser of their
+    own: 64 KiB and 16 MiB picked to first rows, the longest task on the
+    main thread, the renderer's memory, the last line of 16 MiB reached; the
+    traced view of 64 KiB to first rows."""
+    driver = start_browser(downloads)
+    try:
+        measure(form, Page(driver, url, origin), rng, folder)
+    finally:
+        driver.quit()
+
+
+def measure(form, page, rng, folder):
+    driver = page.driver
+    small = [random_file(rng, folder, f"bench-{i}.bin", 65536)[0] for i in range(2)]
+    page.load()
+    runs = timed_picks(page, small, 11)[1:]
+    figure(f"{form} 64 KiB: first rows, median of {len(runs)} picks",
+           statistics.median(r[0] for r in runs), 50)
+    longest_task(f"{form} 64 KiB: longest task of the main thread", [r[2] for r in runs], 50)
+    big, data = random_file(rng, folder, "bench-16m.bin", 16 * MIB)
+    out, _ = run_program(folder, big.name, "0", str(len(data)))
+    last = out[out.rindex("\n", 0, len(out) - 1) + 1:]
+    del out
+    page.load()
+    before = renderer_memory(driver)
+    peak = [before]
+    running = [True]
+
+    def watch():
+        while running[0]:
+            peak[0] = max(peak[0], renderer_memory(driver))
+            time.sleep(0.05)
+
+    watcher = threading.Thread(target=watch)
+    watcher.start()
+    try:
+        runs = timed_picks(page, [big], 1, 120)
+        driver.execute_script("document.querySelector('#listing .line[tabindex=\"0\"]').focus()")
+        ActionChains(driver).send_keys(Keys.END).perform()
+        lines = page.view()["lines"]
+        reached = wait_for(driver, lambda d: focused_row(d) and focused_row(d)[0] == lines - 1
+                           and focused_row(d), "the last line of 16 MiB is not reached", 20)
+    finally:
+        running[0] = False
+        watcher.join()
+    figure(f"{form} 16 MiB: first rows", runs[0][0], 1000)
+    longest_task(f"{form} 16 MiB: longest task of the main thread", [r[2] for r in runs], 200)
+    figure(f"{form} 16 MiB: renderer memory at most (from {before / MIB:.0f} MiB before the pick)",
+           peak[0] / MIB, 1024, "MiB")
+    print(f"     {form} 16 MiB: last line {lines} reached by End: {reached[2].strip()!r}, "
+          f"the program's {last.strip()!r}")
+    check(reached[2] == last, f"the last line of 16 MiB is {reached[2]!r}, not {last!r}")
+    if not page.has_analysis():
+        print(f"     {form} traced 64 KiB: skipped, the module has no analysis")
+        return
+    page.load("#traced")
+    runs = timed_picks(page, small, 7)[1:]
+    figure(f"{form} traced 64 KiB: first rows, median of {len(runs)} picks",
+           statistics.median(r[0] for r in runs), 300)
+    longest_task(f"{form} traced 64 KiB: longest task of the main thread",
+                 [r[2] for r in runs], 50)
 
 
 # The browser's own pages, such as its new-tab page at start, and the blank
@@ -631,7 +1177,7 @@ class Runner:
 
     def __init__(self, only):
         self.only = only
-        self.passed = self.failed = 0
+        self.passed = self.failed = self.skipped = 0
 
     def __call__(self, name, action, *args):
         if self.only not in name:
@@ -641,6 +1187,9 @@ class Runner:
             action(*args)
             self.passed += 1
             print(f"ok   {name} ({time.monotonic() - started:.1f} s)")
+        except Skipped as reason:
+            self.skipped += 1
+            print(f"skip {name}: {reason}")
         except Failure as failure:
             self.failed += 1
             print(f"FAIL {name}: {failure}")
@@ -650,19 +1199,15 @@ class Runner:
             traceback.print_exc(file=sys.stdout)
         sys.stdout.flush()
 
-    def figure(self, name, action, *args):
-        """A figure, not a check: it counts only if it cannot be taken."""
-        if self.only not in name:
-            return
-        try:
-            action(*args)
-        except Exception:
-            self.failed += 1
-            print(f"FAIL {name}: an error in the test")
-            traceback.print_exc(file=sys.stdout)
+
+def find_axe():
+    for place in AXE_PLACES:
+        if place and Path(place).is_file():
+            return Path(place).read_text()
+    return None
 
 
-def every_check(run, form, checks, downloads):
+def every_check(run, form, checks, downloads, axe):
     run(f"{form}: blinker.bin against blinker.lst", checks.blinker)
     run(f"{form}: random files against the program", checks.random_files)
     run(f"{form}: messages against the program", checks.messages)
@@ -671,11 +1216,19 @@ def every_check(run, form, checks, downloads):
     run(f"{form}: a file dropped anywhere", checks.drop)
     run(f"{form}: download as NAME.asm and copy", checks.download_and_copy, downloads)
     run(f"{form}: keyboard only", checks.keyboard)
-    run(f"{form}: phone width and dark mode", checks.phone_width_and_dark_mode)
-    run(f"{form}: gutter beside the line a link goes to", checks.aligned)
+    run(f"{form}: a row read whole by a screen reader", checks.screen_reader)
+    run(f"{form}: chips and origin", checks.chips_and_origin)
+    run(f"{form}: past 1 MiB, a window of rows that reaches every line", checks.windowed)
+    run(f"{form}: failures in #error, and large stretches", checks.failures)
+    run(f"{form}: the traced view", checks.traced, downloads)
+    if axe is None:
+        run(f"{form}: screenshots and axe-core",
+            lambda: check(False, "axe-core is not installed: npm install --prefix build/npm axe-core"))
+    else:
+        run(f"{form}: screenshots and axe-core", checks.appearance, axe)
 
 
-def served_folder(run, files):
+def served_folder(run, files, axe):
     """The folder on 127.0.0.1: every check, no request outside its origin
     and none for a file it lacks; then, in the same browser, the folder
     opened from a file."""
@@ -688,7 +1241,7 @@ def served_folder(run, files):
         page = Page(driver, site.origin + "/", site.origin)
         checks = Checks(page, files, work)
         run("folder: size", site_size)
-        every_check(run, "folder", checks, downloads)
+        every_check(run, "folder", checks, downloads, axe)
         mine = lambda url: re.match(re.escape(site.origin) + "(/|$)", url.removeprefix("blob:"))
         outside = requests_outside(driver, mine)
         run("folder: no request leaves the page's origin",
@@ -696,7 +1249,12 @@ def served_folder(run, files):
         missing = sorted({path for path, code in site.served if code >= 400})
         run("folder: every file the page asks for is there",
             lambda: check(not missing, f"not found: {missing}"))
-        run.figure("folder: benchmark", benchmark, "folder", page, checks.rng, files)
+        unhashed = sorted({path for path, _ in site.served
+                           if path.split("?")[0] not in ("/", "/index.html") and "?v=" not in path})
+        run("folder: every part is asked for by its content's hash",
+            lambda: check(not unhashed, f"asked for without a hash: {unhashed}"))
+        run("folder: performance", performance, "folder", page.url, page.origin, checks.rng,
+            files, downloads)
         run("folder: opened from a file, it says to serve it or open quolvert.html",
             folder_from_a_file, driver)
     finally:
@@ -704,9 +1262,10 @@ def served_folder(run, files):
         site.close()
 
 
-def single_file(run, files):
+def single_file(run, files, axe):
     """quolvert.html from file://: every check, and no request but for the
-    file itself, its data: URLs and the blob: of a download."""
+    file itself, its data: URLs and the blob: URLs of its worker and of a
+    download."""
     work = WORK / "single-file"
     downloads = work / "downloads"
     downloads.mkdir(parents=True)
@@ -716,28 +1275,32 @@ def single_file(run, files):
         page = Page(driver, url, None)
         checks = Checks(page, files, work)
         run("single file: size", single_file_size)
-        every_check(run, "single file", checks, downloads)
-        mine = lambda url_asked: url_asked == url or url_asked.startswith(("data:", "blob:null/"))
+        every_check(run, "single file", checks, downloads, axe)
+        mine = lambda asked: asked.split("#")[0] == url or asked.startswith(("data:", "blob:null/"))
         outside = requests_outside(driver, mine)
         run("single file: no request at all",
             lambda: check(not outside, f"requests: {outside[:5]}"))
-        run.figure("single file: benchmark", benchmark, "single file", page, checks.rng, files)
+        run("single file: performance", performance, "single file", url, None, checks.rng,
+            files, downloads)
     finally:
         driver.quit()
 
 
 def main():
-    for needed in (SITE / "index.html", SITE / "quolvert.wasm", SINGLE_FILE, PROGRAM):
+    for needed in (SITE / "index.html", SITE / "quolvert.wasm.gz", SINGLE_FILE, PROGRAM):
         if not needed.exists():
             sys.exit(f"{needed} is missing: build the wasm and release presets first")
     shutil.rmtree(WORK, ignore_errors=True)
     files = WORK / "files"
     files.mkdir(parents=True)
     run = Runner(sys.argv[1] if len(sys.argv) > 1 else "")
-    served_folder(run, files)
-    single_file(run, files)
+    axe = find_axe()
+    served_folder(run, files, axe)
+    single_file(run, files, axe)
     for shot in sorted(WORK.glob("*/*.png")):
         print(f"screenshot: {shot.relative_to(ROOT)}")
+    if run.skipped:
+        print(f"{run.skipped} skipped")
     print(f"{run.passed} passed, {run.failed} failed")
     return 1 if run.failed or not run.passed else 0
 

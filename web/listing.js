@@ -1,0 +1,378 @@
+// The listing on the page: a window of rows over the whole stretch, drawn
+// as it scrolls, so that a listing of any length takes the same few hundred
+// elements. Past the browser's layout limit the scroll range is scaled to
+// the lines. Rows come from the worker a chunk at a time. Where #listing is
+// to hold the whole text, the chunks out of view are there as hidden text.
+// Each row is one element, its gutter (address and bytes) drawn by the
+// style sheet from an attribute, so that #listing's text is the lines'
+// alone and a screen reader reads a row whole. The listing is one Tab stop:
+// the current row, which the arrow keys move; Right and Left go through a
+// row's links.
+
+export const CHUNK = 128;
+// Rows drawn above and below the screen.
+const MARGIN = 48;
+// The height of the scroll range at most: well inside the layout limit of
+// every browser (Chromium's is 33,554,430 px, Firefox's about 17.8 M).
+const MAX_HEIGHT = 8_000_000;
+// Chunks of rows kept once fetched.
+const CACHED = 96;
+// Chunks of whole text made hidden elements per task.
+const FILL_PER_TASK = 400;
+
+function part(item, hrefFor) {
+  if (typeof item === "string") return item;
+  if (item.label !== undefined) {
+    const label = document.createElement("b");
+    label.className = "label";
+    label.textContent = item.label;
+    return label;
+  }
+  if (item.comment !== undefined) {
+    const comment = document.createElement("span");
+    comment.className = "comment";
+    comment.append(...item.comment.map((inner) => part(inner, hrefFor)));
+    return comment;
+  }
+  return linkElement(item.text, item, hrefFor);
+}
+
+function linkElement(text, { at, line, title }, hrefFor) {
+  const link = document.createElement("a");
+  link.href = hrefFor(at);
+  link.tabIndex = -1;
+  link.title = title;
+  link.dataset.line = line;
+  link.textContent = text;
+  return link;
+}
+
+function rowElement(row, line, hrefFor) {
+  const element = document.createElement("span");
+  element.className = row.kind === undefined ? "line" : `line ${row.kind}`;
+  element.dataset.gutter = row.gutter;
+  element.dataset.line = line;
+  element.dataset.at = row.at;
+  element.tabIndex = -1;
+  if (row.parts !== undefined) {
+    element.append(...row.parts.map((item) => part(item, hrefFor)), "\n");
+  } else if (row.link !== undefined) {
+    const { column } = row.link;
+    element.append(row.text.slice(0, column), linkElement(row.text.slice(column), row.link, hrefFor), "\n");
+  } else {
+    element.textContent = `${row.text}\n`;
+  }
+  return element;
+}
+
+export class Listing {
+  // fetchRows(first, count) asks for rows, which come back by deliver();
+  // hrefFor(position) is a link's href.
+  constructor({ area, scroller, spacer, listing, fetchRows, hrefFor }) {
+    Object.assign(this, { area, scroller, spacer, listing, fetchRows, hrefFor });
+    this.lines = 0;
+    this.frame = 0;
+    this.fillTask = 0;
+    scroller.addEventListener("scroll", () => this.scheduleRender());
+    addEventListener("resize", () => this.scheduleRender());
+    listing.addEventListener("keydown", (event) => this.key(event));
+    listing.addEventListener("focusin", (event) => {
+      const row = event.target.closest?.(".line");
+      if (row) this.setCursor(Number(row.dataset.line));
+    });
+    this.clear();
+  }
+
+  clear() {
+    cancelAnimationFrame(this.frame);
+    clearTimeout(this.fillTask);
+    this.frame = 0;
+    this.lines = 0;
+    this.cache = new Map();
+    this.pending = new Set();
+    this.elements = new Map();
+    this.window = [0, -1];
+    this.whole = null;
+    // The chunks of the whole text made so far, in order.
+    this.filled = 0;
+    this.cursor = 0;
+    this.mark = -1;
+    this.focusWanted = false;
+    this.listing.textContent = "";
+    this.listing.removeAttribute("data-text");
+    this.listing.removeAttribute("data-lines");
+    this.listing.removeAttribute("data-first-line");
+    this.spacer.style.height = "0px";
+    this.area.hidden = true;
+  }
+
+  // A new listing of lines rows, with the first rows already at hand.
+  open(lines, first) {
+    this.clear();
+    this.lines = lines;
+    this.area.hidden = false;
+    this.listing.dataset.lines = String(lines);
+    this.listing.dataset.text = "window";
+    this.rowHeight = parseFloat(getComputedStyle(this.listing).getPropertyValue("--row")) || 21;
+    this.spacer.style.height = `${Math.min(lines * this.rowHeight, MAX_HEIGHT)}px`;
+    this.scroller.scrollTop = 0;
+    this.deliver(0, first);
+  }
+
+  // Rows from the worker, from line first on.
+  deliver(first, rows) {
+    for (let at = 0; at < rows.length; at += CHUNK) {
+      const chunk = (first + at) / CHUNK;
+      this.pending.delete(chunk);
+      this.cache.set(chunk, rows.slice(at, at + CHUNK));
+    }
+    while (this.cache.size > CACHED) {
+      const [oldest] = this.cache.keys();
+      if (oldest >= this.window[0] && oldest <= this.window[1]) break;
+      this.cache.delete(oldest);
+    }
+    this.render();
+  }
+
+  chunkCount() {
+    return Math.ceil(this.lines / CHUNK);
+  }
+
+  chunkLines(chunk) {
+    return Math.min(CHUNK, this.lines - chunk * CHUNK);
+  }
+
+  // The whole text, and where every chunk of it starts: made hidden chunks
+  // a few hundred a task. Resolves when #listing holds it all.
+  holdWhole(text, starts) {
+    this.whole = { text, starts };
+    const count = this.chunkCount();
+    return new Promise((resolve) => {
+      let next = 0;
+      const fill = () => {
+        const end = Math.min(count, next + FILL_PER_TASK);
+        for (; next < end; next++) {
+          this.filled = next + 1;
+          if (this.elements.has(next)) continue;
+          const element = this.rawChunk(next);
+          element.hidden = true;
+          this.insert(next, element);
+        }
+        if (next < count) {
+          this.fillTask = setTimeout(fill);
+        } else {
+          this.listing.dataset.text = "whole";
+          this.listing.removeAttribute("data-first-line");
+          resolve();
+        }
+      };
+      fill();
+    });
+  }
+
+  rawText(chunk) {
+    const { text, starts } = this.whole;
+    return text.slice(starts[chunk], chunk + 1 < starts.length ? starts[chunk + 1] : text.length);
+  }
+
+  rawChunk(chunk) {
+    const element = document.createElement("span");
+    element.className = "chunk";
+    element.textContent = this.rawText(chunk);
+    return element;
+  }
+
+  // Puts a chunk's element in #listing in the order of the chunks. Of the
+  // chunks after it, only those of the window can have one: the hidden
+  // chunks of the whole text are made in order, before any is drawn past.
+  insert(chunk, element) {
+    let after = null;
+    for (let other = Math.max(chunk + 1, this.window[0]); other <= this.window[1]; other++) {
+      after = this.elements.get(other) ?? null;
+      if (after !== null) break;
+    }
+    this.listing.insertBefore(element, after);
+    this.elements.set(chunk, element);
+  }
+
+  scheduleRender() {
+    if (this.frame === 0 && this.lines > 0) {
+      this.frame = requestAnimationFrame(() => {
+        this.frame = 0;
+        this.render();
+      });
+    }
+  }
+
+  // The scroll range's top, in the lines' own pixels.
+  viewTop() {
+    const shown = this.scroller.clientHeight;
+    const range = this.spacer.offsetHeight - shown;
+    if (range <= 0) return 0;
+    return (this.scroller.scrollTop * (this.lines * this.rowHeight - shown)) / range;
+  }
+
+  scrollToTop(top) {
+    const shown = this.scroller.clientHeight;
+    const all = this.lines * this.rowHeight - shown;
+    const range = this.spacer.offsetHeight - shown;
+    this.scroller.scrollTop = all <= 0 ? 0 : (Math.max(0, Math.min(top, all)) * range) / all;
+  }
+
+  render() {
+    if (this.lines === 0) return;
+    const height = this.rowHeight;
+    const shown = this.scroller.clientHeight;
+    const top = this.viewTop();
+    const firstLine = Math.floor(top / height);
+    const lastLine = Math.min(this.lines - 1, Math.floor((top + shown) / height));
+    const first = Math.max(0, Math.floor((firstLine - MARGIN) / CHUNK));
+    const last = Math.min(this.chunkCount() - 1, Math.floor((lastLine + MARGIN) / CHUNK));
+    for (let chunk = first; chunk <= last; chunk++) {
+      if (!this.cache.has(chunk) && !this.pending.has(chunk)) {
+        this.pending.add(chunk);
+        this.fetchRows(chunk * CHUNK, this.chunkLines(chunk));
+      }
+    }
+    const hadFocus = this.listing.contains(document.activeElement);
+    // Chunks that leave the window go back to hidden text, or away where
+    // the whole text is not made up to them.
+    for (const [chunk, element] of [...this.elements]) {
+      if (chunk >= first && chunk <= last) continue;
+      if (chunk < this.filled) {
+        if (element.dataset.drawn === "rows") this.elements.set(chunk, this.replace(element, this.rawChunk(chunk)));
+        this.elements.get(chunk).hidden = true;
+      } else {
+        element.remove();
+        this.elements.delete(chunk);
+      }
+    }
+    this.window = [first, last];
+    for (let chunk = first; chunk <= last; chunk++) this.draw(chunk);
+    this.listing.style.top = `${this.scroller.scrollTop + first * CHUNK * height - top}px`;
+    if (this.whole === null || this.listing.dataset.text !== "whole") {
+      this.listing.dataset.firstLine = String(first * CHUNK);
+    }
+    this.placeCursor(firstLine, lastLine, hadFocus);
+  }
+
+  replace(element, by) {
+    element.replaceWith(by);
+    return by;
+  }
+
+  // A chunk in the window: its rows where they are at hand, else its text
+  // or an empty block of its height until they come.
+  draw(chunk) {
+    const rows = this.cache.get(chunk);
+    let element = this.elements.get(chunk);
+    const want = rows !== undefined ? "rows" : "wait";
+    if (element !== undefined && element.dataset.drawn === want) {
+      element.hidden = false;
+      this.markRows(element);
+      return;
+    }
+    const drawn = document.createElement("span");
+    drawn.className = "chunk";
+    drawn.dataset.drawn = want;
+    if (rows !== undefined) {
+      const base = chunk * CHUNK;
+      drawn.append(...rows.map((row, i) => rowElement(row, base + i, this.hrefFor)));
+      this.markRows(drawn);
+    } else if (this.whole !== null) {
+      drawn.textContent = this.rawText(chunk);
+    } else {
+      drawn.style.height = `${this.chunkLines(chunk) * this.rowHeight}px`;
+    }
+    if (element !== undefined) this.elements.set(chunk, this.replace(element, drawn));
+    else this.insert(chunk, drawn);
+  }
+
+  markRows(element) {
+    for (const row of element.children) {
+      const line = Number(row.dataset.line);
+      row.classList.toggle("target", line === this.mark);
+      row.tabIndex = line === this.cursor ? 0 : -1;
+    }
+  }
+
+  row(line) {
+    const element = this.elements.get(Math.floor(line / CHUNK));
+    if (element === undefined || element.dataset.drawn !== "rows") return null;
+    return element.children[line % CHUNK] ?? null;
+  }
+
+  setCursor(line) {
+    if (line === this.cursor) return;
+    const old = this.row(this.cursor);
+    if (old !== null) old.tabIndex = -1;
+    this.cursor = line;
+    const row = this.row(line);
+    if (row !== null) row.tabIndex = 0;
+  }
+
+  // The current row stays the one Tab stop: where it scrolled out of the
+  // window, the first row on screen takes its place.
+  placeCursor(firstLine, lastLine, hadFocus) {
+    if (this.row(this.cursor) === null && !this.focusWanted) {
+      const onScreen = Math.min(lastLine, Math.ceil(this.viewTop() / this.rowHeight));
+      if (this.row(onScreen) !== null) this.setCursor(onScreen);
+    }
+    const row = this.row(this.cursor);
+    if (row === null) return;
+    if (this.focusWanted || (hadFocus && !this.listing.contains(document.activeElement))) {
+      this.focusWanted = false;
+      row.focus({ preventScroll: true });
+    }
+  }
+
+  // Scrolls line into view (to 40% of the screen where it is far), makes
+  // it the current row, marks it where asked, and focuses it where asked.
+  goTo(line, { focus = false, mark = false, center = true } = {}) {
+    if (this.lines === 0) return;
+    line = Math.max(0, Math.min(this.lines - 1, line));
+    const height = this.rowHeight;
+    const shown = this.scroller.clientHeight;
+    const top = this.viewTop();
+    const lineTop = line * height;
+    if (lineTop < top || lineTop + height > top + shown) {
+      if (center) this.scrollToTop(lineTop - shown * 0.4);
+      else this.scrollToTop(lineTop < top ? lineTop : lineTop + height - shown);
+    }
+    if (mark) this.mark = line;
+    this.setCursor(line);
+    this.focusWanted = focus;
+    this.render();
+  }
+
+  key(event) {
+    const row = event.target.closest(".line");
+    if (row === null || event.altKey || event.metaKey) return;
+    const line = Number(row.dataset.line);
+    const page = Math.max(1, Math.floor(this.scroller.clientHeight / this.rowHeight) - 1);
+    const moves = {
+      ArrowDown: line + 1, ArrowUp: line - 1, PageDown: line + page, PageUp: line - page,
+      Home: 0, End: this.lines - 1,
+    };
+    if (event.key in moves && event.target === row) {
+      event.preventDefault();
+      this.goTo(moves[event.key], { focus: true, center: false });
+      return;
+    }
+    const links = [...row.querySelectorAll("a")];
+    const at = links.indexOf(event.target);
+    if (event.key === "ArrowRight" && at + 1 < links.length) {
+      event.preventDefault();
+      links[at + 1].focus();
+    } else if (event.key === "ArrowLeft" && at >= 0) {
+      event.preventDefault();
+      (at > 0 ? links[at - 1] : row).focus();
+    } else if ((event.key === "Escape" || event.key in moves) && at >= 0) {
+      event.preventDefault();
+      row.focus();
+    } else if (event.key === "Enter" && event.target === row && links.length > 0) {
+      event.preventDefault();
+      links[0].click();
+    }
+  }
+}

@@ -1,0 +1,177 @@
+// A stretch in the module's memory, in the worker: its bytes, where its
+// lines start (from the core's records, once), its rows for the plain view
+// a window at a time, and its text.
+
+import { RECORD_SIZE } from "./core.js";
+import { hex2, hex4 } from "./hex.js";
+import { LineIndex } from "./line_index.js";
+
+// quolvert_insn's flows and flags, as <quolvert/quolvert.h> gives them.
+const FLOW_JUMP = 1;
+const FLOW_BRANCH = 2;
+const FLOW_CALL = 3;
+export const INSN_BANKED = 1;
+// Records decoded a call: the record block holds as many.
+export const RECORDS = 4096;
+// Time the worker works before it looks for a newer request.
+const SLICE_MS = 20;
+
+// Hands the worker back to its messages for a moment.
+export function yieldToMessages() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
+  });
+}
+
+// The gutter: the line's address, then its bytes, a cut-off instruction at
+// the end with only the byte that was loaded.
+export function gutterOf(record, size) {
+  const [first, second] = record.bytes;
+  const shown = record.size === 2 && record.position + 1 < size
+    ? `${hex2(first)} ${hex2(second)}` : hex2(first);
+  return `${hex4(record.address)}  ${shown}`;
+}
+
+// Where the address of a jump or call stands in its line: the operand
+// after the last comma, at the end of the text. -1 where it does not.
+export function targetColumn(record) {
+  const { text, operands } = record;
+  if (operands === "" || !text.endsWith(operands)) return -1;
+  const comma = operands.lastIndexOf(",");
+  return text.length - operands.length + comma + 1;
+}
+
+// The address that a jump, call or conditional jump goes to, as the line
+// it stands on sees it: a jmp or call in that line's bank. null for none.
+function destination(record) {
+  const { flow, address, target } = record;
+  if (flow === FLOW_JUMP || flow === FLOW_CALL) return (address & 0xf800) | target;
+  if (flow === FLOW_BRANCH) return target;
+  return null;
+}
+
+// The position of an address, counted from the record's: addresses that
+// wrap in 64 KiB or in a bank are near the line all the same.
+function positionNear(record, address) {
+  return record.position + ((((address - record.address + 0x8000) & 0xffff) - 0x8000));
+}
+
+export class Stretch {
+  constructor(core, block, size, chip, origin, records) {
+    this.core = core;
+    this.block = block;
+    this.size = size;
+    this.chip = chip;
+    this.origin = origin;
+    this.records = records;
+    this.index = new LineIndex(size);
+  }
+
+  free() {
+    this.core.free(this.block);
+    this.block = 0;
+  }
+
+  // Finds every line's position, a slice at a time; false where stale()
+  // says a newer request came first.
+  async indexLines(stale) {
+    const { core, block, size, chip, origin, records, index } = this;
+    const pc = records + RECORDS * RECORD_SIZE;
+    core.dataView().setUint32(pc, 0, true);
+    let position = 0;
+    let sliceEnd = performance.now() + SLICE_MS;
+    while (position < size) {
+      const got = core.decodeList(chip, block, size, origin, pc, records, RECORDS);
+      const heap = core.heap();
+      for (let i = 0, at = records + 4; i < got; i++, at += RECORD_SIZE) {
+        index.add(position);
+        position += heap[at];
+      }
+      if (performance.now() > sliceEnd) {
+        await yieldToMessages();
+        if (stale()) return false;
+        sliceEnd = performance.now() + SLICE_MS;
+      }
+    }
+    index.finish();
+    return true;
+  }
+
+  get lines() {
+    return this.index.count;
+  }
+
+  // The records of count lines from line first on.
+  decode(first, count) {
+    const { core, block, size, chip, origin, records, index } = this;
+    const pc = records + RECORDS * RECORD_SIZE;
+    let position = index.positionOf(first);
+    core.dataView().setUint32(pc, position, true);
+    const got = core.decodeList(chip, block, size, origin, pc, records, Math.min(count, RECORDS));
+    const out = [];
+    for (let i = 0; i < got; i++) {
+      const record = core.record(records, i, position);
+      out.push(record);
+      position += record.size;
+    }
+    return out;
+  }
+
+  // Where a record's jump goes, as a line of the stretch: { at, line,
+  // address }, or null where it goes to no line's start.
+  link(record) {
+    const address = destination(record);
+    if (address === null) return null;
+    const at = positionNear(record, address);
+    if (!this.index.isStart(at)) return null;
+    return { at, line: this.index.lineAt(at), address };
+  }
+
+  // The rows of the plain view for count lines from first on.
+  rows(first, count) {
+    return this.decode(first, count).map((record) => {
+      const row = { at: record.position, gutter: gutterOf(record, this.size), text: record.text };
+      const link = this.link(record);
+      const column = targetColumn(record);
+      if (link !== null && column >= 0) {
+        let title = `Go to $${hex4(link.address)}`;
+        if (record.flags & INSN_BANKED) {
+          title += `, in bank ${(link.address >> 11) & 1}, this line's: the plain view does not follow sel mb`;
+        }
+        row.link = { column, at: link.at, line: link.line, title };
+      }
+      return row;
+    });
+  }
+
+  // The line that holds position, -1 past the stretch.
+  lineOf(position) {
+    return position >= 0 && position < this.size ? this.index.lineAt(position) : -1;
+  }
+
+  // The line of the first position at or after position from whose address
+  // is address, else the first such position; -1 where there is none.
+  find(address, from) {
+    const first = (address - this.origin) & 0xffff;
+    if (first >= this.size) return -1;
+    let at = first;
+    if (from > first) at = first + Math.ceil((from - first) / 0x10000) * 0x10000;
+    if (at >= this.size) at = first;
+    return this.index.lineAt(at);
+  }
+
+  // The whole listing, as quolvert_list_chip writes it, in parts of bytes.
+  *textParts() {
+    const { core, block, size, chip, origin, records } = this;
+    const pc = records + RECORDS * RECORD_SIZE;
+    const text = pc + 4;
+    core.dataView().setUint32(pc, 0, true);
+    for (;;) {
+      const written = core.listChip(chip, block, size, origin, pc, text);
+      if (written === 0) return;
+      yield core.heap().slice(text, text + written);
+    }
+  }
+}
