@@ -4,6 +4,7 @@
 # wasm preset builds it. Its web/ is the site; quolvertWebSite names it.
 # Only where QUOLVERT_WEB asks for it, as the release preset does, for the
 # packages: the other builds would each compile the core a second time.
+# Where emscripten is missing the page is left out, and QUOLVERT_WEB says so.
 
 find_program(QUOLVERT_EMCC emcc DOC "emscripten's compiler, for the web page")
 set(emscriptenToolchain "")
@@ -23,9 +24,13 @@ option(QUOLVERT_WEB "Build the web page with emscripten too, to install and pack
 if(NOT QUOLVERT_WEB)
   return()
 endif()
+# Without emscripten the release build still builds and packages the rest,
+# as a newcomer's first release build must.
 if(NOT EXISTS "${QUOLVERT_WEB_TOOLCHAIN}")
-  message(FATAL_ERROR "QUOLVERT_WEB needs emscripten: set QUOLVERT_WEB_TOOLCHAIN to its "
-    "Emscripten.cmake, or QUOLVERT_WEB to OFF")
+  message(STATUS "The web page is left out: no emscripten toolchain "
+    "(apt-get install emscripten, or set QUOLVERT_WEB_TOOLCHAIN to its Emscripten.cmake)")
+  set(QUOLVERT_WEB OFF CACHE BOOL "Build the web page with emscripten too, to install and package" FORCE)
+  return()
 endif()
 
 # Debian keeps the JavaScript modules that emscripten's tools need in
