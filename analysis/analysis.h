@@ -5,10 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "chips.h"
-#include "listing.h"
-#include "printer.h"
-#include "records.h"
+#include "isa/addressing.h"
+#include "isa/chips.h"
 
 // What one trace found, as the C API's accessors and the annotated listing
 // read it. Every array is the analysis's own, allocated for the call that
@@ -79,14 +77,19 @@ inline std::size_t PositionOf(const quolvert_analysis& a, unsigned address) {
   return pc < a.reach ? pc : a.reach;
 }
 
+// What the chip's list tells of the byte at pc as a first byte.
+inline const FirstByte& FirstByteAt(const quolvert_analysis& a,
+                                    std::size_t pc) {
+  return a.chip->list.firstBytes[a.bytes[pc]];
+}
+
 // The instruction at pc, which must be below reach.
 inline Step StepAt(const quolvert_analysis& a, std::size_t pc) {
-  const LineTables& tables = a.chip->lines;
   const std::uint8_t first = a.bytes[pc];
-  const FirstByteFacts& facts = tables.facts[first];
+  const FirstByte& facts = FirstByteAt(a, pc);
   Step step{};
   step.address = AddressOf(a.origin, pc);
-  step.size = tables.lines[first].length;
+  step.size = facts.size;
   const std::uint8_t second =
       step.size == 2 && pc + 1 < a.size ? a.bytes[pc + 1] : 0;
   step.target = TargetOf(facts.target, step.address, first, second);
@@ -96,13 +99,13 @@ inline Step StepAt(const quolvert_analysis& a, std::size_t pc) {
   return step;
 }
 
-// Where a jmp or call of field goes in trace state: bit 11 from the
-// selected bank, except inside an interrupt routine, where the chip holds
-// it at 0, and on chips without banks.
-inline unsigned JumpTarget(const quolvert_analysis& a, unsigned field,
+// Where a jmp or call goes in trace state: bit 11 from the selected bank,
+// except inside an interrupt routine, where the chip holds it at 0; on
+// chips without banks, where its record says.
+inline unsigned JumpTarget(const quolvert_analysis& a, const Step& step,
                            unsigned state) {
-  if (!a.chip->banked || (state & 2u) != 0) return field;
-  return (state & 1u) << 11 | field;
+  if (!a.chip->banked) return step.target;
+  return JumpAddress(step.target, (state & 2u) != 0 ? 0 : state & 1u);
 }
 
 // Runs the trace over a, whose chip, origin, bytes, size and reach are set

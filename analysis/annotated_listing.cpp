@@ -3,7 +3,9 @@
 #include <string_view>
 
 #include "analysis.h"
-#include "hex_text.h"
+#include "print/chip_lines.h"
+#include "print/hex_text.h"
+#include "print/printer.h"
 
 // The annotated listing: the bytes in the order they stand, each reached
 // instruction that does not begin inside the one before it as a line of
@@ -72,7 +74,7 @@ bool IsListed(const quolvert_analysis& a, std::size_t pc) {
 }
 
 unsigned SizeAt(const quolvert_analysis& a, std::size_t pc) {
-  return a.chip->lines.lines[a.bytes[pc]].length;
+  return FirstByteAt(a, pc).size;
 }
 
 // The vectors that the trace left alone at pc, as bits of the chip's list.
@@ -111,7 +113,7 @@ void TargetText(const quolvert_analysis& a, std::size_t pc, char (&out)[8]) {
     bool first = true;
     for (unsigned state = 0; state < 4; ++state) {
       if ((a.state[pc] & (1u << state)) == 0) continue;
-      const unsigned to = JumpTarget(a, step.target, state);
+      const unsigned to = JumpTarget(a, step, state);
       if (first) chosen = to;
       first = false;
       if (IsListed(a, PositionOf(a, to))) {
@@ -154,7 +156,7 @@ void PutRefs(const quolvert_analysis& a, std::size_t pc, Line& line,
     bool started = false;
     for (const std::uint32_t* ref = from; ref != to && shown < RefsShown;
          ++ref) {
-      if (a.chip->lines.facts[a.bytes[*ref]].flow != group.flow) continue;
+      if (FirstByteAt(a, *ref).flow != group.flow) continue;
       if (!started) {
         Separate(line, any);
         line.Put(group.phrase);
@@ -230,12 +232,12 @@ void PutComment(const quolvert_analysis& a, std::size_t pc, Line& line) {
 // that ends a jump's line.
 void InstructionLine(const quolvert_analysis& a, std::size_t pc, Line& line) {
   PutLabel(a, pc, line);
-  const LineTables& tables = a.chip->lines;
+  const LineTables& tables = LinesOf(*a.chip);
   const std::uint8_t first = a.bytes[pc];
   const unsigned size = tables.lines[first].length;
   const std::uint8_t second = size == 2 ? a.bytes[pc + 1] : 0;
   const std::uint16_t address = AddressOf(a.origin, pc);
-  const TargetKind kind = tables.facts[first].target;
+  const TargetKind kind = tables.firstBytes[first].target;
   char* text = line.end;
   const std::size_t length =
       CopyLine(text, tables, first, second, PageDigit(address)) - 1;

@@ -4,7 +4,6 @@
 // on an instruction that begins inside another), a map of the image, and
 // the annotated listing that quolvert_annotate writes.
 
-import { RECORD_SIZE } from "./core.js";
 import { hex2, hex4 } from "./hex.js";
 import { INSN_BANKED, RECORDS, gutterOf, targetColumn, yieldToMessages } from "./stretch.js";
 
@@ -104,7 +103,7 @@ export class Trace {
     const rowAt = [0];
     const rowKind = [ROW_ORG];
     const { records } = this.stretch;
-    const cell = records + RECORDS * RECORD_SIZE;
+    const cell = records + RECORDS * core.recordSize;
     for (let pc = 0; pc < size; ) {
       if (starts[pc] !== 0) {
         // A run of code, from one call for its records.
@@ -115,7 +114,7 @@ export class Trace {
         for (let i = 0; i < got && pc < size && starts[pc] !== 0; i++) {
           rowAt.push(pc);
           rowKind.push(ROW_CODE);
-          const length = heap[records + i * RECORD_SIZE + 4];
+          const length = heap[records + i * core.recordSize + core.sizeAt];
           for (let inner = pc + 1; inner < pc + length && inner < size; inner++) {
             if (starts[inner] !== 0) {
               rowAt.push(inner);
@@ -140,7 +139,7 @@ export class Trace {
   record(pc) {
     const { core } = this;
     const { chip, block, size, origin, records } = this.stretch;
-    const cell = records + RECORDS * RECORD_SIZE;
+    const cell = records + RECORDS * core.recordSize;
     core.dataView().setUint32(cell, pc, true);
     core.decodeList(chip, block, size, origin, cell, records, 1);
     return core.record(records, 0, pc);
@@ -305,7 +304,7 @@ export class Trace {
   *textParts() {
     const { core } = this;
     const { records } = this.stretch;
-    const cursor = records + RECORDS * RECORD_SIZE;
+    const cursor = records + RECORDS * core.recordSize;
     const text = cursor + 8;
     core.dataView().setUint32(cursor, 0, true);
     for (;;) {

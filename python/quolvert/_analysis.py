@@ -132,7 +132,7 @@ class Analysis:
         positions of the instructions that reach it."""
         handle = self._open()
         labels = []
-        label = _library.Label()
+        label = _library.structure("quolvert_label")()
         for index in range(self._c["quolvert_analysis_label_count"](handle)):
             _check(self._c["quolvert_analysis_label"](handle, index, ctypes.byref(label)))
             refs = (ctypes.c_size_t * max(label.ref_count, 1))()
@@ -148,7 +148,7 @@ class Analysis:
         instructions use, in the order of those instructions."""
         handle = self._open()
         tables = []
-        table = _library.Table()
+        table = _library.structure("quolvert_table")()
         for index in range(self._c["quolvert_analysis_table_count"](handle)):
             _check(self._c["quolvert_analysis_table"](handle, index, ctypes.byref(table)))
             tables.append(Table(table.pc, table.page, TableKind(table.kind)))
@@ -203,7 +203,9 @@ def analyze(code: Buffer, /, *, chip: Chip = Chip.I8048, origin: int = 0,
     functions = _library.analysis()
     entry_array = (ctypes.c_uint32 * max(len(starts), 1))(*starts)
     range_array = ((ctypes.c_uint32 * 2) * max(len(ranges), 1))(*ranges)
-    hints = _library.Hints(entry_array, len(starts), range_array, len(ranges))
+    hints = _library.structure("quolvert_hints")()
+    hints.entries, hints.entry_count = ctypes.addressof(entry_array), len(starts)
+    hints.data, hints.data_count = ctypes.addressof(range_array), len(ranges)
     handle = ctypes.c_void_p()
     with Bytes(code) as stretch:
         result = functions["quolvert_analyze"](chip_number, stretch.address, stretch.size,

@@ -7,8 +7,8 @@
    set-up, so any number of threads may call it at once, on the same bytes
    or on others. Functions return a length or count, or a negative
    QUOLVERT_E_ code; none prints or exits. Everything declared here is part
-   of ABI 3: structs keep their layout, and enums their values, within
-   major version 3. */
+   of ABI 4: structs keep their layout, and enums their values, within
+   major version 4. */
 
 #include <stddef.h>
 #include <stdint.h>
@@ -23,7 +23,7 @@
 extern "C" {
 #endif
 
-#define QUOLVERT_VERSION_MAJOR 3
+#define QUOLVERT_VERSION_MAJOR 4
 #define QUOLVERT_VERSION_MINOR 0
 #define QUOLVERT_VERSION_PATCH 0
 
@@ -132,23 +132,26 @@ enum {
   QUOLVERT_INSN_READS_PAGE = 2
 };
 
-/* One instruction, as quolvert_decode fills it. Fixed layout: 46 bytes,
-   aligned as a uint16_t, with no padding inside. Addresses are 16-bit: the chip's
-   program counter counts in its low 11 bits, and bit 11 and above change
-   only through a jump or call, so the byte after $07FF is $0000 of the same
-   bank; the address that follows an instruction, and the targets below,
-   follow that rule. Positions in the bytes and the text are unchanged by
-   it. */
+/* One instruction, as quolvert_decode fills it. Fixed layout: 32 bytes,
+   aligned as a uint16_t, with no padding inside. Addresses are 16-bit: the
+   chip's program counter counts in its low 11 bits, and bit 11 and above
+   change only through a jump or call, so the byte after $07FF is $0000 of
+   the same bank; the address that follows an instruction, and the targets
+   below, follow that rule. Positions in the bytes and the text are
+   unchanged by it. */
 typedef struct quolvert_insn {
   /* origin + position, modulo 64 KiB. */
   uint16_t address;
-  /* By flow: JUMP and CALL, the 11-bit field (see QUOLVERT_INSN_BANKED);
-     BRANCH, the full address in the page of the byte after the
-     instruction, where the chip's program counter stands when it jumps
-     (bytes 96 40 at $01FF go to $0240, while the text keeps the page of
-     the first byte, $0140); INDIRECT, the page whose byte at A it jumps
-     through, by the same rule; with QUOLVERT_INSN_READS_PAGE, the page
-     that it reads. 0 where there is none. */
+  /* Where it goes or what it reads, by flow: JUMP and CALL, the address in
+     the bank of its own address (bit 11 of address), where it goes unless
+     sel mb0/sel mb1 selected the other bank (QUOLVERT_INSN_BANKED says
+     that it may have: only the path that reaches it tells); BRANCH, the
+     full address in the page of the byte after the instruction, where the
+     chip's program counter stands when it jumps (bytes 96 40 at $01FF go
+     to $0240, while the text keeps the page of the first byte, $0140);
+     INDIRECT, the page whose byte at A it jumps through, by the same rule;
+     with QUOLVERT_INSN_READS_PAGE, the page that it reads. 0 where there is
+     none. */
   uint16_t target;
   /* 1 or 2. */
   uint8_t size;
@@ -164,15 +167,24 @@ typedef struct quolvert_insn {
   uint8_t flags;
   /* 0 or 1 for sel mb0/sel mb1, else -1. */
   int8_t bank;
-  /* The mnemonic, such as "jmp", "jb3" or ".db", and the operands, such as
-     "a,#$3F" or "0x06" ("" where there are none), NUL-terminated. */
-  char mnemonic[8];
-  char operands[12];
+  /* Where the parts of text stand: the mnemonic, such as "jmp", "jb3" or
+     ".db", is its first mnemonic_length characters; the operands, such as
+     "a,#$3F" or "0x06", run from operands_at to its end (operands_at is
+     length where there are none); the target's operand, such as "$0123",
+     is target_length characters from target_at, and target_length is 0
+     where the text shows no target. */
+  uint8_t mnemonic_length;
+  uint8_t operands_at;
+  uint8_t target_at;
+  uint8_t target_length;
+  /* The length of text. */
+  uint8_t length;
   /* The whole line, NUL-terminated, as the listing prints it at this
-     address: for QUOLVERT_CHIP_8048 at origin 0, exactly
-     quolvert_disassemble's. A conditional jump's page digit is that of
-     its first byte's address. */
-  char text[QUOLVERT_LINE_SIZE];
+     address, at most 13 characters: for QUOLVERT_CHIP_8048 at origin 0,
+     exactly quolvert_disassemble's. A conditional jump's page digit is
+     that of its first byte's address. The characters after the NUL are
+     0. */
+  char text[16];
 } quolvert_insn;
 
 /* Decodes the instruction at bytes[pc] for chip, with position 0 at
@@ -316,6 +328,18 @@ QUOLVERT_API int quolvert_analysis_table(const quolvert_analysis* analysis,
 QUOLVERT_API ptrdiff_t quolvert_annotate(const quolvert_analysis* analysis,
                                          size_t* cursor, char* text,
                                          size_t text_size);
+
+/* ---- Layouts -------------------------------------------------------- */
+
+/* The layout of the structs declared here, as text, for a language that
+   reads them from memory rather than from this header: for each struct a
+   line "struct NAME SIZE", then a line for each of its fields in the order
+   of their offsets, "FIELD OFFSET SIZE COUNT KIND": SIZE the bytes of one
+   element, COUNT 1 or an array's length, KIND u (unsigned integer), s
+   (two's complement), t (characters, NUL-terminated), b (bytes), p (an
+   address) or the name of a struct declared before it. Each line ends with
+   a newline; the text is NUL-terminated. */
+QUOLVERT_API const char* quolvert_layout(void);
 
 /* ---- Errors and version -------------------------------------------- */
 
