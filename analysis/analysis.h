@@ -42,6 +42,13 @@ struct Step {
   std::int8_t bank;
 };
 
+// Where a row of the annotated listing starts: its position and kind (a
+// QUOLVERT_ROW_ value).
+struct RowStart {
+  std::uint32_t pc;
+  std::uint8_t kind;
+};
+
 }  // namespace quolvert::detail::analysis
 
 struct quolvert_analysis {
@@ -67,6 +74,12 @@ struct quolvert_analysis {
   // The interrupt vectors that the trace left alone because the code
   // reached them first as an operand byte: bit i for the chip's vector i.
   std::uint8_t skippedVectors;
+  // The annotated listing's rows that start before tailAt, in order; from
+  // tailAt on, every row is data or a wrap's .org, and follows from the
+  // positions alone.
+  quolvert::detail::analysis::RowStart* rows;
+  std::size_t rowCount;
+  std::size_t tailAt;
 };
 
 namespace quolvert::detail::analysis {
@@ -116,7 +129,17 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints);
 // Frees what a holds, not a itself.
 void Release(quolvert_analysis& a);
 
-// The annotated listing's lines from *cursor on; see quolvert_annotate.
+// Finds where each row of the annotated listing starts, once the trace is
+// done; false where its memory cannot be had.
+bool IndexRows(quolvert_analysis& a);
+
+// The count of rows, the row that lists pc, and row index filled in.
+std::size_t CountRows(const quolvert_analysis& a);
+std::size_t RowHolding(const quolvert_analysis& a, std::size_t pc);
+void FillRow(const quolvert_analysis& a, std::size_t index, quolvert_row& row);
+
+// The annotated listing's lines from the row *cursor on; see
+// quolvert_annotate.
 std::ptrdiff_t Annotate(const quolvert_analysis& a, std::size_t& cursor,
                         char* text, std::size_t textSize);
 

@@ -223,10 +223,12 @@ bool ListTables(quolvert_analysis& a) {
 
 // The instructions that the annotated listing lists: from the first byte
 // on, each reached instruction that does not begin inside the one listed
-// before it.
+// before it, and whose bytes do not straddle the addresses' wrap past
+// $FFFF, where an assembler cannot place them.
 void MarkListed(quolvert_analysis& a) {
   for (std::size_t pc = 0; pc < a.reach;) {
-    if ((a.state[pc] & Code) == 0) {
+    if ((a.state[pc] & Code) == 0 ||
+        (FirstByteAt(a, pc).size == 2 && AddressOf(a.origin, pc) == 0xFFFF)) {
       ++pc;
       continue;
     }
@@ -285,6 +287,7 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
   }
   if (!Label(a) || !ListTables(a)) return QUOLVERT_E_MEMORY;
   MarkListed(a);
+  if (!IndexRows(a)) return QUOLVERT_E_MEMORY;
   return 0;
 }
 
@@ -296,6 +299,7 @@ void Release(quolvert_analysis& a) {
   std::free(a.refStarts);
   std::free(a.refs);
   std::free(a.tablePcs);
+  std::free(a.rows);
 }
 
 }  // namespace quolvert::detail::analysis

@@ -12,8 +12,10 @@ const ANALYSIS = [
   "quolvert_analyze", "quolvert_analysis_free", "quolvert_analysis_kind",
   "quolvert_analysis_banks", "quolvert_analysis_label_count", "quolvert_analysis_label",
   "quolvert_analysis_refs", "quolvert_analysis_table_count", "quolvert_analysis_table",
-  "quolvert_annotate",
+  "quolvert_annotate", "quolvert_row_count", "quolvert_rows", "quolvert_row_of",
 ];
+// Rows of the annotated listing fetched a call.
+export const ROWS = 64;
 
 // The core imports the system calls of its fatal paths, which a checked
 // instruction list never takes; should one be taken, the page says which.
@@ -252,6 +254,56 @@ class Core {
       });
     }
     return tables;
+  }
+
+  rowCount(analysis) {
+    return this.exports.quolvert_row_count(analysis);
+  }
+
+  rowOf(analysis, pc) {
+    const row = this.exports.quolvert_row_of(analysis, pc);
+    if (row < 0) this.fail("quolvert_row_of", row);
+    return row;
+  }
+
+  // The rows from index first on, at most ROWS, read from the buffer at
+  // rows: each one's kind, position, size, address, text and spans.
+  rows(analysis, first, count, rows) {
+    const got = this.exports.quolvert_rows(analysis, first, rows, Math.min(count, ROWS));
+    if (got < 0) this.fail("quolvert_rows", got);
+    const heap = this.heap();
+    const view = this.dataView();
+    const { size, fields } = this.structs.quolvert_row;
+    const span = this.structs.quolvert_span;
+    const out = [];
+    for (let i = 0, at = rows; i < got; i++, at += size) {
+      const spans = [];
+      const spanCount = readField(view, at, fields.span_count);
+      for (let j = 0; j < spanCount; j++) {
+        const from = at + fields.spans.offset + j * span.size;
+        spans.push({
+          kind: readField(view, from, span.fields.kind),
+          start: readField(view, from, span.fields.start),
+          length: readField(view, from, span.fields.length),
+          pc: readField(view, from, span.fields.pc),
+        });
+      }
+      const length = readField(view, at, fields.length);
+      out.push({
+        kind: readField(view, at, fields.kind),
+        pc: readField(view, at, fields.pc),
+        size: readField(view, at, fields.size),
+        address: readField(view, at, fields.address),
+        text: cString(heap, at + fields.text.offset, length),
+        spans,
+        insn: new Record(heap, view, this.insn, at + fields.insn.offset, readField(view, at, fields.pc)),
+      });
+    }
+    return out;
+  }
+
+  get rowSize() {
+    return this.structs.quolvert_row.size;
   }
 
   annotate(analysis, cursor, text) {

@@ -133,7 +133,7 @@ export class Stretch {
       if (link !== null && column >= 0) {
         let title = `Go to $${hex4(link.address)}`;
         if (record.flags & INSN_BANKED) {
-          title += `, in bank ${(link.address >> 11) & 1}, this line's: the plain view does not follow sel mb`;
+          title += ", in this line's bank: the plain view does not follow sel mb";
         }
         row.link = { column, at: link.at, line: link.line, title };
       }

@@ -73,6 +73,21 @@ constexpr Field Fields[] = {
     QUOLVERT_FIELD(quolvert_table, pc, ""),
     QUOLVERT_FIELD(quolvert_table, page, ""),
     QUOLVERT_FIELD(quolvert_table, kind, ""),
+    QUOLVERT_FIELD(quolvert_span, pc, ""),
+    QUOLVERT_FIELD(quolvert_span, start, ""),
+    QUOLVERT_FIELD(quolvert_span, length, ""),
+    QUOLVERT_FIELD(quolvert_span, kind, ""),
+    QUOLVERT_FIELD(quolvert_span, reserved, ""),
+    QUOLVERT_FIELD(quolvert_row, pc, ""),
+    QUOLVERT_FIELD(quolvert_row, size, ""),
+    QUOLVERT_FIELD(quolvert_row, address, ""),
+    QUOLVERT_FIELD(quolvert_row, kind, ""),
+    QUOLVERT_FIELD(quolvert_row, banks, ""),
+    QUOLVERT_FIELD(quolvert_row, length, ""),
+    QUOLVERT_FIELD(quolvert_row, span_count, ""),
+    QUOLVERT_FIELD(quolvert_row, insn, "quolvert_insn"),
+    QUOLVERT_FIELD(quolvert_row, spans, "quolvert_span"),
+    QUOLVERT_FIELD(quolvert_row, text, ""),
 };
 #undef QUOLVERT_FIELD
 

@@ -69,6 +69,9 @@ ANALYSIS = {
     "quolvert_analysis_table_count": (_size, [_analysis]),
     "quolvert_analysis_table": (ctypes.c_int, [_analysis, _size, _struct]),
     "quolvert_annotate": (ctypes.c_ssize_t, [_analysis, _size_p, ctypes.c_void_p, _size]),
+    "quolvert_row_count": (_size, [_analysis]),
+    "quolvert_rows": (ctypes.c_ssize_t, [_analysis, _size, _struct, _size]),
+    "quolvert_row_of": (ctypes.c_ssize_t, [_analysis, _size]),
 }
 
 

@@ -152,6 +152,28 @@ def _records(decode_list: Any, record: Any, chip: int, stretch: Bytes,
         stretch.release()
 
 
+def instruction(record: Any, raw: bytes, pc: int) -> Instruction:
+    """The Instruction of one quolvert_insn's bytes, at position pc."""
+    return next(_unpacked(record, raw, pc))
+
+
+def _unpacked(record: Any, raw: bytes, pc: int) -> Iterator[Instruction]:
+    unpack = record.format(("address", "target", "size", "bytes", ("cycles", "bank"),
+                            ("mnemonic_length", "text"))).iter_unpack
+    facts = _Facts(record.format(("cycles", "flow", "flags", "bank"), "cycles", "bank"))
+    shown = _Shown(record.format(("mnemonic_length", "operands_at", "target_at",
+                                  "target_length", "length", "text"),
+                                 "mnemonic_length", "text"))
+    for where, target, length, pair, first, parts in unpack(raw):
+        cycles, flow, banked, reads_page, bank, targeted = facts[first]
+        mnemonic, operands, text, span = shown[parts]
+        yield tuple.__new__(Instruction, (
+            pc, where, length, pair if length == 2 else pair[:1], cycles, mnemonic,
+            operands, text, flow, target if targeted else None, banked, reads_page,
+            bank, span))
+        pc += length
+
+
 _Shown_value = tuple[str, str, str, Optional[tuple[int, int]]]
 
 

@@ -319,12 +319,95 @@ QUOLVERT_API size_t quolvert_analysis_table_count(
 QUOLVERT_API int quolvert_analysis_table(const quolvert_analysis* analysis,
                                          size_t index, quolvert_table* table);
 
-/* Writes the annotated listing, which reassembles to the bytes: labels,
-   instructions, data as .db rows and comments, as many whole lines as fit
-   in text_size characters, and moves *cursor on. Start with *cursor = 0
-   and call until it returns 0. Returns the characters written, or
-   QUOLVERT_E_SPACE when not even the next line fits (256 always do), or
-   QUOLVERT_E_NULL. */
+/* ---- The annotated listing, as rows ------------------------------- */
+
+/* The annotated listing is a row a line: the .org line, each listed
+   instruction, data, and comment lines. A row carries its line's text
+   and, as spans of it, what a program needs to show it: the label it
+   defines, where its target's operand stands and the position it goes
+   to, its comment, and the places the comment names. The listing's text
+   is the rows' texts, each with a newline; a front end lays out nothing
+   of its own. */
+
+/* What a row is. */
+enum {
+  QUOLVERT_ROW_ORG = 0,     /* ".org $XXXX": the first row, and where the
+                               addresses wrap past $FFFF */
+  QUOLVERT_ROW_CODE = 1,    /* a listed instruction */
+  QUOLVERT_ROW_DATA = 2,    /* bytes that no listed instruction holds */
+  QUOLVERT_ROW_NOTE = 3     /* a comment line on what begins inside the
+                               instruction above */
+};
+
+/* What a span of a row's text is. */
+enum {
+  QUOLVERT_SPAN_LABEL = 1,  /* the label the row defines, without its ':';
+                               pc is the row's */
+  QUOLVERT_SPAN_TARGET = 2, /* the operand that names where the instruction
+                               goes; pc is that position */
+  QUOLVERT_SPAN_COMMENT = 3, /* the comment, from its ';' to the end */
+  QUOLVERT_SPAN_WHERE = 4,  /* in the comment, the address and the bytes of
+                               the row */
+  QUOLVERT_SPAN_REF = 5     /* in the comment, a place that the comment
+                               names, such as an instruction that reaches
+                               the row's label; pc is its position */
+};
+
+typedef struct quolvert_span {
+  size_t pc;        /* see the kinds above; 0 where they name none */
+  uint16_t start;   /* where it starts in the row's text */
+  uint16_t length;  /* its characters */
+  uint16_t kind;    /* a QUOLVERT_SPAN_ value */
+  uint16_t reserved; /* 0 */
+} quolvert_span;
+
+/* The most characters and spans a row holds. */
+#define QUOLVERT_ROW_TEXT_SIZE 512
+#define QUOLVERT_ROW_SPANS 16
+
+/* One row. Fixed layout within major version 4, as every struct here;
+   quolvert_layout gives it. */
+typedef struct quolvert_row {
+  size_t pc;           /* the position of its first byte; for .org and
+                          comment rows, of the row that follows */
+  size_t size;         /* the bytes that it lists: 0 for .org and notes */
+  uint16_t address;    /* origin + pc, modulo 64 KiB */
+  uint8_t kind;        /* a QUOLVERT_ROW_ value */
+  uint8_t banks;       /* CODE: the banks it was reached with, as
+                          quolvert_analysis_banks gives them */
+  uint16_t length;     /* the text's characters */
+  uint16_t span_count; /* the spans that follow */
+  /* CODE: the instruction's record, its target where the trace found it
+     going (in the bank of the path that reached it, the first bank with
+     which it reaches listed code); its text as quolvert_decode gives it.
+     Other rows: zeros. */
+  quolvert_insn insn;
+  quolvert_span spans[QUOLVERT_ROW_SPANS]; /* in the order they start */
+  char text[QUOLVERT_ROW_TEXT_SIZE]; /* NUL-terminated, with no newline */
+} quolvert_row;
+
+/* How many rows the annotated listing has. 0 for a NULL analysis. */
+QUOLVERT_API size_t quolvert_row_count(const quolvert_analysis* analysis);
+
+/* Fills rows with the rows from index first on, at most count of them,
+   and returns how many it filled: 0 once first is at or past the count.
+   QUOLVERT_E_NULL for a NULL analysis, or rows NULL with count > 0. */
+QUOLVERT_API ptrdiff_t quolvert_rows(const quolvert_analysis* analysis,
+                                     size_t first, quolvert_row* rows,
+                                     size_t count);
+
+/* The index of the row that lists the byte at pc (a code or data row,
+   never a .org or note), or QUOLVERT_E_NULL, or QUOLVERT_E_RANGE where pc
+   is not below the size. */
+QUOLVERT_API ptrdiff_t quolvert_row_of(const quolvert_analysis* analysis,
+                                       size_t pc);
+
+/* Writes the annotated listing, which reassembles to the bytes: the rows'
+   texts, each with its newline, as many whole lines as fit in text_size
+   characters, and moves *cursor, the index of the next row, on. Start with
+   *cursor = 0 and call until it returns 0. Returns the characters written,
+   or QUOLVERT_E_SPACE when not even the next line fits
+   (QUOLVERT_ROW_TEXT_SIZE always does), or QUOLVERT_E_NULL. */
 QUOLVERT_API ptrdiff_t quolvert_annotate(const quolvert_analysis* analysis,
                                          size_t* cursor, char* text,
                                          size_t text_size);
