@@ -133,6 +133,10 @@ const char* quolvert_strerror(int code) {
       return "out of memory";
     case QUOLVERT_E_HINT:
       return "a hint's address range ends before it begins";
+    case QUOLVERT_E_VALUE:
+      return "an argument is none of the values it takes";
+    case QUOLVERT_E_NUMBER:
+      return "the text is no number: decimal digits, or hexadecimal after 0x or $";
     default:
       return code >= 0 ? "no error" : "unknown error code";
   }

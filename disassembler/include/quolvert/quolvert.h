@@ -37,7 +37,10 @@ enum {
   QUOLVERT_E_SPACE = -3,  /* the line does not fit in the caller's buffer */
   QUOLVERT_E_CHIP = -4,   /* the chip is not one of quolvert_chip */
   QUOLVERT_E_MEMORY = -5, /* the analysis could not allocate its memory */
-  QUOLVERT_E_HINT = -6    /* a hint names an address range backwards */
+  QUOLVERT_E_HINT = -6,   /* a hint names an address range backwards */
+  /* -7 to -39: the faults of a line of a control file or Intel HEX. */
+  QUOLVERT_E_VALUE = -40,  /* an argument is none of the values it takes */
+  QUOLVERT_E_NUMBER = -41  /* a text is no number as quolvert reads one */
 };
 
 /* Writes the instruction at bytes[pc] as one NUL-terminated line into line,
@@ -411,6 +414,54 @@ QUOLVERT_API ptrdiff_t quolvert_row_of(const quolvert_analysis* analysis,
 QUOLVERT_API ptrdiff_t quolvert_annotate(const quolvert_analysis* analysis,
                                          size_t* cursor, char* text,
                                          size_t text_size);
+
+/* ---- The program's messages and numbers ----------------------------- */
+
+/* Every front end that takes a file, an offset and a length, as the
+   quolvert program does, reads the numbers and reports a failure as it
+   does, from here. */
+
+/* A number as the quolvert program reads its offset and length: as C's
+   atoi reads it, leading blanks and a sign taken, up to the first
+   character that is no digit, 0 where there is no number; then modulo
+   2^32, as a signed 32-bit value. A number too long for 64 bits stands at
+   the nearest end of that range first. text must be NUL-terminated; NULL
+   reads as 0. */
+QUOLVERT_API int32_t quolvert_program_number(const char* text);
+
+/* The program's messages: each one line, with the values in their place. */
+enum {
+  QUOLVERT_MESSAGE_USAGE = 0,   /* "Usage: quolvert <filename> <offset> <len>" */
+  QUOLVERT_MESSAGE_OPEN = 1,    /* "Couldn't open NAME: REASON" */
+  QUOLVERT_MESSAGE_SEEK = 2,    /* "Couldn't seek to NUMBER in NAME: REASON" */
+  QUOLVERT_MESSAGE_MALLOC = 3,  /* "Couldn't malloc NUMBER bytes: REASON" */
+  QUOLVERT_MESSAGE_READ = 4,    /* "Couldn't read NUMBER bytes from NAME:
+                                   REASON", REASON "unexpected end of file"
+                                   where reason is NULL: the file ended */
+  QUOLVERT_MESSAGE_WRITE = 5,   /* "Couldn't write to standard output: REASON" */
+  QUOLVERT_MESSAGE_DISASSEMBLE = 6 /* "Couldn't disassemble: REASON" */
+};
+
+/* Writes the message of kind, with name (the file's), number (an offset or
+   a length, printed as an unsigned 32-bit number) and reason (the
+   system's text for the error) where it takes them, as one line with its
+   newline and a NUL, into text if size holds it. Returns the line's length
+   without the NUL, whether or not it fit (where it did not, text holds an
+   empty string if size is not 0); QUOLVERT_E_VALUE for a kind that is
+   none of them, QUOLVERT_E_NULL for a null name or reason that the
+   message takes. */
+QUOLVERT_API ptrdiff_t quolvert_message(int kind, const char* name,
+                                        uint32_t number, const char* reason,
+                                        char* text, size_t size);
+
+/* Reads a number as the front ends' options and fields take an address or
+   a count: decimal digits, or hexadecimal ones after 0x, 0X or $; with
+   radix 16, bare digits are hexadecimal too. text[0..size) must be the
+   number and nothing else. Returns 0 and *value, or QUOLVERT_E_NUMBER for
+   any other text and for a number past 2^64 - 1, QUOLVERT_E_VALUE for a
+   radix other than 10 and 16, QUOLVERT_E_NULL. */
+QUOLVERT_API int quolvert_parse_number(const char* text, size_t size,
+                                       unsigned radix, uint64_t* value);
 
 /* ---- Layouts -------------------------------------------------------- */
 
