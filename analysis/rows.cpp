@@ -89,9 +89,10 @@ struct Line {
   void Finish() {
     *end = '\0';
     row.length = static_cast<std::uint16_t>(Size());
-    if (comment < row.span_count)
-      row.spans[comment].length =
-          static_cast<std::uint16_t>(Size() - row.spans[comment].start);
+    if (comment < QUOLVERT_ROW_SPANS && comment < row.span_count) {
+      quolvert_span& span = row.spans[comment];
+      span.length = static_cast<std::uint16_t>(Size() - span.start);
+    }
   }
 
   std::size_t comment = QUOLVERT_ROW_SPANS;

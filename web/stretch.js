@@ -9,7 +9,7 @@ import { LineIndex } from "./line_index.js";
 const FLOW_JUMP = 1;
 const FLOW_BRANCH = 2;
 const FLOW_CALL = 3;
-export const INSN_BANKED = 1;
+const INSN_BANKED = 1;
 // Records decoded a call: the record block holds as many.
 export const RECORDS = 4096;
 // Time the worker works before it looks for a newer request.
@@ -35,7 +35,7 @@ export function gutterOf(record, size) {
 
 // Where the address of a jump or call stands in its line, as its record
 // says. -1 where it shows none.
-export function targetColumn(record) {
+function targetColumn(record) {
   return record.targetLength > 0 ? record.targetAt : -1;
 }
 
