@@ -348,17 +348,23 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
     shown = ShownTarget(a, targets);
     row.insn.target = static_cast<std::uint16_t>(shown);
     const std::size_t to = PositionOf(a, shown);
-    char name[8];
+    // A jmp or call takes 12 bits: past 4 KiB, its label's are written
+    // apart, and its address as the instruction holds it.
+    const bool jumps = row.insn.flow == QUOLVERT_FLOW_JUMP ||
+                       row.insn.flow == QUOLVERT_FLOW_CALL;
+    const bool listed = IsListed(a, to);
+    char name[16];
     char* end = name;
-    *end++ = IsListed(a, to) ? 'L' : '$';
-    end = AppendHex(end, shown & 0xFFFFu, 4);
+    *end++ = listed ? 'L' : '$';
+    end = AppendHex(end, jumps && !listed ? shown & 0xFFFu : shown, 4);
+    if (jumps && listed && shown > 0xFFF)
+      for (const char c : std::string_view(" & $FFF")) *end++ = c;
     *end = '\0';
     const std::size_t textAt = line.Size();
     LineParts parts{};
     line.end = Print(in, line.end, name, &parts);
     if (to < a.reach)
-      line.SpanAt(QUOLVERT_SPAN_TARGET, textAt + parts.targetAt,
-                  parts.targetLength, to);
+      line.SpanAt(QUOLVERT_SPAN_TARGET, textAt + parts.targetAt, 5, to);
   } else {
     line.end = Print(in, line.end);
   }
