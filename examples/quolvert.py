@@ -6,7 +6,7 @@ Usage: python3 examples/quolvert.py FILE
 
 The package is the tree's own (python/) in a source tree, else the one
 installed where Python finds it; the library is the file that
-QUOLVERT_LIBRARY names, else the system's libquolvert.so.3.
+QUOLVERT_LIBRARY names, else the system's libquolvert.so.4.
 """
 import os
 import signal

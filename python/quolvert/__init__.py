@@ -1,10 +1,10 @@
 """quolvert: the Intel 8039 / MCS-48 disassembler, from Python.
 
-The package calls the quolvert library, libquolvert.so.3, through its C API
+The package calls the quolvert library, libquolvert.so.4, through its C API
 with ctypes; there is nothing to compile. It loads the library at the first
 call that needs it: the file that the environment variable QUOLVERT_LIBRARY
-names, else libquolvert.so.3 through the system's loader (Debian's package
-libquolvert3).
+names, else libquolvert.so.4 through the system's loader (Debian's package
+libquolvert4).
 
 >>> import quolvert
 >>> rom = open("examples/blinker.bin", "rb").read()
@@ -23,18 +23,19 @@ the library refuses raise ValueError with its message. Every call is safe
 from any number of threads, and the library runs without the GIL.
 """
 
-from ._analysis import Analysis, ByteKind, Label, LabelKind, Table, TableKind, analyze
+from ._analysis import (Analysis, ByteKind, Label, LabelKind, Row, RowKind, Span, SpanKind,
+                        Table, TableKind, analyze)
 from ._chips import Chip, Flow
 from ._library import LibraryError, has_analysis
 from ._listing import Instruction, disasm, listing
 
 __all__ = [
     "Analysis", "ByteKind", "Chip", "Flow", "Instruction", "Label", "LabelKind",
-    "LibraryError", "Table", "TableKind", "analyze", "disasm", "has_analysis",
-    "listing", "__version__",
+    "LibraryError", "Row", "RowKind", "Span", "SpanKind", "Table", "TableKind", "analyze",
+    "disasm", "has_analysis", "listing", "__version__",
 ]
 
-#: The library's version, such as "3.0.0" (quolvert_version); reading it
+#: The library's version, such as "4.0.0" (quolvert_version); reading it
 #: loads the library.
 __version__: str
 
@@ -48,6 +49,6 @@ def __getattr__(name: str) -> str:
 
 # Shown as quolvert.Chip, quolvert.LibraryError, ... in messages and help.
 for _public in (Analysis, ByteKind, Chip, Flow, Instruction, Label, LabelKind,
-                LibraryError, Table, TableKind):
+                LibraryError, Row, RowKind, Span, SpanKind, Table, TableKind):
     _public.__module__ = __name__
 del _public

@@ -7,13 +7,14 @@ import enum
 
 
 class Message(enum.IntEnum):
-    """What failed, as the program reports it."""
+    """What failed, as the program reports it: the C API's
+    QUOLVERT_MESSAGE_ values."""
 
-    OPEN = 0    #: the file could not be opened
-    SEEK = 1    #: the seek to the offset failed
-    MALLOC = 2  #: the stretch did not fit in memory
-    READ = 3    #: fewer bytes than the length could be read
-    WRITE = 4   #: the output could not be written
+    OPEN = 1    #: the file could not be opened
+    SEEK = 2    #: the seek to the offset failed
+    MALLOC = 3  #: the stretch did not fit in memory
+    READ = 4    #: fewer bytes than the length could be read
+    WRITE = 5   #: the output could not be written
 
 
 _FORMATS = {

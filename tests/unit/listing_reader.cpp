@@ -140,8 +140,9 @@ class Reader {
       out.origin = *value;
       return "";
     }
-    const std::size_t to = (*value - origin_) & 0xFFFFu;
-    if (to < position_) return ".org goes back";
+    // Forward from where the bytes stand, modulo 64 KiB: .org $0000 where
+    // the addresses wrap goes on where they do.
+    const std::size_t to = position_ + ((*value - Location()) & 0xFFFFu);
     while (position_ < to) Put(fill_, out);
     return "";
   }

@@ -19,8 +19,9 @@
 // that a label may be used before it is defined. A label's name must be
 // its own address, as the listing names them.
 //
-// Fixtures may use .org more than once, forward only: the bytes between
-// are fill.
+// Fixtures may use .org more than once, forward only (modulo 64 KiB, so
+// that .org $0000 goes on where the addresses wrap): the bytes between are
+// fill.
 
 struct ReadBack {
   std::string error;  // empty where the text read cleanly

@@ -129,10 +129,13 @@ TEST(Records, TheRecordKeepsItsLayout) {
       {offsetof(quolvert_insn, flow), 8, "flow"},
       {offsetof(quolvert_insn, flags), 9, "flags"},
       {offsetof(quolvert_insn, bank), 10, "bank"},
-      {offsetof(quolvert_insn, mnemonic), 11, "mnemonic"},
-      {offsetof(quolvert_insn, operands), 19, "operands"},
-      {offsetof(quolvert_insn, text), 31, "text"},
-      {sizeof(quolvert_insn), 46, "the whole"},
+      {offsetof(quolvert_insn, mnemonic_length), 11, "mnemonic_length"},
+      {offsetof(quolvert_insn, operands_at), 12, "operands_at"},
+      {offsetof(quolvert_insn, target_at), 13, "target_at"},
+      {offsetof(quolvert_insn, target_length), 14, "target_length"},
+      {offsetof(quolvert_insn, length), 15, "length"},
+      {offsetof(quolvert_insn, text), 16, "text"},
+      {sizeof(quolvert_insn), 32, "the whole"},
   };
   for (const auto& f : fields) EXPECT_EQ(f.offset, f.want) << f.field;
 }
