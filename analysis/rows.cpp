@@ -89,7 +89,8 @@ struct Line {
   void Finish() {
     *end = '\0';
     row.length = static_cast<std::uint16_t>(Size());
-    if (comment < row.span_count)
+    // Implied by the first test, which GCC 12 at -O3 cannot see.
+    if (comment < row.span_count && comment < QUOLVERT_ROW_SPANS)
       row.spans[comment].length =
           static_cast<std::uint16_t>(Size() - row.spans[comment].start);
   }
