@@ -14,14 +14,18 @@ if(NOT QUOLVERT_DPKG_BUILDFLAGS)
   message(FATAL_ERROR "QUOLVERT_DEBIAN_FLAGS needs dpkg-buildflags: apt-get install dpkg-dev, "
     "or configure with -DQUOLVERT_DEBIAN_FLAGS=OFF")
 endif()
+# All of them in one call, as NAME="VALUE" pairs; from the top of the tree,
+# which its -ffile-prefix-map names.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    ${QUOLVERT_DPKG_BUILDFLAGS} --export=cmdline
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+  OUTPUT_VARIABLE debianFlags COMMAND_ERROR_IS_FATAL ANY)
 foreach(flags CPPFLAGS CFLAGS CXXFLAGS LDFLAGS)
-  # From the top of the tree, which its -ffile-prefix-map names.
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
-      ${QUOLVERT_DPKG_BUILDFLAGS} --get ${flags}
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    OUTPUT_VARIABLE debian${flags} OUTPUT_STRIP_TRAILING_WHITESPACE
-    COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT debianFlags MATCHES "(^| )${flags}=\"([^\"]*)\"")
+    message(FATAL_ERROR "dpkg-buildflags --export=cmdline gives no ${flags}: ${debianFlags}")
+  endif()
+  set(debian${flags} "${CMAKE_MATCH_2}")
 endforeach()
 string(APPEND CMAKE_CXX_FLAGS " ${debianCPPFLAGS} ${debianCXXFLAGS}")
 string(APPEND CMAKE_C_FLAGS " ${debianCPPFLAGS} ${debianCFLAGS}")
