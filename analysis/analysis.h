@@ -118,7 +118,8 @@ inline Step StepAt(const quolvert_analysis& a, std::size_t pc) {
 inline unsigned JumpTarget(const quolvert_analysis& a, const Step& step,
                            unsigned state) {
   if (!a.chip->banked) return step.target;
-  return JumpAddress(step.target, (state & 2u) != 0 ? 0 : state & 1u);
+  return JumpAddress(step.address, step.target,
+                     (state & 2u) != 0 ? 0 : state & 1u);
 }
 
 // Runs the trace over a, whose chip, origin, bytes, size and reach are set

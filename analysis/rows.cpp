@@ -8,6 +8,7 @@
 #include "print/hex_text.h"
 #include "print/printer.h"
 #include "print/records.h"
+#include "print/where.h"
 
 // The annotated listing as rows: the bytes in the order they stand, each
 // reached instruction that does not begin inside the one before it as a
@@ -89,10 +90,10 @@ struct Line {
   void Finish() {
     *end = '\0';
     row.length = static_cast<std::uint16_t>(Size());
-    // Implied by the first test, which GCC 12 at -O3 cannot see.
-    if (comment < row.span_count && comment < QUOLVERT_ROW_SPANS)
-      row.spans[comment].length =
-          static_cast<std::uint16_t>(Size() - row.spans[comment].start);
+    if (comment < QUOLVERT_ROW_SPANS && comment < row.span_count) {
+      quolvert_span& span = row.spans[comment];
+      span.length = static_cast<std::uint16_t>(Size() - span.start);
+    }
   }
 
   std::size_t comment = QUOLVERT_ROW_SPANS;
@@ -304,20 +305,14 @@ void PutLabel(const quolvert_analysis& a, std::size_t pc, Line& line) {
   line.PadTo(TextColumn);
 }
 
-// The comment, and in it the row's address and bytes.
-void PutWhere(const quolvert_analysis& a, std::size_t pc, std::size_t count,
-              Line& line, bool bytes) {
+// The comment, and in it the row's address and, where bytes, its bytes.
+void PutComment(const quolvert_analysis& a, std::size_t pc, std::size_t count,
+                Line& line, bool bytes) {
   line.PadTo(CommentColumn);
   line.BeginComment();
   const std::size_t where = line.Size();
-  line.Hex4(AddressOf(a.origin, pc));
-  if (bytes) {
-    line.Put(' ');
-    for (std::size_t i = 0; i < count; ++i) {
-      line.Put(' ');
-      line.Hex2(a.bytes[pc + i]);
-    }
-  }
+  line.end = PutWhere(line.end, AddressOf(a.origin, pc), a.bytes + pc,
+                      bytes ? count : 0);
   line.Span(QUOLVERT_SPAN_WHERE, where);
 }
 
@@ -348,21 +343,27 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
     shown = ShownTarget(a, targets);
     row.insn.target = static_cast<std::uint16_t>(shown);
     const std::size_t to = PositionOf(a, shown);
-    char name[8];
+    // A jmp or call takes 12 bits: past 4 KiB, its label's are written
+    // apart, and its address as the instruction holds it.
+    const bool jumps = row.insn.flow == QUOLVERT_FLOW_JUMP ||
+                       row.insn.flow == QUOLVERT_FLOW_CALL;
+    const bool listed = IsListed(a, to);
+    char name[16];
     char* end = name;
-    *end++ = IsListed(a, to) ? 'L' : '$';
-    end = AppendHex(end, shown & 0xFFFFu, 4);
+    *end++ = listed ? 'L' : '$';
+    end = AppendHex(end, jumps && !listed ? shown & 0xFFFu : shown, 4);
+    if (jumps && listed && shown > 0xFFF)
+      for (const char c : std::string_view(" & $FFF")) *end++ = c;
     *end = '\0';
     const std::size_t textAt = line.Size();
     LineParts parts{};
     line.end = Print(in, line.end, name, &parts);
     if (to < a.reach)
-      line.SpanAt(QUOLVERT_SPAN_TARGET, textAt + parts.targetAt,
-                  parts.targetLength, to);
+      line.SpanAt(QUOLVERT_SPAN_TARGET, textAt + parts.targetAt, 5, to);
   } else {
     line.end = Print(in, line.end);
   }
-  PutWhere(a, pc, size, line, true);
+  PutComment(a, pc, size, line, true);
   const bool table = row.insn.flow == QUOLVERT_FLOW_INDIRECT ||
                      (row.insn.flags & QUOLVERT_INSN_READS_PAGE) != 0;
   if (HasNotes(a, pc) || targets.count > 1 || table) {
@@ -395,7 +396,7 @@ void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
     line.Put(",$");
     line.Hex2(a.bytes[pc + i]);
   }
-  PutWhere(a, pc, count, line, false);
+  PutComment(a, pc, count, line, false);
   if (HasNotes(a, pc)) {
     line.Put("   ");
     bool any = false;

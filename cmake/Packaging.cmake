@@ -1,7 +1,7 @@
 # `cpack -G TGZ` and `cpack -G DEB` in a build tree package what
 # cmake/Install.cmake installs. The tarball holds all of it, the web page
 # too; Debian gets three packages, quolvert (component "program"),
-# libquolvertMAJOR ("runtime") and libquolvert-dev ("dev"), under /usr, each
+# libquolvertN ("runtime") and libquolvert-dev ("dev"), under /usr, each
 # with the copyright file and changelog that Debian wants, and the web
 # page's and the Python package's where the build makes them.
 

@@ -34,10 +34,14 @@ constexpr bool SecondByteFollows(unsigned address) {
 // 8-11 of that byte's address.
 constexpr unsigned TextPage(unsigned address) { return address & 0xF00; }
 
-// Where the chip goes for a jmp or call of field, with bit 11 from bank,
-// the bank that sel mb0/sel mb1 selected: its 12-bit counter holds no more.
-constexpr std::uint16_t JumpAddress(unsigned field, unsigned bank) {
-  return static_cast<std::uint16_t>((bank & 1u) << 11 | (field & 0x7FF));
+// Where a jmp or call of field at address goes, with bit 11 from bank, the
+// bank that sel mb0/sel mb1 selected. Bits 12-15, which the chip's 12-bit
+// counter does not hold, stay those of the address, so that code listed
+// past 4 KiB jumps within its own 4 KiB.
+constexpr std::uint16_t JumpAddress(unsigned address, unsigned field,
+                                    unsigned bank) {
+  return static_cast<std::uint16_t>((address & 0xF000) | (bank & 1u) << 11 |
+                                    (field & 0x7FF));
 }
 
 // The bank of address, bit 11: where a jmp or call goes when nothing has
@@ -53,7 +57,8 @@ constexpr std::uint16_t TargetOf(TargetKind kind, std::uint16_t address,
                                  std::uint8_t first, std::uint8_t second) {
   switch (kind) {
     case TargetKind::Field:
-      return JumpAddress((first >> 5) << 8 | second, BankOf(address));
+      return JumpAddress(address, (first >> 5) << 8 | second,
+                         BankOf(address));
     case TargetKind::Branch:
       return static_cast<std::uint16_t>((AddressAfter(address, 2) & 0xFF00) |
                                         second);

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import ctypes
+import itertools
 import struct
 from typing import Any, Iterator, NamedTuple, Optional
 
@@ -120,18 +121,8 @@ def _records(decode_list: Any, record: Any, chip: int, stretch: Bytes,
              origin: int) -> Iterator[Instruction]:
     size = record.size
     insns = ctypes.create_string_buffer(_RECORDS * size)
-    # Address, target, size and bytes; then as one field each what the first
-    # byte alone decides (cycles to bank) and what the text decides (where
-    # its parts stand, its length and the text), each decoded once a call.
-    unpack = record.format(("address", "target", "size", "bytes", ("cycles", "bank"),
-                            ("mnemonic_length", "text"))).iter_unpack
-    facts = _Facts(record.format(("cycles", "flow", "flags", "bank"), "cycles", "bank"))
-    shown = _Shown(record.format(("mnemonic_length", "operands_at", "target_at",
-                                  "target_length", "length", "text"),
-                                 "mnemonic_length", "text"))
-    fact, show = facts.__getitem__, shown.__getitem__
     pc = ctypes.c_size_t(0)
-    make = tuple.__new__
+    made = _Made(record)
     try:
         while True:
             start = pc.value
@@ -140,38 +131,45 @@ def _records(decode_list: Any, record: Any, chip: int, stretch: Bytes,
             if count == 0:
                 return
             _check(count)
-            for where, target, length, pair, first, parts in unpack(insns.raw[:count * size]):
-                cycles, flow, banked, reads_page, bank, targeted = fact(first)
-                mnemonic, operands, text, span = show(parts)
-                yield make(Instruction, (
-                    start, where, length, pair if length == 2 else pair[:1], cycles,
-                    mnemonic, operands, text, flow, target if targeted else None,
-                    banked, reads_page, bank, span))
-                start += length
+            yield from made(insns.raw[:count * size], start)
     finally:
         stretch.release()
 
 
+class _Made:
+    """Instructions made from a batch of records, a field at a time in the
+    interpreter's own loops: a batch of 4096 costs a few calls per field
+    rather than a dozen steps per record."""
+
+    def __init__(self, record: Any) -> None:
+        # Address, target, size and bytes; then as one field each what the
+        # first byte alone decides (cycles to bank) and what the text
+        # decides (where its parts stand, its length and the text), each
+        # decoded once.
+        self._unpack = record.format(
+            ("address", "target", "size", "bytes", ("cycles", "bank"),
+             ("mnemonic_length", "text"))).iter_unpack
+        self._facts = _Facts(record.format(("cycles", "flow", "flags", "bank"),
+                                           "cycles", "bank")).__getitem__
+        self._shown = _Shown(record.format(
+            ("mnemonic_length", "operands_at", "target_at", "target_length", "length",
+             "text"), "mnemonic_length", "text")).__getitem__
+
+    def __call__(self, raw: bytes, start: int) -> list[Instruction]:
+        where, target, length, pair, first, parts = zip(*self._unpack(raw))
+        cycles, flow, banked, reads_page, bank, targeted = zip(*map(self._facts, first))
+        mnemonic, operands, text, span = zip(*map(self._shown, parts))
+        pcs = itertools.accumulate(length, initial=start)
+        shown = [two if size == 2 else two[:1] for two, size in zip(pair, length)]
+        goes = [to if has else None for to, has in zip(target, targeted)]
+        return list(map(tuple.__new__, itertools.repeat(Instruction), zip(
+            pcs, where, length, shown, cycles, mnemonic, operands, text, flow, goes,
+            banked, reads_page, bank, span)))
+
+
 def instruction(record: Any, raw: bytes, pc: int) -> Instruction:
     """The Instruction of one quolvert_insn's bytes, at position pc."""
-    return next(_unpacked(record, raw, pc))
-
-
-def _unpacked(record: Any, raw: bytes, pc: int) -> Iterator[Instruction]:
-    unpack = record.format(("address", "target", "size", "bytes", ("cycles", "bank"),
-                            ("mnemonic_length", "text"))).iter_unpack
-    facts = _Facts(record.format(("cycles", "flow", "flags", "bank"), "cycles", "bank"))
-    shown = _Shown(record.format(("mnemonic_length", "operands_at", "target_at",
-                                  "target_length", "length", "text"),
-                                 "mnemonic_length", "text"))
-    for where, target, length, pair, first, parts in unpack(raw):
-        cycles, flow, banked, reads_page, bank, targeted = facts[first]
-        mnemonic, operands, text, span = shown[parts]
-        yield tuple.__new__(Instruction, (
-            pc, where, length, pair if length == 2 else pair[:1], cycles, mnemonic,
-            operands, text, flow, target if targeted else None, banked, reads_page,
-            bank, span))
-        pc += length
+    return _Made(record)(raw, pc)[0]
 
 
 _Shown_value = tuple[str, str, str, Optional[tuple[int, int]]]

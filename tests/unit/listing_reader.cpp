@@ -173,6 +173,14 @@ class Reader {
              Hex4(found == labels_.end() ? 0 : found->second) +
              text.substr(at + 5);
     }
+    // A jmp's or call's label past 4 KiB comes with its 12 bits taken.
+    if (const std::size_t masked = text.find(" & $FFF");
+        masked != std::string::npos && masked >= 5) {
+      const auto value = HexAt(text, masked - 4, 4);
+      if (!value) return "& $FFF after no address";
+      text = text.substr(0, masked - 4) + Hex4(*value & 0xFFF) +
+             text.substr(masked + 7);
+    }
     const std::string mnemonic = text.substr(0, text.find(' '));
     const unsigned address = Location();
     for (std::size_t at = 0; at + 5 <= text.size(); ++at) {

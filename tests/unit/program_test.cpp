@@ -137,3 +137,32 @@ TEST(ParseNumber, TakesDecimalAndHexadecimalAfterAPrefix) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Where, IsTheAddressAndTheBytes) {
+  const std::uint8_t bytes[] = {0x14, 0x20, 0xAB};
+  const struct {
+    std::uint16_t address;
+    std::size_t count;
+    const char* text;
+  } cases[] = {
+      {0x0010, 2, "0010  14 20"},
+      {0xFFFF, 1, "FFFF  14"},
+      {0x0100, 3, "0100  14 20 AB"},
+      {0x07C1, 0, "07C1"},
+  };
+  for (const auto& c : cases) {
+    char text[32];
+    EXPECT_EQ(quolvert_where(c.address, bytes, c.count, text, sizeof text),
+              std::ptrdiff_t(std::string(c.text).size()));
+    EXPECT_STREQ(text, c.text);
+  }
+  char text[11] = "xxxxxxxxxx";
+  EXPECT_EQ(quolvert_where(0x10, bytes, 2, text, sizeof text), QUOLVERT_E_SPACE);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(quolvert_where(0x10, nullptr, 2, text, sizeof text), QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_where(0x10, nullptr, 0, text, sizeof text), 4);
+}
+
+}  // namespace

@@ -240,6 +240,28 @@ TEST(Rows, AnInstructionAcrossTheWrapIsListedAsData) {
   EXPECT_EQ(back.error, "");
 }
 
+TEST(Rows, PastFourKiBAJumpStaysInItsFourKiBAndReadsBack) {
+  // At $1000, as the second 4 KiB of a larger image: a jmp to its own 4 KiB
+  // takes its label's 12 bits; a call to a place not listed writes the
+  // address as the instruction holds it.
+  const std::vector<std::uint8_t> bytes = {0x04, 0x04, 0x00, 0x00,
+                                           0x14, 0x80, 0x83};
+  const Analysis a = Analyze(QUOLVERT_CHIP_8048, bytes, 0x1000, {{0x1000}, {}});
+  EXPECT_EQ(Annotated(a.get()),
+            "        .org $1000\n"
+            "L1000:  jmp  L1004 & $FFF    ; 1000  04 04   entry\n"
+            "        .db $00,$00          ; 1002\n"
+            "L1004:  call $0080           ; 1004  14 80   jumped to from $1000\n"
+            "        ret                  ; 1006  83\n");
+  const quolvert_row row = RowsOf(a.get())[1];
+  EXPECT_EQ(row.insn.target, 0x1004);
+  EXPECT_EQ(Describe(row).find("target 'L1004'@4") != std::string::npos, true)
+      << Describe(row);
+  const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, Annotated(a.get()));
+  ASSERT_EQ(back.error, "");
+  EXPECT_TRUE(back.bytes == bytes);
+}
+
 TEST(Rows, CallsCheckTheirArguments) {
   const Analysis a = Analyze(QUOLVERT_CHIP_8048, {0x00, 0x00}, 0);
   quolvert_row row;

@@ -463,6 +463,16 @@ QUOLVERT_API ptrdiff_t quolvert_message(int kind, const char* name,
 QUOLVERT_API int quolvert_parse_number(const char* text, size_t size,
                                        unsigned radix, uint64_t* value);
 
+/* Writes where count bytes at address stand, as the annotated listing's
+   comments and a page's gutter show it: the address in four hexadecimal
+   digits, then for bytes two blanks and each byte in two digits, one blank
+   between them ("0010  14 20"), NUL-terminated, into text if size holds
+   it. Returns its length without the NUL, or QUOLVERT_E_SPACE (text then
+   holds an empty string if size is not 0), or QUOLVERT_E_NULL. bytes may
+   be NULL when count is 0. */
+QUOLVERT_API ptrdiff_t quolvert_where(uint16_t address, const uint8_t* bytes,
+                                      size_t count, char* text, size_t size);
+
 /* ---- Layouts -------------------------------------------------------- */
 
 /* The layout of the structs declared here, as text, for a language that
