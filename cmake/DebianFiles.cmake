@@ -62,13 +62,6 @@ foreach(name IN LISTS CPACK_COMPONENTS_ALL)
     COMPONENT ${name} EXCLUDE_FROM_ALL)
 endforeach()
 
-# The program's lintian override: it is built with fortified functions, but
-# its one call that lintian counts cannot be fortified.
-install(FILES packaging/quolvert.lintian-overrides
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-  RENAME ${CPACK_DEBIAN_PROGRAM_PACKAGE_NAME}
-  COMPONENT program EXCLUDE_FROM_ALL)
-
 # The Python package's, where it is made.
 if(QUOLVERT_PYTHON)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright

@@ -151,6 +151,8 @@ const char* quolvert_strerror(int code) {
       return "an argument is none of the values it takes";
     case QUOLVERT_E_NUMBER:
       return "the text is no number: decimal digits, or hexadecimal after 0x or $";
+    case QUOLVERT_E_OVERFLOW:
+      return "the number is larger than 64 bits hold";
     default:
       return code >= 0 ? "no error" : "unknown error code";
   }

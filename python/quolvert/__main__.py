@@ -17,7 +17,7 @@ import stat
 import sys
 from typing import Callable, Iterable, NoReturn, Optional, Sequence
 
-from . import _listing
+from . import _library, _listing
 from ._analysis import analyze
 from ._buffer import Buffer
 from ._chips import Chip
@@ -39,20 +39,12 @@ class _Parser(argparse.ArgumentParser):
 
 
 def _value(text: str) -> Optional[int]:
-    """Decimal, 0x hex or $ hex; None for anything else."""
-    digits, base = text, 10
-    if text[:2].lower() == "0x":
-        digits, base = text[2:], 16
-    elif text[:1] == "$":
-        digits, base = text[1:], 16
-    valid = "0123456789abcdefABCDEF"[:10 if base == 10 else 22]
-    if not digits or any(digit not in valid for digit in digits):
-        return None
-    digits = digits.lstrip("0") or "0"
-    # Past every bound below; int() refuses numbers of thousands of digits.
-    if len(digits) > 20:
-        return 1 << 80
-    return int(digits, base)
+    """Decimal, 0x hex or $ hex, as the library reads a number; None for
+    anything else, and a number past every bound for one past 64 bits."""
+    try:
+        return _library.parse_number(text)
+    except _library.NumberError as error:
+        return 1 << 64 if error.code == _library.E_OVERFLOW else None
 
 
 def _bounded(what: str, most: int, shown: str) -> Callable[[str], int]:
@@ -194,7 +186,7 @@ def record_lines(code: Buffer, chip: Chip, origin: int) -> Iterable[bytes]:
     """One line per record: address, bytes, cycles and text."""
     lines = []
     for record in _listing.disasm(code, chip=chip, origin=origin):
-        lines.append(f"{record.address:04X}  {record.bytes.hex(' ').upper():<5}"
+        lines.append(f"{_library.where(record.address, record.bytes):<11}"
                      f"  {record.cycles}  {record.text}\n")
         if len(lines) == 4096:
             yield "".join(lines).encode("ascii")

@@ -1,9 +1,13 @@
 """The quolvert program's messages for a file, a stretch and the output,
-which python3 -m quolvert gives in the same words."""
+which python3 -m quolvert gives in the same words, from the library
+(quolvert_message)."""
 
 from __future__ import annotations
 
+import ctypes
 import enum
+
+from . import _library
 
 
 class Message(enum.IntEnum):
@@ -17,16 +21,15 @@ class Message(enum.IntEnum):
     WRITE = 5   #: the output could not be written
 
 
-_FORMATS = {
-    Message.OPEN: "Couldn't open {path}: {reason}",
-    Message.SEEK: "Couldn't seek to {number} in {path}: {reason}",
-    Message.MALLOC: "Couldn't malloc {number} bytes: {reason}",
-    Message.READ: "Couldn't read {number} bytes from {path}: {reason}",
-    Message.WRITE: "Couldn't write to standard output: {reason}",
-}
-
-
 def program_message(kind: Message, reason: str, path: str = "", number: int = 0) -> str:
     """The program's line for kind, without its newline: number (an offset
     or a length) as the program prints it, an unsigned 32-bit value."""
-    return _FORMATS[kind].format(path=path, number=number & 0xFFFFFFFF, reason=reason)
+    write = _library.core()["quolvert_message"]
+    name = path.encode("utf-8", "surrogateescape")
+    why = reason.encode("utf-8", "surrogateescape")
+    size = write(int(kind), name, number & 0xFFFFFFFF, why, None, 0)
+    if size < 0:
+        raise ValueError(_library.message(size))
+    text = ctypes.create_string_buffer(size + 1)
+    write(int(kind), name, number & 0xFFFFFFFF, why, text, size + 1)
+    return text.raw[:size].decode("utf-8", "surrogateescape").rstrip("\n")
