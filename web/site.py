@@ -6,8 +6,8 @@ Usage: site.py SOURCE_DIR WASM SITE_DIR
 Both hold the module gzip-compressed, a sixth of its size, which the page
 unpacks: the folder as quolvert.wasm.gz.
 
-The folder: the sources, the scripts without their comments and
-indentation, and every reference from one to another (index.html's, each
+The folder: the sources, the scripts and the style sheet without their
+comments and indentation, and every reference from one to another (index.html's, each
 module's imports, the worker's and the module's names) with the content
 hash of what it names, as ?v=HASH, so that a browser that kept an old part
 under heuristic caching asks for the new one. index.html and quolvert.html,
@@ -17,7 +17,8 @@ The single file: index.html with what it would load put into it: the style
 sheet in a <style> element, the icon as a data: URL, the page's modules as
 one inline script, and the worker's modules as one script that it starts
 from a blob: URL, with the module in it in base64 in place of wasm.js,
-which fetches it; both scripts without their comments and indentation. The script that says the folder must be
+which fetches it; the scripts and the style without their comments and
+indentation. The script that says the folder must be
 served goes. The policy allows the inline script and style by their hashes,
 the worker from blob:, the icon as data:, and nothing else: the file makes
 no request at all.
@@ -123,6 +124,13 @@ def minified(script):
     return "\n".join(lines) + "\n"
 
 
+def minified_css(style):
+    """A style sheet without its comments and indentation."""
+    style = re.sub(r"/\*.*?\*/", "", style, flags=re.S)
+    lines = [line.strip() for line in style.split("\n")]
+    return "\n".join(line for line in lines if line != "") + "\n"
+
+
 def folder(source, packed, site, sources):
     """The folder's parts, each reference with the hash of what it names."""
     (site / "quolvert.wasm.gz").write_bytes(packed)
@@ -133,7 +141,9 @@ def folder(source, packed, site, sources):
             return
         if file in path:
             raise Unexpected(f"{' -> '.join(path + (file,))} is a loop")
-        if file not in sources:
+        if file.endswith(".css"):
+            data = minified_css((source / file).read_text()).encode()
+        elif file not in sources:
             data = (source / file).read_bytes()
         else:
             text = sources[file]
@@ -177,7 +187,7 @@ def single_file(source, packed, sources):
         '  return new Worker(URL.createObjectURL(new Blob([WORKER], { type: "text/javascript" })));\n'
         "}\n")
     script = "\n" + minified(bundle(page_sources, "app.js"))
-    style = "\n" + (source / "style.css").read_text()
+    style = "\n" + minified_css((source / "style.css").read_text())
     for text, end in ((script, "</script"), (style, "</style"), (script, "<!--")):
         if end in text.lower():
             raise Unexpected(f"an inlined text holds {end}")

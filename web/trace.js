@@ -73,7 +73,7 @@ export class Trace {
     const { size } = this.stretch;
     const starts = (this.starts = new Uint8Array(size));
     const conflict = (this.conflict = new Uint8Array(size));
-    const map = (this.map = new Uint8Array(Math.min(MAP_SIZE, size) * 3));
+    const map = (this.map = new Uint32Array(Math.min(MAP_SIZE, size) * 3));
     const columns = map.length / 3;
     for (let pc = 0; pc < size; pc++) {
       const banks = core.banks(analysis, pc);
