@@ -420,7 +420,7 @@ function goToMatch(direction) {
   const cursor = listing.cursor;
   let low = 0;
   let high = lines.length;
-  const after = direction === 0 ? cursor : cursor + 1;
+  const after = direction > 0 ? cursor + 1 : cursor;
   while (low < high) {
     const middle = (low + high) >>> 1;
     if (lines[middle] < after) low = middle + 1;
@@ -433,6 +433,7 @@ function goToMatch(direction) {
 
 findInput.addEventListener("input", () => {
   clearTimeout(searchDebounce);
+  findCount.textContent = "";
   searchDebounce = setTimeout(() => startSearch(0), DEBOUNCE_MS);
 });
 findInput.addEventListener("keydown", (event) => {

@@ -435,14 +435,14 @@ const map = document.getElementById('map');
 const context = map.getContext('2d');
 const hex = getComputedStyle(document.documentElement).getPropertyValue('--code').trim();
 const code = [1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16));
-const columns = {};
+const columns = [];
 for (const column of arguments[0]) {
   const pixels = context.getImageData(column, 0, 1, map.height).data;
   let rows = 0;
   for (let y = 0; y < map.height; y++) {
     if ([0, 1, 2].every((i) => Math.abs(pixels[y * 4 + i] - code[i]) <= 2)) rows++;
   }
-  columns[column] = rows;
+  columns.push(rows);
 }
 return [map.getAttribute('aria-label'), columns];
 """
@@ -1118,9 +1118,11 @@ class Checks:
         shift_enter(driver)
         wait_for(driver, lambda d: current_row(d)[0] == want[-1] and row_on_screen(d, want[-1]),
                  f"Shift+Enter from the first: {current_row(driver)}, not line {want[-1]}")
+        # The address is at $0100 in each 64 KiB.
         positions = line_starts(out)
-        holding = max(i for i, at in enumerate(positions) if at <= 0x0100)
-        want = sorted({i for i, line in enumerate(lines) if "0100" in line} | {holding})
+        holding = {max(i for i, at in enumerate(positions) if at <= place)
+                   for place in range(0x0100, len(data), 0x10000)}
+        want = sorted({i for i, line in enumerate(lines) if "0100" in line} | holding)
         driver.execute_script("document.getElementById('scroller').scrollTop = 0")
         find(driver, "0100")
         wait_for(driver, lambda d: find_count(d).endswith(f" of {len(want)} matching lines"),
@@ -1241,8 +1243,8 @@ class Checks:
             label, columns = driver.execute_script(MAP_SCRIPT, list(code_rows))
             what = f"the map of {size // MIB} MiB of zeros"
             check(label.startswith("Map of the image: 0% code, 100% data"), f"{what}: {label!r}")
-            for column, rows in code_rows.items():
-                check(columns[column] == rows, f"{what}: column {column} has {columns[column]} "
+            for (column, rows), got in zip(code_rows.items(), columns):
+                check(got == rows, f"{what}: column {column} has {got} "
                       f"rows of code, expected {rows} of 16")
 
 
