@@ -1171,6 +1171,7 @@ class Checks:
         and dark, plain and traced."""
         page = self.page
         driver = page.driver
+        page.load()
         views = ["plain"] + (["traced"] if page.has_analysis() else [])
         findings = []
         try:
