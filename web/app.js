@@ -103,6 +103,7 @@ function showNothing({ message = "", note: said = "" }) {
   error.textContent = message;
   status.textContent = said;
   note.textContent = "";
+  search = { id: search.id + 1, text: "", lines: null, go: null };
   showCount();
   download.disabled = copy.disabled = true;
   mapArea.hidden = true;

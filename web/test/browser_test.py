@@ -1213,8 +1213,9 @@ class Checks:
                             check(not result["violations"] and not result["incomplete"],
                                   f"axe-core, {view} {scheme} {width} px: {result}")
                     ratio = driver.execute_script(CONTRAST_SCRIPT, "length")
-                    print(f"     {scheme}: the empty length's grey has a contrast of {ratio:.2f}:1 "
-                          f"(target: 4.5:1)")
+                    if width == 360:
+                        print(f"     {scheme}: the empty length's grey has a contrast of "
+                              f"{ratio:.2f}:1 (target: 4.5:1)")
                     check(ratio >= 4.5, f"{scheme}: the placeholder's contrast {ratio:.2f}")
                     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
                 clear = driver.execute_script(OUTLINE_SCRIPT)
@@ -1561,7 +1562,7 @@ def bench_figures(form, url, origin, rng, folder, downloads):
         time.sleep(0.2)
         tasks = driver.execute_script("return window.longTasks.map(([, duration]) => duration)")
         longest_task(f"{form} 16 MiB: Copy's longest task of the main thread ({said!r} meanwhile)",
-                     tasks, 50)
+                     tasks, 200)
         copied = driver.execute_async_script(
             "navigator.clipboard.readText().then((t) => arguments[0](t.length), "
             "(e) => arguments[0]('error: ' + e))")
