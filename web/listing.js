@@ -353,9 +353,12 @@ export class Listing {
   }
 
   // The current row stays the one Tab stop: where it scrolled out of the
-  // window, the first row on screen takes its place.
+  // window, the first row on screen takes its place; in the window, it
+  // waits for its rows.
   placeCursor(firstLine, lastLine, hadFocus) {
-    if (this.row(this.cursor) === null && !this.focusWanted) {
+    const chunk = Math.floor(this.cursor / CHUNK);
+    const coming = chunk >= this.window[0] && chunk <= this.window[1];
+    if (this.row(this.cursor) === null && !coming) {
       const onScreen = Math.min(lastLine, Math.ceil(this.viewTop() / this.rowHeight));
       if (this.row(onScreen) !== null) this.setCursor(onScreen);
     }

@@ -1138,6 +1138,18 @@ class Checks:
         driver.execute_script("document.getElementById('scroller').scrollTop = 0")
         find(driver, "0029")
         wait_for(driver, lambda d: current_row(d)[1] == 0x29, f"traced, Find 0029: {current_row(driver)}")
+        # Past 128 KiB of zeros, which are data from $0800 on in rows of 8,
+        # four bytes found where they stand, not 64 KiB before.
+        path = self.folder / "planted.bin"
+        planted = bytearray(192 * 1024)
+        planted[0x28000:0x28004] = b"\xDE\xAD\xBE\xEF"
+        path.write_bytes(planted)
+        page.pick(path)
+        page.choose("view", "traced")
+        find(driver, "$DE,$AD,$BE,$EF")
+        wait_for(driver, lambda d: find_count(d) == "1 of 1 matching row"
+                 and current_row(d)[1] == 0x28000,
+                 f"Find the bytes at $28000: {find_count(driver)!r}, {current_row(driver)}")
 
     def say_why(self):
         """The traced view says why it found no code, and which entries it
