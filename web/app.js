@@ -131,7 +131,8 @@ function later() {
   debounce = setTimeout(update, DEBOUNCE_MS);
 }
 
-function update() {
+// keepPlace is false where the fragment names the line to go to instead.
+function update(keepPlace = true) {
   clearTimeout(debounce);
   const current = ++job;
   showHints();
@@ -164,7 +165,7 @@ function update() {
   });
   // The file's byte at the current line, and where it stood on the screen.
   // A listing at its first line starts at its first line again.
-  const place = displayed !== null && displayed.file === file ? listing.place() : null;
+  const place = keepPlace !== false && displayed !== null && displayed.file === file ? listing.place() : null;
   const keep = place === null || (place.line === 0 && place.offset >= 0) ? null
     : { byte: displayed.offset + place.at, offset: place.offset };
   shown = { job: current, file, name, view, size, offset, length, origin, entries: hints.entries,
@@ -348,7 +349,7 @@ addEventListener("hashchange", () => {
   const now = fragmentState();
   if (state.traced !== now.traced || state.entries !== now.entries || state.data !== now.data) {
     applyFragment(state);
-    update();
+    update(false);
   } else {
     goToFragmentLine();
   }

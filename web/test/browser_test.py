@@ -1053,6 +1053,13 @@ class Checks:
             getattr(page, how)(field, value)
             wait_for(driver, lambda d: screen_holds(d, 0x800),
                      f"after {field} {value!r}, $0800 is not on screen: {screen_positions(driver)}")
+        # Back from there is before Go to 0800: the line of $0100, gone to
+        # before, with the fields that the fragment had then.
+        driver.back()
+        wait_for(driver, lambda d: current_row(d)[1] in (0xFF, 0x100) and d.execute_script(
+            "return ['view', 'entries', 'data'].map((id) => document.getElementById(id).value)")
+            == ["plain", "", ""], f"Back before Go to 0800: {current_row(driver)}")
+        page.settle()
         if not page.has_analysis():
             return
         # The traced view of blinker.bin: a link, Go to, a link, then Back.
