@@ -1,10 +1,10 @@
 // The page's worker: reads the stretch into the core's memory, finds its
 // lines and, in the traced view, its code and data, and answers the page's
 // requests for rows, the whole text, the line of an address or a label, and
-// the lines that hold a text. The page itself only shows rows. A request to list supersedes every earlier one,
-// whose work stops at its next slice.
+// the lines that hold a text. The page itself only shows rows. A request to
+// list supersedes every earlier one, whose work stops at its next slice.
 
-import { RECORD_SIZE, SCRATCH_SIZE, TEXT_SIZE, loadCore } from "./core.js";
+import { TEXT_SIZE, loadCore } from "./core.js";
 import { labelRow, search } from "./find.js";
 import { mallocFailed } from "./request.js";
 import { RECORDS, Stretch, yieldToMessages } from "./stretch.js";
@@ -24,8 +24,8 @@ const ready = (async () => {
   const core = await loadCore(wasmBytes());
   // The records and, after them, a position and a text buffer; scratch for
   // the analysis's labels and tables.
-  const records = core.malloc(RECORDS * RECORD_SIZE + 8 + TEXT_SIZE);
-  const scratch = core.malloc(SCRATCH_SIZE);
+  const records = core.malloc(RECORDS * core.recordSize + 8 + TEXT_SIZE);
+  const scratch = core.malloc(core.scratchSize);
   if (records === 0 || scratch === 0) throw new Error("the core's memory could not be had");
   post({ type: "ready", chips: core.chips, analysis: core.analysis });
   return { core, records, scratch };
@@ -159,7 +159,7 @@ function viewFor(job) {
 // too: the position is put back, while the request is still the newest.
 async function pauseText(stale) {
   const { core, records } = await ready;
-  const cell = records + RECORDS * RECORD_SIZE;
+  const cell = records + RECORDS * core.recordSize;
   const kept = core.heap().slice(cell, cell + 8);
   await yieldToMessages();
   if (stale()) return false;

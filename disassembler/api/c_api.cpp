@@ -3,9 +3,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "chips.h"
-#include "listing.h"
-#include "records.h"
+#include "isa/chips.h"
+#include "print/chip_lines.h"
+#include "print/listing.h"
+#include "print/records.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ ptrdiff_t quolvert_list_chip(quolvert_chip chip, const uint8_t* bytes,
   const Chip* of = ChipOf(chip);
   if (const int code = CheckList(of != nullptr, bytes, size, pc, text); code != 0)
     return code < 0 ? code : 0;
-  return ListStretch(of->lines, bytes, size, origin, *pc, text, text_size);
+  return ListStretch(LinesOf(*of), bytes, size, origin, *pc, text,
+                     text_size);
 }
 
 int quolvert_decode(quolvert_chip chip, const uint8_t* bytes, size_t size,
@@ -87,7 +89,8 @@ int quolvert_decode(quolvert_chip chip, const uint8_t* bytes, size_t size,
   if (insn == nullptr) return QUOLVERT_E_NULL;
   if (pc >= size) return QUOLVERT_E_RANGE;
   if (bytes == nullptr) return QUOLVERT_E_NULL;
-  return static_cast<int>(FillRecord(*of, bytes, size, pc, origin, *insn));
+  return static_cast<int>(
+      FillRecord(LinesOf(*of), bytes, size, pc, origin, *insn));
 }
 
 ptrdiff_t quolvert_decode_list(quolvert_chip chip, const uint8_t* bytes,
@@ -98,7 +101,7 @@ ptrdiff_t quolvert_decode_list(quolvert_chip chip, const uint8_t* bytes,
     return code < 0 ? code : 0;
   if (count == 0 && *pc < size) return QUOLVERT_E_SPACE;
   return static_cast<ptrdiff_t>(
-      FillRecords(*of, bytes, size, origin, *pc, insns, count));
+      FillRecords(LinesOf(*of), bytes, size, origin, *pc, insns, count));
 }
 
 const char* quolvert_chip_name(quolvert_chip chip) {
@@ -130,6 +133,10 @@ const char* quolvert_strerror(int code) {
       return "out of memory";
     case QUOLVERT_E_HINT:
       return "a hint's address range ends before it begins";
+    case QUOLVERT_E_VALUE:
+      return "an argument is none of the values it takes";
+    case QUOLVERT_E_NUMBER:
+      return "the text is no number: decimal digits, or hexadecimal after 0x or $";
     default:
       return code >= 0 ? "no error" : "unknown error code";
   }
