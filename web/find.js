@@ -3,54 +3,27 @@
 // writes for the view, the listing or the annotated listing, so that every
 // line is searched and not only the rows drawn.
 
-// Where a line of the annotated listing says its address: its comment.
-const ADDRESS = /; ([0-9A-F]{4})/;
 // Time a search works before the worker answers for rows again.
 const SLICE_MS = 20;
 const NEWLINE = 10;
 
-// The rows of the lines wanted in the view's text. wanted(text) gives the
-// offsets in a part of the text where the lines wanted start, in order;
-// limit stops at that many rows. The rows in order, repeats and all; null
-// where pause() says that a newer request came first.
-//
-// A line of the listing is a row of the plain view. A line of the
-// annotated listing is the row of its address, which its comment gives,
-// counted on in 64 KiB from the line before: a part of the text holds no
-// more than a few KiB of bytes, so that each line's position is known from
-// the last line read, the part's last line at least.
+// The rows of the lines wanted in the view's text, which has a line a row:
+// the listing's, or the annotated listing's. wanted(text) gives the offsets
+// in a part of the text where the lines wanted start, in order; limit stops
+// at that many rows. The rows in order; null where pause() says that a
+// newer request came first.
 async function rowsOf(view, wanted, pause, limit = Infinity) {
-  const { shown, traced, origin } = view;
   const decoder = new TextDecoder("ascii");
   const rows = [];
   let lines = 0;
-  let position = 0;
-  let address = origin;
-  const rowOfLine = (text, start) => {
-    const found = ADDRESS.exec(text.slice(start, text.indexOf("\n", start)));
-    // The .org line is the view's first row.
-    if (found === null) return 0;
-    const at = parseInt(found[1], 16);
-    position += (at - address) & 0xffff;
-    address = at;
-    return shown.lineOf(position);
-  };
   let sliceEnd = performance.now() + SLICE_MS;
-  for (const part of shown.textParts()) {
-    const text = decoder.decode(part);
-    const starts = wanted(text);
-    if (traced) {
-      for (const start of starts) rows.push(rowOfLine(text, start));
-      const last = text.lastIndexOf("\n", text.length - 2) + 1;
-      rowOfLine(text, last);
-    } else {
-      let at = 0;
-      for (const start of starts) {
-        for (; at < start; at++) if (part[at] === NEWLINE) lines++;
-        rows.push(lines);
-      }
-      for (; at < part.length; at++) if (part[at] === NEWLINE) lines++;
+  for (const part of view.shown.textParts()) {
+    let at = 0;
+    for (const start of wanted(decoder.decode(part))) {
+      for (; at < start; at++) if (part[at] === NEWLINE) lines++;
+      rows.push(lines);
     }
+    for (; at < part.length; at++) if (part[at] === NEWLINE) lines++;
     if (rows.length >= limit) return rows.slice(0, limit);
     if (performance.now() > sliceEnd) {
       if (!(await pause())) return null;
