@@ -8,6 +8,7 @@
 #include "print/hex_text.h"
 #include "print/printer.h"
 #include "print/records.h"
+#include "print/where.h"
 
 // The annotated listing as rows: the bytes in the order they stand, each
 // reached instruction that does not begin inside the one before it as a
@@ -304,20 +305,14 @@ void PutLabel(const quolvert_analysis& a, std::size_t pc, Line& line) {
   line.PadTo(TextColumn);
 }
 
-// The comment, and in it the row's address and bytes.
-void PutWhere(const quolvert_analysis& a, std::size_t pc, std::size_t count,
-              Line& line, bool bytes) {
+// The comment, and in it the row's address and, where bytes, its bytes.
+void PutComment(const quolvert_analysis& a, std::size_t pc, std::size_t count,
+                Line& line, bool bytes) {
   line.PadTo(CommentColumn);
   line.BeginComment();
   const std::size_t where = line.Size();
-  line.Hex4(AddressOf(a.origin, pc));
-  if (bytes) {
-    line.Put(' ');
-    for (std::size_t i = 0; i < count; ++i) {
-      line.Put(' ');
-      line.Hex2(a.bytes[pc + i]);
-    }
-  }
+  line.end = PutWhere(line.end, AddressOf(a.origin, pc), a.bytes + pc,
+                      bytes ? count : 0);
   line.Span(QUOLVERT_SPAN_WHERE, where);
 }
 
@@ -368,7 +363,7 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
   } else {
     line.end = Print(in, line.end);
   }
-  PutWhere(a, pc, size, line, true);
+  PutComment(a, pc, size, line, true);
   const bool table = row.insn.flow == QUOLVERT_FLOW_INDIRECT ||
                      (row.insn.flags & QUOLVERT_INSN_READS_PAGE) != 0;
   if (HasNotes(a, pc) || targets.count > 1 || table) {
@@ -401,7 +396,7 @@ void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
     line.Put(",$");
     line.Hex2(a.bytes[pc + i]);
   }
-  PutWhere(a, pc, count, line, false);
+  PutComment(a, pc, count, line, false);
   if (HasNotes(a, pc)) {
     line.Put("   ");
     bool any = false;

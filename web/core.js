@@ -99,6 +99,8 @@ class Core {
     // The size of a record, and where its size stands in it.
     this.recordSize = this.insn.size;
     this.sizeAt = this.insn.fields.size.offset;
+    // Where a line's bytes stand, written here by quolvert_where.
+    this.whereText = exports.malloc(64);
     // What the analysis's calls fill one at a time, and a cursor.
     this.scratchSize = Math.max(this.structs.quolvert_label.size, this.structs.quolvert_table.size, 8);
     // The chips, by their value, as the core names them.
@@ -133,6 +135,14 @@ class Core {
 
   free(pointer) {
     this.exports.free(pointer);
+  }
+
+  // Where count bytes at position at of the module's memory stand, at
+  // address: "0010  14 20".
+  where(address, at, count) {
+    const length = this.exports.quolvert_where(address, at, count, this.whereText, 64);
+    if (length < 0) this.fail("quolvert_where", length);
+    return cString(this.heap(), this.whereText, length);
   }
 
   strerror(code) {

@@ -2,7 +2,7 @@
 // lines start (from the core's records, once), its rows for the plain view
 // a window at a time, and its text.
 
-import { hex2, hex4 } from "./hex.js";
+import { hex4 } from "./hex.js";
 import { LineIndex } from "./line_index.js";
 
 // quolvert_insn's flows and flags, as <quolvert/quolvert.h> gives them.
@@ -25,12 +25,10 @@ export function yieldToMessages() {
 }
 
 // The gutter: the line's address, then its bytes, a cut-off instruction at
-// the end with only the byte that was loaded.
-export function gutterOf(record, size) {
-  const [first, second] = record.bytes;
-  const shown = record.size === 2 && record.position + 1 < size
-    ? `${hex2(first)} ${hex2(second)}` : hex2(first);
-  return `${hex4(record.address)}  ${shown}`;
+// the end with only the byte that was loaded; as the core writes them.
+export function gutterOf(stretch, record) {
+  const loaded = Math.min(record.size, stretch.size - record.position);
+  return stretch.core.where(record.address, stretch.block + record.position, loaded);
 }
 
 // Where the address of a jump or call stands in its line, as its record
@@ -127,7 +125,7 @@ export class Stretch {
   // The rows of the plain view for count lines from first on.
   rows(first, count) {
     return this.decode(first, count).map((record) => {
-      const row = { at: record.position, gutter: gutterOf(record, this.size), text: record.text };
+      const row = { at: record.position, gutter: gutterOf(this, record), text: record.text };
       const link = this.link(record);
       const column = targetColumn(record);
       if (link !== null && column >= 0) {

@@ -5,7 +5,6 @@
 // annotated listing that quolvert_annotate writes.
 
 import { ROWS } from "./core.js";
-import { hex2, hex4 } from "./hex.js";
 import { RECORDS, gutterOf, yieldToMessages } from "./stretch.js";
 
 // What a byte is, rows and spans, as <quolvert/quolvert.h> has them.
@@ -130,13 +129,10 @@ export class Trace {
   }
 
   gutterOf(row) {
-    if (row.kind === ROW_CODE) return gutterOf(row.insn, this.stretch.size);
+    if (row.kind === ROW_CODE) return gutterOf(this.stretch, row.insn);
     if (row.kind !== ROW_DATA) return "";
-    const heap = this.core.heap();
-    const { block } = this.stretch;
-    const bytes = [];
-    for (let at = row.pc; at < row.pc + row.size; at++) bytes.push(heap[block + at]);
-    return `${hex4(row.address)}  ${bytes.slice(0, 2).map(hex2).join(" ")}${bytes.length > 2 ? " …" : ""}`;
+    const shown = this.core.where(row.address, this.stretch.block + row.pc, Math.min(row.size, 2));
+    return row.size > 2 ? `${shown} …` : shown;
   }
 
   rows(first, count) {

@@ -7,6 +7,7 @@
 #include "print/chip_lines.h"
 #include "print/listing.h"
 #include "print/records.h"
+#include "print/where.h"
 
 namespace {
 
@@ -104,6 +105,19 @@ ptrdiff_t quolvert_decode_list(quolvert_chip chip, const uint8_t* bytes,
       FillRecords(LinesOf(*of), bytes, size, origin, *pc, insns, count));
 }
 
+ptrdiff_t quolvert_where(uint16_t address, const uint8_t* bytes, size_t count,
+                         char* text, size_t size) {
+  if ((bytes == nullptr && count > 0) || (text == nullptr && size > 0))
+    return QUOLVERT_E_NULL;
+  if (count > (SIZE_MAX - 8) / 3 || WhereSize(count) >= size) {
+    if (size > 0) text[0] = '\0';
+    return QUOLVERT_E_SPACE;
+  }
+  char* end = PutWhere(text, address, bytes, count);
+  *end = '\0';
+  return end - text;
+}
+
 const char* quolvert_chip_name(quolvert_chip chip) {
   const Chip* of = ChipOf(chip);
   return of == nullptr ? nullptr : of->name;
@@ -137,6 +151,8 @@ const char* quolvert_strerror(int code) {
       return "an argument is none of the values it takes";
     case QUOLVERT_E_NUMBER:
       return "the text is no number: decimal digits, or hexadecimal after 0x or $";
+    case QUOLVERT_E_OVERFLOW:
+      return "the number is larger than 64 bits hold";
     default:
       return code >= 0 ? "no error" : "unknown error code";
   }

@@ -108,8 +108,9 @@ TEST(ParseNumber, TakesDecimalAndHexadecimalAfterAPrefix) {
       {"0x100", 16, 0, 0x100},
       {"18446744073709551615", 10, 0, UINT64_MAX},
       {"$FFFFFFFFFFFFFFFF", 10, 0, UINT64_MAX},
-      {"18446744073709551616", 10, QUOLVERT_E_NUMBER, 0},
-      {"$10000000000000000", 10, QUOLVERT_E_NUMBER, 0},
+      {"18446744073709551616", 10, QUOLVERT_E_OVERFLOW, 0},
+      {"$10000000000000000", 10, QUOLVERT_E_OVERFLOW, 0},
+      {"99999999999999999999999x", 10, QUOLVERT_E_NUMBER, 0},
       {"", 10, QUOLVERT_E_NUMBER, 0},
       {"0x", 10, QUOLVERT_E_NUMBER, 0},
       {"$", 10, QUOLVERT_E_NUMBER, 0},
@@ -134,6 +135,35 @@ TEST(ParseNumber, TakesDecimalAndHexadecimalAfterAPrefix) {
   EXPECT_EQ(value, 1u);
   EXPECT_EQ(quolvert_parse_number(nullptr, 1, 10, &value), QUOLVERT_E_NULL);
   EXPECT_EQ(quolvert_parse_number("1", 1, 10, nullptr), QUOLVERT_E_NULL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Where, IsTheAddressAndTheBytes) {
+  const std::uint8_t bytes[] = {0x14, 0x20, 0xAB};
+  const struct {
+    std::uint16_t address;
+    std::size_t count;
+    const char* text;
+  } cases[] = {
+      {0x0010, 2, "0010  14 20"},
+      {0xFFFF, 1, "FFFF  14"},
+      {0x0100, 3, "0100  14 20 AB"},
+      {0x07C1, 0, "07C1"},
+  };
+  for (const auto& c : cases) {
+    char text[32];
+    EXPECT_EQ(quolvert_where(c.address, bytes, c.count, text, sizeof text),
+              std::ptrdiff_t(std::string(c.text).size()));
+    EXPECT_STREQ(text, c.text);
+  }
+  char text[11] = "xxxxxxxxxx";
+  EXPECT_EQ(quolvert_where(0x10, bytes, 2, text, sizeof text), QUOLVERT_E_SPACE);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(quolvert_where(0x10, nullptr, 2, text, sizeof text), QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_where(0x10, nullptr, 0, text, sizeof text), 4);
 }
 
 }  // namespace
