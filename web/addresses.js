@@ -12,6 +12,20 @@ export function readAddress(text) {
 
 const EXAMPLE = "such as $0800, 0x800 or 2048";
 
+// An address to go to, in hexadecimal as the gutter writes it, with or
+// without $ or 0x: 0100, 100, $100 and 0x100 are all $0100. null for none.
+export function readGotoAddress(text) {
+  const hex = /^(?:\$|0x)?([0-9a-f]{1,4})$/i.exec(text.trim());
+  return hex === null ? null : parseInt(hex[1], 16);
+}
+
+// An address in what is typed into Find: four hexadecimal digits, as the
+// gutter writes them, or digits after $ or 0x; null for other text.
+export function readSoughtAddress(text) {
+  const typed = text.trim();
+  return /^(?:(?:\$|0x)[0-9a-f]{1,4}|[0-9a-f]{4})$/i.test(typed) ? readGotoAddress(typed) : null;
+}
+
 // Addresses apart by commas or blanks: { values } or { error }.
 export function readEntries(text) {
   const values = [];

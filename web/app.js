@@ -1,9 +1,12 @@
 // The page's controls: a file picked or dropped, the fields as typed, and
-// the listing brought up to date by the worker on every change; the view,
-// the hints for the trace and the line gone to kept in the URL's fragment.
+// the listing brought up to date by the worker on every change, at the
+// same bytes; the view, the hints for the trace and the line gone to kept
+// in the URL's fragment, a history entry for each link followed and each
+// Go to; find.
 
-import { originError, readAddress, readEntries, readRanges } from "./addresses.js";
+import { originError, readAddress, readEntries, readGotoAddress, readRanges, readSoughtAddress } from "./addresses.js";
 import { readFragment, writeFragment } from "./fragment.js";
+import { hex4 } from "./hex.js";
 import { lengthHint, offsetHint } from "./hints.js";
 import { CHUNK, Listing } from "./listing.js";
 import { drawMap, positionAt } from "./map.js";
@@ -29,6 +32,9 @@ const gotoHint = $("goto-hint");
 const map = $("map");
 const mapArea = $("map-area");
 const viewHelp = $("view-help");
+const note = $("note");
+const findInput = $("find");
+const findCount = $("find-count");
 
 // Typing lists again once it pauses for this long.
 const DEBOUNCE_MS = 150;
@@ -38,10 +44,18 @@ let file = null;
 // Each change starts a new job; what comes for an older one is dropped.
 let job = 0;
 let debounce = 0;
-// What is shown: the job it came from, the file's name, the view, the
-// whole text where the page has it, the map's size.
+// What is shown: the job it came from, the file and its name, the view,
+// the stretch, the whole text where the page has it, the lines, and the
+// place to keep from the listing before. displayed is the one whose rows
+// #listing holds.
 let shown = null;
+let displayed = null;
 let analysis = null;
+// The newest search: what it looks for, the lines it found once they come,
+// and where to go then (0 the first from the current line on, 1 the next,
+// -1 the one before, null nowhere).
+let search = { id: 0, text: "", lines: null, go: null };
+let searchDebounce = 0;
 
 const listing = new Listing({
   area: $("result"),
@@ -83,11 +97,14 @@ function setBusy(busy) {
 }
 
 // The end of a job that lists nothing: a message, a note, or both.
-function showNothing({ message = "", note = "" }) {
+function showNothing({ message = "", note: said = "" }) {
   listing.clear();
-  shown = null;
+  shown = displayed = null;
   error.textContent = message;
-  status.textContent = note;
+  status.textContent = said;
+  note.textContent = "";
+  search = { id: search.id + 1, text: "", lines: null, go: null };
+  showCount();
   download.disabled = copy.disabled = true;
   mapArea.hidden = true;
   setBusy(false);
@@ -114,7 +131,8 @@ function later() {
   debounce = setTimeout(update, DEBOUNCE_MS);
 }
 
-function update() {
+// keepPlace is false where the fragment names the line to go to instead.
+function update(keepPlace = true) {
   clearTimeout(debounce);
   const current = ++job;
   showHints();
@@ -140,11 +158,18 @@ function update() {
   if (length === 0) return showNothing({ note: `${size}: no bytes to list` });
   setBusy(true);
   status.textContent = `Listing ${size}…`;
+  const hints = { entries: entries.values ?? [], data: data.values ?? [] };
   worker.postMessage({
     type: "list", job: current, file, name, offset, length, chip: Number(chipInput.value), origin,
-    view, hints: { entries: entries.values ?? [], data: data.values ?? [] }, chunk: CHUNK,
+    view, hints, chunk: CHUNK,
   });
-  shown = { job: current, name, view, size, offset, length, text: null, lines: 0 };
+  // The file's byte at the current line, and where it stood on the screen.
+  // A listing at its first line starts at its first line again.
+  const place = keepPlace !== false && displayed !== null && displayed.file === file ? listing.place() : null;
+  const keep = place === null || (place.line === 0 && place.offset >= 0) ? null
+    : { byte: displayed.offset + place.at, offset: place.offset };
+  shown = { job: current, file, name, view, size, offset, length, origin, entries: hints.entries,
+    text: null, lines: 0, keep };
 }
 
 const answers = {
@@ -173,13 +198,21 @@ const answers = {
     const lineWord = shown.view === "traced" ? "row" : "line";
     status.textContent = `${shown.size}: ${plural(lines, lineWord)} from ${plural(shown.length, "byte")} at offset ${shown.offset}`;
     shown.lines = lines;
+    displayed = shown;
     listing.open(lines, rows);
     download.disabled = copy.disabled = false;
     mapArea.hidden = counts === undefined;
     if (counts !== undefined) drawMap(map, counts);
+    note.textContent = counts === undefined ? "" : traceNotes(counts);
     // Up to 1 MiB the plain view's whole text comes next.
     if (shown.view === "traced" || shown.length > 1 << 20) setBusy(false);
-    goToFragmentLine();
+    const kept = shown.keep === null ? -1 : shown.keep.byte - shown.offset;
+    if (kept >= 0 && kept < shown.length) {
+      worker.postMessage({ type: "find", job: shown.job, position: kept, purpose: "keep" });
+    } else {
+      goToFragmentLine();
+    }
+    if (findInput.value.trim() !== "") startSearch(null);
   },
   whole({ job: from, text, starts }) {
     if (from !== job) return;
@@ -191,19 +224,38 @@ const answers = {
   rows({ job: from, first, rows }) {
     if (from === job) listing.deliver(first, rows);
   },
-  found({ job: from, line, purpose }) {
+  found({ job: from, line, at, purpose }) {
     if (from !== job) return;
     if (line < 0) {
-      if (purpose === "goto") gotoHint.textContent = "No line has that address in this stretch.";
+      if (purpose === "goto") gotoHint.textContent = "No line has that address or label in this stretch.";
       return;
     }
-    if (purpose === "goto") gotoHint.textContent = "";
+    if (purpose === "keep") {
+      listing.goTo(line, { offset: shown.keep.offset });
+      placeIn("replaceState", at);
+      return;
+    }
+    if (purpose === "goto") {
+      gotoHint.textContent = "";
+      // Back comes back to the line that Go to left.
+      const left = listing.row(listing.cursor);
+      if (left !== null) placeIn("replaceState", Number(left.dataset.at));
+      placeIn("pushState", at);
+    } else if (purpose === "map") {
+      placeIn("replaceState", at);
+    }
     listing.goTo(line, { mark: true, focus: purpose !== "map" });
+  },
+  matches({ job: from, id, lines }) {
+    if (from !== job || id !== search.id) return;
+    search.lines = lines;
+    if (search.go !== null) goToMatch(search.go);
+    else showCount();
   },
   text({ job: from, blob, purpose }) {
     if (from !== job) return;
     if (purpose === "download") save(blob);
-    else blob.text().then(copyText).catch(copyFailed);
+    else copyBlob(blob);
   },
   failed({ job: from, message }) {
     if (from === job || from === undefined) showNothing({ message, note: shown?.size ?? "" });
@@ -216,6 +268,43 @@ worker.addEventListener("error", (event) => {
   showNothing({ message: `The page's worker failed: ${event.message ?? "it could not start"}\n` });
 });
 
+// The line at position in the fragment: in a new history entry, or in
+// this one.
+function placeIn(method, position) {
+  const hash = writeFragment(fragmentState(), position);
+  if (method === "pushState" && hash === location.hash) return;
+  history[method](null, "", hash);
+}
+
+function listAddresses(addresses) {
+  const named = addresses.map((address) => `$${hex4(address)}`);
+  return named.length === 1 ? named[0] : `${named.slice(0, -1).join(", ")} and ${named[named.length - 1]}`;
+}
+
+// What the traced view needs said: entries given outside the image, which
+// the trace cannot start from, and why it found no code, where it found
+// none.
+function traceNotes(counts) {
+  const { origin, length, entries } = shown;
+  const inside = (address) => ((address - origin) & 0xffff) < length;
+  const image = length >= 0x10000 ? "the image"
+    : `the image, $${hex4(origin)}-$${hex4((origin + length - 1) & 0xffff)}`;
+  const notes = [];
+  const outside = entries.filter((address) => !inside(address));
+  if (outside.length === 1) notes.push(`Entry ${listAddresses(outside)} is outside ${image}: the trace cannot start there.`);
+  if (outside.length > 1) notes.push(`Entries ${listAddresses(outside)} are outside ${image}: the trace cannot start there.`);
+  let code = 0;
+  for (let column = 0; column < counts.length; column += 3) code += counts[column] + counts[column + 2];
+  if (code === 0 && !inside(0)) {
+    notes.push(`The trace found no code: it starts from the reset vector at $0000, outside ${image}. ` +
+      "Set Origin to the address of the file's first byte, or give the code's entry points in More entry points.");
+  } else if (code === 0) {
+    notes.push("The trace found no code: the data ranges cover where it starts. " +
+      "Narrow them, or give the code's entry points in More entry points.");
+  }
+  return notes.join(" ");
+}
+
 // A line named in the fragment, once there is a listing to find it in.
 function goToFragmentLine() {
   const { line } = readFragment(location.hash);
@@ -227,6 +316,8 @@ function goToFragmentLine() {
 function pick(picked) {
   if (!picked) return;
   file = picked;
+  // The help gives the listing the room once there is one.
+  $("help").open = false;
   // A new file starts from its first byte, and lists all of it.
   offsetInput.value = "0";
   lengthInput.value = "";
@@ -248,14 +339,17 @@ for (const input of [chipInput, viewInput]) input.addEventListener("change", upd
 // scroll; Back and Forward, and a fragment typed, as they come.
 listingElement.addEventListener("click", (event) => {
   const link = event.target.closest("a[data-line]");
-  if (link !== null) listing.goTo(Number(link.dataset.line), { mark: true, focus: true });
+  if (link === null) return;
+  // Back comes back to the line that the link stands on.
+  placeIn("replaceState", Number(link.closest(".line").dataset.at));
+  listing.goTo(Number(link.dataset.line), { mark: true, focus: true });
 });
 addEventListener("hashchange", () => {
   const state = readFragment(location.hash);
   const now = fragmentState();
   if (state.traced !== now.traced || state.entries !== now.entries || state.data !== now.data) {
     applyFragment(state);
-    update();
+    update(false);
   } else {
     goToFragmentLine();
   }
@@ -271,18 +365,88 @@ function applyFragment({ traced, entries, data }) {
 // Enter in a field would submit the form, which would reload the page.
 $("request").addEventListener("submit", (event) => event.preventDefault());
 
+// An address in hexadecimal, as the gutter writes it, or a label's name.
 $("goto-form").addEventListener("submit", (event) => {
   event.preventDefault();
-  const address = readAddress(gotoInput.value);
-  if (address === null) {
-    gotoHint.textContent = "Type an address such as $0100, 0x100 or 256.";
+  const typed = gotoInput.value.trim();
+  const address = readGotoAddress(typed);
+  const name = /^[A-Za-z_][\w.]*$/.test(typed) ? typed : null;
+  if (address === null && name === null) {
+    gotoHint.textContent = "Type an address in hexadecimal, such as 0100, $0100 or 0x100, or a label, such as L0100.";
     return;
   }
   if (shown === null || shown.lines === 0) return;
   const row = listing.row(listing.cursor);
   const from = row === null ? 0 : Number(row.dataset.at ?? 0);
-  worker.postMessage({ type: "find", job: shown.job, address, from, purpose: "goto" });
+  worker.postMessage({ type: "goto", job: shown.job, name, address, from });
 });
+
+// Find: the lines that hold the text typed, or stand at an address typed
+// as the gutter writes it; the first from the current line on as it is
+// typed, then Enter for the next and Shift+Enter for the one before.
+function startSearch(go) {
+  clearTimeout(searchDebounce);
+  const text = findInput.value.trim();
+  search = { id: search.id + 1, text, lines: null, go };
+  if (text === "" || shown === null || shown.lines === 0) return showCount();
+  findCount.textContent = "Searching…";
+  worker.postMessage({ type: "search", job: shown.job, id: search.id, text, address: readSoughtAddress(text) });
+}
+
+function matchWord() {
+  return shown?.view === "traced" ? "row" : "line";
+}
+
+// The count of matches, and which of them is the current line.
+function showCount() {
+  const { lines, text } = search;
+  if (text === "" || lines === null) {
+    if (text === "") findCount.textContent = "";
+    return;
+  }
+  if (lines.length === 0) {
+    findCount.textContent = `No ${matchWord()} holds “${text}”.`;
+    return;
+  }
+  const at = lines.indexOf(listing.cursor);
+  const count = plural(lines.length, `matching ${matchWord()}`);
+  findCount.textContent = at < 0 ? count : `${at + 1} of ${count}`;
+}
+
+// The first match after the current line (1), before it (-1), or at or
+// after it (0), round the end.
+function goToMatch(direction) {
+  const { lines } = search;
+  search.go = null;
+  if (lines === null || lines.length === 0) return showCount();
+  const cursor = listing.cursor;
+  let low = 0;
+  let high = lines.length;
+  const after = direction > 0 ? cursor + 1 : cursor;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (lines[middle] < after) low = middle + 1;
+    else high = middle;
+  }
+  const index = direction < 0 ? (low - 1 + lines.length) % lines.length : low % lines.length;
+  listing.goTo(lines[index], { mark: true });
+  showCount();
+}
+
+findInput.addEventListener("input", () => {
+  clearTimeout(searchDebounce);
+  findCount.textContent = "";
+  searchDebounce = setTimeout(() => startSearch(0), DEBOUNCE_MS);
+});
+findInput.addEventListener("keydown", (event) => {
+  if (event.key !== "Enter") return;
+  event.preventDefault();
+  const direction = event.shiftKey ? -1 : 1;
+  if (findInput.value.trim() !== search.text) startSearch(0);
+  else if (search.lines === null) search.go = direction;
+  else goToMatch(direction);
+});
+$("find-form").addEventListener("submit", (event) => event.preventDefault());
 
 map.addEventListener("click", (event) => {
   if (shown === null) return;
@@ -303,10 +467,25 @@ function save(blob) {
 async function copyText(text) {
   try {
     await navigator.clipboard.writeText(text);
-    status.textContent = `Copied ${plural(shown.lines, shown.view === "traced" ? "row" : "line")}.`;
+    copied();
   } catch {
     copyFailed();
   }
+}
+
+// The text of a large listing goes to the clipboard as the worker's Blob,
+// which the browser reads off the page's thread.
+async function copyBlob(blob) {
+  try {
+    await navigator.clipboard.write([new ClipboardItem({ "text/plain": blob })]);
+    copied();
+  } catch {
+    copyFailed();
+  }
+}
+
+function copied() {
+  status.textContent = `Copied ${plural(shown.lines, shown.view === "traced" ? "row" : "line")}.`;
 }
 
 // Without the clipboard API (a page not served over https), the listing is
@@ -328,6 +507,7 @@ function wholeText(purpose) {
     if (purpose === "download") save(new Blob([shown.text], { type: "text/plain" }));
     else copyText(shown.text);
   } else {
+    if (purpose === "copy") status.textContent = `Copying ${plural(shown.lines, matchWord())}…`;
     worker.postMessage({ type: "text", job: shown.job, purpose });
   }
 }

@@ -1,13 +1,15 @@
 // The listing on the page: a window of rows over the whole stretch, drawn
 // as it scrolls, so that a listing of any length takes the same few hundred
 // elements. Past the browser's layout limit the scroll range is scaled to
-// the lines. Rows come from the worker a chunk at a time. Where #listing is
-// to hold the whole text, the chunks out of view are there as hidden text.
+// the lines, and the wheel moves it by the lines' own pixels. Rows come
+// from the worker a chunk at a time, a chunk each side of the window asked
+// for ahead. Where #listing is to hold the whole text, the text before the
+// window and after it is there as two hidden elements.
 // Each row is one element, its gutter (address and bytes) drawn by the
 // style sheet from an attribute, so that #listing's text is the lines'
 // alone and a screen reader reads a row whole. The listing is one Tab stop:
-// the current row, which the arrow keys move; Right and Left go through a
-// row's links.
+// the current row, which the arrow keys move, with aria-current="true";
+// Right and Left go through a row's links.
 
 export const CHUNK = 128;
 // Rows drawn above and below the screen.
@@ -17,8 +19,11 @@ const MARGIN = 48;
 const MAX_HEIGHT = 8_000_000;
 // Chunks of rows kept once fetched.
 const CACHED = 96;
-// Chunks of whole text made hidden elements per task.
-const FILL_PER_TASK = 400;
+// Chunks asked for ahead of the window, each side.
+const AHEAD = 1;
+// What a wheel's deltaMode counts: pixels, lines, pages.
+const WHEEL_LINE = 1;
+const WHEEL_PAGE = 2;
 
 function part(item, hrefFor) {
   if (typeof item === "string") return item;
@@ -72,8 +77,8 @@ export class Listing {
     Object.assign(this, { area, scroller, spacer, listing, fetchRows, hrefFor });
     this.lines = 0;
     this.frame = 0;
-    this.fillTask = 0;
     scroller.addEventListener("scroll", () => this.scheduleRender());
+    scroller.addEventListener("wheel", (event) => this.wheel(event), { passive: false });
     addEventListener("resize", () => this.scheduleRender());
     listing.addEventListener("keydown", (event) => this.key(event));
     listing.addEventListener("focusin", (event) => {
@@ -85,7 +90,6 @@ export class Listing {
 
   clear() {
     cancelAnimationFrame(this.frame);
-    clearTimeout(this.fillTask);
     this.frame = 0;
     this.lines = 0;
     this.cache = new Map();
@@ -93,8 +97,14 @@ export class Listing {
     this.elements = new Map();
     this.window = [0, -1];
     this.whole = null;
-    // The chunks of the whole text made so far, in order.
-    this.filled = 0;
+    // The hidden text before the window and after it, where #listing holds
+    // the whole text, and the chunks that each starts or ends at.
+    this.before = null;
+    this.after = null;
+    this.held = [0, -1];
+    // The scroll range's top as last set, in the lines' own pixels, and the
+    // scrollTop it was set as: finer than a scaled pixel.
+    this.exact = null;
     this.cursor = 0;
     this.mark = -1;
     this.focusWanted = false;
@@ -142,56 +152,58 @@ export class Listing {
     return Math.min(CHUNK, this.lines - chunk * CHUNK);
   }
 
-  // The whole text, and where every chunk of it starts: made hidden chunks
-  // a few hundred a task. Resolves when #listing holds it all.
+  // The whole text, and where every chunk of it starts: #listing holds it
+  // from now on, the text out of the window hidden around it.
   holdWhole(text, starts) {
     this.whole = { text, starts };
-    const count = this.chunkCount();
-    return new Promise((resolve) => {
-      let next = 0;
-      const fill = () => {
-        const end = Math.min(count, next + FILL_PER_TASK);
-        for (; next < end; next++) {
-          this.filled = next + 1;
-          if (this.elements.has(next)) continue;
-          const element = this.rawChunk(next);
-          element.hidden = true;
-          this.insert(next, element);
-        }
-        if (next < count) {
-          this.fillTask = setTimeout(fill);
-        } else {
-          this.listing.dataset.text = "whole";
-          this.listing.removeAttribute("data-first-line");
-          resolve();
-        }
-      };
-      fill();
-    });
+    this.before = this.hiddenText();
+    this.after = this.hiddenText();
+    this.listing.prepend(this.before);
+    this.listing.append(this.after);
+    this.held = [0, -1];
+    this.holdAround();
+    this.listing.dataset.text = "whole";
+    this.listing.removeAttribute("data-first-line");
+    return Promise.resolve();
   }
 
-  rawText(chunk) {
-    const { text, starts } = this.whole;
-    return text.slice(starts[chunk], chunk + 1 < starts.length ? starts[chunk + 1] : text.length);
-  }
-
-  rawChunk(chunk) {
+  hiddenText() {
     const element = document.createElement("span");
     element.className = "chunk";
-    element.textContent = this.rawText(chunk);
+    element.hidden = true;
     return element;
   }
 
-  // Puts a chunk's element in #listing in the order of the chunks. Of the
-  // chunks after it, only those of the window can have one: the hidden
-  // chunks of the whole text are made in order, before any is drawn past.
+  // Where chunk starts in the whole text; the text's end past the last.
+  textAt(chunk) {
+    const { text, starts } = this.whole;
+    return chunk < starts.length ? starts[chunk] : text.length;
+  }
+
+  // The hidden text before the window and after it, changed where the
+  // window's ends moved.
+  holdAround() {
+    if (this.whole === null) return;
+    const [first, last] = this.window[1] < this.window[0] ? [0, -1] : this.window;
+    const { text } = this.whole;
+    if (first !== this.held[0]) this.before.textContent = text.slice(0, this.textAt(first));
+    if (last !== this.held[1]) this.after.textContent = text.slice(this.textAt(Math.max(first, last + 1)));
+    this.held = [first, last];
+  }
+
+  rawText(chunk) {
+    return this.whole.text.slice(this.textAt(chunk), this.textAt(chunk + 1));
+  }
+
+  // Puts a chunk's element in #listing in the order of the chunks: only
+  // the window's chunks have one, between the hidden text's two.
   insert(chunk, element) {
     let after = null;
     for (let other = Math.max(chunk + 1, this.window[0]); other <= this.window[1]; other++) {
       after = this.elements.get(other) ?? null;
       if (after !== null) break;
     }
-    this.listing.insertBefore(element, after);
+    this.listing.insertBefore(element, after ?? this.after);
     this.elements.set(chunk, element);
   }
 
@@ -204,19 +216,45 @@ export class Listing {
     }
   }
 
-  // The scroll range's top, in the lines' own pixels.
+  // The scroll range's top, in the lines' own pixels: as last set, while
+  // nothing else has scrolled it.
   viewTop() {
+    const { scrollTop } = this.scroller;
+    if (this.exact !== null && this.exact.scrollTop === scrollTop) return this.exact.top;
+    this.exact = null;
     const shown = this.scroller.clientHeight;
     const range = this.spacer.offsetHeight - shown;
     if (range <= 0) return 0;
-    return (this.scroller.scrollTop * (this.lines * this.rowHeight - shown)) / range;
+    return (scrollTop * (this.lines * this.rowHeight - shown)) / range;
   }
 
   scrollToTop(top) {
     const shown = this.scroller.clientHeight;
     const all = this.lines * this.rowHeight - shown;
     const range = this.spacer.offsetHeight - shown;
-    this.scroller.scrollTop = all <= 0 ? 0 : (Math.max(0, Math.min(top, all)) * range) / all;
+    const kept = all <= 0 ? 0 : Math.max(0, Math.min(top, all));
+    this.scroller.scrollTop = all <= 0 ? 0 : (kept * range) / all;
+    this.exact = { top: kept, scrollTop: this.scroller.scrollTop };
+    this.scheduleRender();
+  }
+
+  // Where the scroll range is scaled, a scaled pixel is many lines: the
+  // wheel moves by the lines' own pixels instead.
+  wheel(event) {
+    if (event.ctrlKey || event.deltaY === 0 || this.lines === 0) return;
+    if (this.spacer.offsetHeight >= this.lines * this.rowHeight) return;
+    event.preventDefault();
+    const unit = event.deltaMode === WHEEL_LINE ? this.rowHeight
+      : event.deltaMode === WHEEL_PAGE ? this.scroller.clientHeight : 1;
+    this.scroller.scrollLeft += event.deltaX * unit;
+    this.scrollToTop(this.viewTop() + event.deltaY * unit);
+  }
+
+  // The rows on screen: the first line at least partly shown, and the last.
+  screenLines() {
+    const top = this.viewTop();
+    const first = Math.floor(top / this.rowHeight);
+    return [first, Math.min(this.lines - 1, Math.floor((top + this.scroller.clientHeight - 1) / this.rowHeight))];
   }
 
   render() {
@@ -228,26 +266,22 @@ export class Listing {
     const lastLine = Math.min(this.lines - 1, Math.floor((top + shown) / height));
     const first = Math.max(0, Math.floor((firstLine - MARGIN) / CHUNK));
     const last = Math.min(this.chunkCount() - 1, Math.floor((lastLine + MARGIN) / CHUNK));
-    for (let chunk = first; chunk <= last; chunk++) {
+    const ahead = Math.min(this.chunkCount() - 1, last + AHEAD);
+    for (let chunk = Math.max(0, first - AHEAD); chunk <= ahead; chunk++) {
       if (!this.cache.has(chunk) && !this.pending.has(chunk)) {
         this.pending.add(chunk);
         this.fetchRows(chunk * CHUNK, this.chunkLines(chunk));
       }
     }
     const hadFocus = this.listing.contains(document.activeElement);
-    // Chunks that leave the window go back to hidden text, or away where
-    // the whole text is not made up to them.
-    for (const [chunk, element] of [...this.elements]) {
+    // Chunks that leave the window go; the hidden text takes their place.
+    for (let chunk = this.window[0]; chunk <= this.window[1]; chunk++) {
       if (chunk >= first && chunk <= last) continue;
-      if (chunk < this.filled) {
-        if (element.dataset.drawn === "rows") this.elements.set(chunk, this.replace(element, this.rawChunk(chunk)));
-        this.elements.get(chunk).hidden = true;
-      } else {
-        element.remove();
-        this.elements.delete(chunk);
-      }
+      this.elements.get(chunk)?.remove();
+      this.elements.delete(chunk);
     }
     this.window = [first, last];
+    this.holdAround();
     for (let chunk = first; chunk <= last; chunk++) this.draw(chunk);
     this.listing.style.top = `${this.scroller.scrollTop + first * CHUNK * height - top}px`;
     if (this.whole === null || this.listing.dataset.text !== "whole") {
@@ -261,14 +295,14 @@ export class Listing {
     return by;
   }
 
-  // A chunk in the window: its rows where they are at hand, else its text
-  // or an empty block of its height until they come.
+  // A chunk in the window: its rows where they are at hand, else a block
+  // of its height until they come, which holds its text unseen where
+  // #listing holds the whole text.
   draw(chunk) {
     const rows = this.cache.get(chunk);
-    let element = this.elements.get(chunk);
+    const element = this.elements.get(chunk);
     const want = rows !== undefined ? "rows" : "wait";
     if (element !== undefined && element.dataset.drawn === want) {
-      element.hidden = false;
       this.markRows(element);
       return;
     }
@@ -281,6 +315,7 @@ export class Listing {
       this.markRows(drawn);
     } else if (this.whole !== null) {
       drawn.textContent = this.rawText(chunk);
+      drawn.classList.add("unseen");
     } else {
       drawn.style.height = `${this.chunkLines(chunk) * this.rowHeight}px`;
     }
@@ -292,8 +327,14 @@ export class Listing {
     for (const row of element.children) {
       const line = Number(row.dataset.line);
       row.classList.toggle("target", line === this.mark);
-      row.tabIndex = line === this.cursor ? 0 : -1;
+      this.markCurrent(row, line === this.cursor);
     }
+  }
+
+  markCurrent(row, current) {
+    row.tabIndex = current ? 0 : -1;
+    if (current) row.setAttribute("aria-current", "true");
+    else row.removeAttribute("aria-current");
   }
 
   row(line) {
@@ -305,16 +346,19 @@ export class Listing {
   setCursor(line) {
     if (line === this.cursor) return;
     const old = this.row(this.cursor);
-    if (old !== null) old.tabIndex = -1;
+    if (old !== null) this.markCurrent(old, false);
     this.cursor = line;
     const row = this.row(line);
-    if (row !== null) row.tabIndex = 0;
+    if (row !== null) this.markCurrent(row, true);
   }
 
   // The current row stays the one Tab stop: where it scrolled out of the
-  // window, the first row on screen takes its place.
+  // window, the first row on screen takes its place; in the window, it
+  // waits for its rows.
   placeCursor(firstLine, lastLine, hadFocus) {
-    if (this.row(this.cursor) === null && !this.focusWanted) {
+    const chunk = Math.floor(this.cursor / CHUNK);
+    const coming = chunk >= this.window[0] && chunk <= this.window[1];
+    if (this.row(this.cursor) === null && !coming) {
       const onScreen = Math.min(lastLine, Math.ceil(this.viewTop() / this.rowHeight));
       if (this.row(onScreen) !== null) this.setCursor(onScreen);
     }
@@ -326,16 +370,30 @@ export class Listing {
     }
   }
 
-  // Scrolls line into view (to 40% of the screen where it is far), makes
-  // it the current row, marks it where asked, and focuses it where asked.
-  goTo(line, { focus = false, mark = false, center = true } = {}) {
+  // The current row where it is on screen, else the first row on screen:
+  // its line, its position, and how far down the screen it stands.
+  place() {
+    if (this.lines === 0) return null;
+    const [first, last] = this.screenLines();
+    const line = this.cursor >= first && this.cursor <= last ? this.cursor : first;
+    const row = this.row(line);
+    if (row === null) return null;
+    return { line, at: Number(row.dataset.at), offset: line * this.rowHeight - this.viewTop() };
+  }
+
+  // Scrolls line into view (to 40% of the screen where it is far, or
+  // offset pixels down it where given), makes it the current row, marks it
+  // where asked, and focuses it where asked.
+  goTo(line, { focus = false, mark = false, center = true, offset = null } = {}) {
     if (this.lines === 0) return;
     line = Math.max(0, Math.min(this.lines - 1, line));
     const height = this.rowHeight;
     const shown = this.scroller.clientHeight;
     const top = this.viewTop();
     const lineTop = line * height;
-    if (lineTop < top || lineTop + height > top + shown) {
+    if (offset !== null) {
+      this.scrollToTop(lineTop - offset);
+    } else if (lineTop < top || lineTop + height > top + shown) {
       if (center) this.scrollToTop(lineTop - shown * 0.4);
       else this.scrollToTop(lineTop < top ? lineTop : lineTop + height - shown);
     }

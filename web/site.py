@@ -6,9 +6,10 @@ Usage: site.py SOURCE_DIR WASM SITE_DIR
 Both hold the module gzip-compressed, a sixth of its size, which the page
 unpacks: the folder as quolvert.wasm.gz.
 
-The folder: the sources, the scripts without their comments and
-indentation, and every reference from one to another (index.html's, each
-module's imports, the worker's and the module's names) with the content
+The folder: the sources, index.html, the scripts and the style sheet
+without their comments, indentation and the blanks between their tokens
+(minified below), and every reference from one to another (index.html's,
+each module's imports, the worker's and the module's names) with the content
 hash of what it names, as ?v=HASH, so that a browser that kept an old part
 under heuristic caching asks for the new one. index.html and quolvert.html,
 which nothing names, keep their names.
@@ -17,8 +18,8 @@ The single file: index.html with what it would load put into it: the style
 sheet in a <style> element, the icon as a data: URL, the page's modules as
 one inline script, and the worker's modules as one script that it starts
 from a blob: URL, with the module in it in base64 in place of wasm.js,
-which fetches it; both scripts without their comments and indentation. The script that says the folder must be
-served goes. The policy allows the inline script and style by their hashes,
+which fetches it; all of it minified as in the folder. The script that
+says the folder must be served goes. The policy allows the inline script and style by their hashes,
 the worker from blob:, the icon as data:, and nothing else: the file makes
 no request at all.
 
@@ -110,17 +111,145 @@ def short_hash(data):
     return hashlib.sha256(data).hexdigest()[:12]
 
 
+# A word of a script, and the words after which a / begins a regular
+# expression rather than a division.
+WORD = re.compile(r"[\w$]")
+REGEX_AFTER_WORDS = {"return", "typeof", "case", "of", "in", "do", "else", "void", "delete",
+                     "new", "throw", "yield", "await"}
+
+
+def past_string(line, at):
+    """Where the string that starts at line[at] ends, past its quote."""
+    quote = line[at]
+    at += 1
+    while line[at] != quote:
+        at += 2 if line[at] == "\\" else 1
+    return at + 1
+
+
+def past_code(line, at):
+    """Where the code of a template's ${...} from line[at] on ends, past
+    its closing brace."""
+    depth = 0
+    while True:
+        char = line[at]
+        if char in "'\"":
+            at = past_string(line, at)
+        elif char == "`":
+            at = past_template(line, at)
+        elif char == "}" and depth == 0:
+            return at + 1
+        else:
+            depth += {"{": 1, "}": -1}.get(char, 0)
+            at += 1
+
+
+def past_template(line, at):
+    at += 1
+    while line[at] != "`":
+        if line[at] == "\\":
+            at += 2
+        elif line.startswith("${", at):
+            at = past_code(line, at + 2)
+        else:
+            at += 1
+    return at + 1
+
+
+def past_regex(line, at):
+    at += 1
+    in_class = False
+    while in_class or line[at] != "/":
+        if line[at] == "\\":
+            at += 1
+        elif line[at] in "[]":
+            in_class = line[at] == "["
+        at += 1
+    at += 1
+    while at < len(line) and line[at].isalpha():
+        at += 1
+    return at
+
+
+def squeezed(line):
+    """A line of a script without the blanks that no token needs: a blank
+    stays only between two words, and between two + or two -."""
+    out = []
+    last = ""
+    blank = False
+    at = 0
+    while at < len(line):
+        char = line[at]
+        if char in " \t":
+            blank = True
+            at += 1
+            continue
+        if char in "'\"":
+            end = past_string(line, at)
+        elif char == "`":
+            end = past_template(line, at)
+        elif char == "/" and (last == "" or (not WORD.match(last[-1]) and last[-1] not in ")]")
+                              or last in REGEX_AFTER_WORDS):
+            end = past_regex(line, at)
+        elif WORD.match(char):
+            end = at + 1
+            while end < len(line) and WORD.match(line[end]):
+                end += 1
+        else:
+            end = at + 1
+        token = line[at:end]
+        if blank and last and ((WORD.match(last[-1]) and WORD.match(token[0]))
+                               or (last[-1] in "+-" and token[0] == last[-1])):
+            out.append(" ")
+        out.append(token)
+        last = token
+        blank = False
+        at = end
+    return "".join(out)
+
+
+# A line that ends so goes on, or one that starts so goes on the line
+# before: no semicolon is inserted between them, so they can be one.
+GOES_ON = (";", "{", ",", "(", "[", "=>", "&&", "||")
+GOES_BACK = ("}", ")", "]", ".")
+
+
 def minified(script):
-    """A script without its comment lines and indentation, which a template
-    text across lines would change, so there is none."""
-    lines = []
+    """A script without its comment lines, indentation and the blanks
+    between its tokens, which a template text across lines would change,
+    so there is none; lines that go on are joined."""
+    out = ""
     for line in script.split("\n"):
         if line.count("`") % 2 == 1:
             raise Unexpected(f"a template text goes on past its line: {line.strip()}")
         line = line.strip()
-        if line != "" and not line.startswith("//"):
+        if line == "" or line.startswith("//"):
+            continue
+        line = squeezed(line)
+        if out != "" and not out.endswith(GOES_ON) and not line.startswith(GOES_BACK):
+            out += "\n"
+        out += line
+    return out + "\n"
+
+
+def minified_css(style):
+    """A style sheet without its comments and indentation, and without the
+    blanks after a declaration's colon, after commas and before braces."""
+    style = re.sub(r"/\*.*?\*/", "", style, flags=re.S)
+    lines = []
+    for line in style.split("\n"):
+        line = re.sub(r"\s*\{$", "{", line.strip())
+        line = re.sub(r",\s+", ",", line)
+        if line.endswith(";"):
+            line = re.sub(r"^([\w-]+):\s+", r"\1:", line)
+        if line != "":
             lines.append(line)
     return "\n".join(lines) + "\n"
+
+
+def minified_html(page):
+    """The page without its indentation, which no element of it keeps."""
+    return "\n".join(line.strip() for line in page.split("\n"))
 
 
 def folder(source, packed, site, sources):
@@ -133,7 +262,9 @@ def folder(source, packed, site, sources):
             return
         if file in path:
             raise Unexpected(f"{' -> '.join(path + (file,))} is a loop")
-        if file not in sources:
+        if file.endswith(".css"):
+            data = minified_css((source / file).read_text()).encode()
+        elif file not in sources:
             data = (source / file).read_bytes()
         else:
             text = sources[file]
@@ -146,7 +277,7 @@ def folder(source, packed, site, sources):
         (site / file).write_bytes(data)
         hashes[file] = short_hash(data)
 
-    page = (source / "index.html").read_text()
+    page = minified_html((source / "index.html").read_text())
     for file in LOADED.findall(page):
         final(file)
     page = LOADED.sub(lambda m: m[0].replace(m[1], f"{m[1]}?v={hashes[m[1]]}"), page)
@@ -172,18 +303,18 @@ def single_file(source, packed, sources):
     page_sources = dict(sources)
     page_sources["worker_start.js"] = (
         "// The worker's modules in one script, inlined, started from a blob: URL.\n"
-        f"const WORKER = {json.dumps(worker)};\n\n"
+        f"const WORKER = {json.dumps(worker, ensure_ascii=False)};\n\n"
         "export function startWorker() {\n"
         '  return new Worker(URL.createObjectURL(new Blob([WORKER], { type: "text/javascript" })));\n'
         "}\n")
     script = "\n" + minified(bundle(page_sources, "app.js"))
-    style = "\n" + (source / "style.css").read_text()
+    style = "\n" + minified_css((source / "style.css").read_text())
     for text, end in ((script, "</script"), (style, "</style"), (script, "<!--")):
         if end in text.lower():
             raise Unexpected(f"an inlined text holds {end}")
     icon = base64.b64encode((source / "favicon.svg").read_bytes()).decode()
 
-    page = (source / "index.html").read_text()
+    page = minified_html((source / "index.html").read_text())
     policy = re.search(r'http-equiv="Content-Security-Policy" content="([^"]*)"', page)
     if policy is None:
         raise Unexpected("index.html has no Content-Security-Policy")

@@ -55,7 +55,7 @@ export class Trace {
   async layOut(stale) {
     const { core, analysis } = this;
     const { size } = this.stretch;
-    const map = (this.map = new Uint8Array(Math.min(MAP_SIZE, size) * 3));
+    const map = (this.map = new Uint32Array(Math.min(MAP_SIZE, size) * 3));
     const columns = map.length / 3;
     for (let pc = 0; pc < size; pc++) {
       const kind = core.kind(analysis, pc);

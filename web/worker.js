@@ -1,12 +1,13 @@
 // The page's worker: reads the stretch into the core's memory, finds its
 // lines and, in the traced view, its code and data, and answers the page's
-// requests for rows, the whole text and the line of an address. The page
-// itself only shows rows. A request to list supersedes every earlier one,
-// whose work stops at its next slice.
+// requests for rows, the whole text, the line of an address or a label, and
+// the lines that hold a text. The page itself only shows rows. A request to
+// list supersedes every earlier one, whose work stops at its next slice.
 
 import { TEXT_SIZE, loadCore } from "./core.js";
+import { labelRow, search } from "./find.js";
 import { mallocFailed } from "./request.js";
-import { RECORDS, Stretch } from "./stretch.js";
+import { RECORDS, Stretch, yieldToMessages } from "./stretch.js";
 import { Trace } from "./trace.js";
 import { wasmBytes } from "./wasm.js";
 
@@ -36,6 +37,8 @@ const ready = (async () => {
 let latest = 0;
 let current = null;
 let running = Promise.resolve();
+// The newest search; an older one stops at its next pause.
+let latestSearch = 0;
 
 function release() {
   if (current === null) return;
@@ -138,6 +141,32 @@ function shownFor(job) {
   return current.trace ?? current.stretch;
 }
 
+// Where a line found starts, for the fragment.
+function rowPosition(shown, line) {
+  return line < 0 ? -1 : shown.rows(line, 1)[0].at;
+}
+
+// What find.js reads the listed view's text through.
+function viewFor(job) {
+  const shown = shownFor(job);
+  if (shown === null) return null;
+  const { stretch, trace } = current;
+  return { shown, traced: trace !== null, origin: stretch.origin, size: stretch.size };
+}
+
+// Lets the worker answer for rows between two parts of a text, which are
+// written from the position after the records, where rows decode from
+// too: the position is put back, while the request is still the newest.
+async function pauseText(stale) {
+  const { core, records } = await ready;
+  const cell = records + RECORDS * core.recordSize;
+  const kept = core.heap().slice(cell, cell + 8);
+  await yieldToMessages();
+  if (stale()) return false;
+  core.heap().set(kept, cell);
+  return true;
+}
+
 const answers = {
   list,
   rows({ job, first, count }) {
@@ -149,7 +178,26 @@ const answers = {
     const shown = shownFor(job);
     if (shown === null) return;
     const line = address !== undefined ? shown.find(address, from) : shown.lineOf(position);
-    post({ type: "found", job, line, purpose });
+    post({ type: "found", job, line, at: rowPosition(shown, line), purpose });
+  },
+  // The line of a label by its name, else of an address from a line on.
+  async goto({ job, name, address, from }) {
+    const view = viewFor(job);
+    if (view === null) return;
+    const stale = () => latest !== job;
+    let line = name === null ? -1 : await labelRow(view, name, () => pauseText(stale));
+    if (line === null) return;
+    if (line < 0 && address !== null) line = view.shown.find(address, from);
+    post({ type: "found", job, line, at: rowPosition(view.shown, line), purpose: "goto" });
+  },
+  // The lines that hold a text, or stand at an address.
+  async search({ job, id, text, address }) {
+    latestSearch = id;
+    const view = viewFor(job);
+    if (view === null) return;
+    const stale = () => latest !== job || latestSearch !== id;
+    const lines = await search(view, text, address, () => pauseText(stale));
+    if (lines !== null) post({ type: "matches", job, id, lines }, [lines.buffer]);
   },
   // The whole text, for Download and Copy.
   text({ job, purpose }) {

@@ -348,6 +348,106 @@ def row_on_screen(driver, line):
         return box.top >= frame.top - 1 && box.bottom <= frame.bottom + 1;""", line)
 
 
+def current_row(driver):
+    """The rows with aria-current, as [line, position, text] for one, and
+    None for none or more than one."""
+    rows = driver.execute_script(
+        "return [...document.querySelectorAll('#listing .line[aria-current=\"true\"]')]"
+        ".map((row) => [Number(row.dataset.line), Number(row.dataset.at), row.textContent])")
+    return rows[0] if len(rows) == 1 else [None, None, f"{len(rows)} current rows"]
+
+
+def go_to(driver, text):
+    field = driver.find_element(By.ID, "goto")
+    field.clear()
+    field.send_keys(text, Keys.ENTER)
+
+
+def find(driver, text):
+    """Types text into #find, as a person does, and waits for its count."""
+    field = driver.find_element(By.ID, "find")
+    field.clear()
+    field.send_keys(text)
+    wait_for(driver, lambda d: find_count(d) not in ("", "Searching…"),
+             f"Find {text!r} gives no count", 30)
+
+
+def shift_enter(driver):
+    ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.ENTER).key_up(Keys.SHIFT).perform()
+
+
+def find_count(driver):
+    return driver.execute_script("return document.getElementById('find-count').textContent")
+
+
+def note_text(driver):
+    return driver.execute_script("return document.getElementById('note').textContent")
+
+
+def screen_positions(driver):
+    """The positions of the rows on the listing's screen."""
+    return driver.execute_script("""
+        const frame = document.getElementById('scroller').getBoundingClientRect();
+        return [...document.querySelectorAll('#listing .line')].filter((row) => {
+          const box = row.getBoundingClientRect();
+          return box.bottom > frame.top && box.top < frame.bottom;
+        }).map((row) => Number(row.dataset.at));""")
+
+
+def screen_holds(driver, position):
+    """Whether a row on screen holds the byte at position."""
+    shown = screen_positions(driver)
+    return bool(shown) and min(shown) <= position <= max(shown) and max(shown) > position
+
+
+# The contrast of a field's placeholder with its background, as WCAG
+# computes it from their sRGB colours.
+CONTRAST_SCRIPT = """
+const field = document.getElementById(arguments[0]);
+const rgb = (text) => text.match(/[\\d.]+/g).slice(0, 3).map(Number);
+const luminance = (colour) => {
+  const [r, g, b] = rgb(colour).map((v) => {
+    const c = v / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+};
+const text = luminance(getComputedStyle(field, '::placeholder').color);
+const back = luminance(getComputedStyle(field).backgroundColor);
+return (Math.max(text, back) + 0.05) / (Math.min(text, back) + 0.05);
+"""
+
+# How far the first row's focus outline, drawn inside the row by its
+# negative offset, stays left of its gutter: negative where it covers the
+# first digit.
+OUTLINE_SCRIPT = """
+const row = document.querySelector('#listing .line');
+row.focus();
+const style = getComputedStyle(row);
+const inside = Math.max(0, -parseFloat(style.outlineOffset));
+return parseFloat(style.borderLeftWidth) + parseFloat(style.paddingLeft) - inside;
+"""
+
+# The map's label, and for each column asked of it how many of its 16
+# rows of pixels are in the code's colour.
+MAP_SCRIPT = """
+const map = document.getElementById('map');
+const context = map.getContext('2d');
+const hex = getComputedStyle(document.documentElement).getPropertyValue('--code').trim();
+const code = [1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16));
+const columns = [];
+for (const column of arguments[0]) {
+  const pixels = context.getImageData(column, 0, 1, map.height).data;
+  let rows = 0;
+  for (let y = 0; y < map.height; y++) {
+    if ([0, 1, 2].every((i) => Math.abs(pixels[y * 4 + i] - code[i]) <= 2)) rows++;
+  }
+  columns.push(rows);
+}
+return [map.getAttribute('aria-label'), columns];
+"""
+
+
 class Checks:
     def __init__(self, page, folder, shots):
         self.page = page
@@ -555,14 +655,14 @@ class Checks:
         page.pick(ROOT / "examples" / "blinker.bin")
         driver.execute_script("document.activeElement.blur()")
         order = []
-        for _ in range(12):
+        for _ in range(13):
             ActionChains(driver).send_keys(Keys.TAB).perform()
             element = driver.switch_to.active_element
             order.append(element.get_attribute("id") or element.get_attribute("class")
                          or element.tag_name)
         want = ["file", "offset", "length", "chip", "origin", "view", "download", "copy",
-                "goto", "button", "line"]
-        check(order[:11] == want and order[11] != "line", f"tab order {order}")
+                "goto", "button", "find", "line"]
+        check(order[:12] == want and order[12] != "line", f"tab order {order}")
         stops = driver.execute_script(
             "return [...document.querySelectorAll('#listing a, #listing [tabindex]')]"
             ".filter((e) => e.tabIndex >= 0).length")
@@ -573,8 +673,8 @@ class Checks:
         out, _ = run_program(ROOT / "examples", "blinker.bin", "16", "192")
         check_same("the listing from offset 16 typed", out, page.view()["listing"])
         # Into the listing, down four lines, then along to the link, and Enter.
-        driver.find_element(By.ID, "goto").click()
-        ActionChains(driver).send_keys(Keys.TAB, Keys.TAB).perform()
+        driver.find_element(By.ID, "find").click()
+        ActionChains(driver).send_keys(Keys.TAB).perform()
         check(focused_row(driver)[0] == 0, f"Tab into the listing is at {focused_row(driver)}")
         lines = out.split("\n")
         linked = next(row[0] for row in page.view()["rows"] if row[4])
@@ -841,8 +941,10 @@ class Checks:
         page.type("entries", "$0050")
         page.type("data", "$0056-$005F")
         view = page.view()
-        check(view["hash"] == "#traced&entries=$0050&data=$0056-$005F&L0010",
-              f"the fragment with hints and the line gone to {view['hash']!r}")
+        # The line is the current one, kept from the map's click on.
+        line = f"L{current_row(driver)[1]:04X}"
+        check(view["hash"] == f"#traced&entries=$0050&data=$0056-$005F&{line}",
+              f"the fragment with hints and the line gone to {view['hash']!r}, not {line}")
         page.load(view["hash"])
         page.pick(ROOT / "examples" / "blinker.bin")
         fields = driver.execute_script(
@@ -901,6 +1003,270 @@ class Checks:
                 driver.set_window_size(900, 860)
         for line in findings:
             print(f"     axe-core {line}")
+
+    # ---- The page as a bench: the current line, navigation, find, notes,
+    # layout, the map of large images.
+
+    def current_line(self):
+        """One row, the current one, carries aria-current="true": the Tab
+        stop, moved by the keys, and set by a link, Go to, Back and Find."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        page.pick(ROOT / "examples" / "blinker.bin")
+        check(current_row(driver)[0] == 0, f"the current row at first {current_row(driver)}")
+        driver.execute_script("document.querySelector('#listing .line[tabindex=\"0\"]').focus()")
+        ActionChains(driver).send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN).perform()
+        check(current_row(driver)[0] == 2 and focused_row(driver)[0] == 2,
+              f"two lines down, the current row is {current_row(driver)}")
+        go_to(driver, "0010")
+        wait_for(driver, lambda d: current_row(d)[1] == 0x10, f"Go to 0010: {current_row(driver)}")
+        find(driver, "djnz")
+        wait_for(driver, lambda d: "djnz" in current_row(d)[2], f"Find djnz: {current_row(driver)}")
+
+    def navigation(self):
+        """Back comes back to the line each link was followed from and each
+        Go to left; Go to reads hexadecimal as the gutter writes it, and a
+        label; a change of view, chip, entries or data keeps the current
+        address on screen."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        path, data = random_file(self.rng, self.folder, "rom-4k.bin", 4096)
+        page.pick(path)
+        for typed in ("0100", "100", "$100", "0x100", " 0100 "):
+            driver.execute_script("document.getElementById('scroller').scrollTop = 0")
+            go_to(driver, typed)
+            wait_for(driver, lambda d: current_row(d)[1] in (0xFF, 0x100),
+                     f"Go to {typed!r} reaches {current_row(driver)}, not the line of $0100")
+            check(row_on_screen(driver, current_row(driver)[0]), f"Go to {typed!r}: off screen")
+        go_to(driver, "zz!")
+        hint = driver.execute_script("return document.getElementById('goto-hint').textContent")
+        check(hint.startswith("Type an address in hexadecimal"), f"Go to 'zz!': hint {hint!r}")
+        go_to(driver, "0800")
+        wait_for(driver, lambda d: current_row(d)[1] in (0x7FF, 0x800), "Go to 0800")
+        changes = [("choose", "chip", "1"), ("choose", "chip", "0")]
+        if page.has_analysis():
+            changes += [("choose", "view", "traced"), ("type", "entries", "$0100"),
+                        ("type", "data", "$0200-$02FF"), ("choose", "view", "plain")]
+        for how, field, value in changes:
+            getattr(page, how)(field, value)
+            wait_for(driver, lambda d: screen_holds(d, 0x800),
+                     f"after {field} {value!r}, $0800 is not on screen: {screen_positions(driver)}")
+        # Back from there is before Go to 0800: the line of $0100, gone to
+        # before, with the fields that the fragment had then.
+        driver.back()
+        wait_for(driver, lambda d: current_row(d)[1] in (0xFF, 0x100) and d.execute_script(
+            "return ['view', 'entries', 'data'].map((id) => document.getElementById(id).value)")
+            == ["plain", "", ""], f"Back before Go to 0800: {current_row(driver)}")
+        page.settle()
+        if not page.has_analysis():
+            return
+        # The traced view of blinker.bin: a link, Go to, a link, then Back.
+        page.load()
+        page.pick(ROOT / "examples" / "blinker.bin")
+        page.choose("view", "traced")
+        steps = [("link", 0x00, 0x10), ("goto", "$0029", 0x29), ("link", 0x29, 0x43)]
+        for how, what, to in steps:
+            if how == "link":
+                driver.execute_script(
+                    "document.querySelector(`#listing .line[data-at='${arguments[0]}'] a`).click()", what)
+            else:
+                go_to(driver, what)
+            wait_for(driver, lambda d: current_row(d)[1] == to,
+                     f"{how} {what}: the current row is {current_row(driver)}, not ${to:04X}")
+        for back in (0x29, 0x10, 0x00):
+            driver.back()
+            wait_for(driver, lambda d: current_row(d)[1] == back and row_on_screen(d, current_row(d)[0]),
+                     f"Back lands on {current_row(driver)}, not ${back:04X}")
+        for typed in ("L0043", "l0043"):
+            go_to(driver, typed)
+            wait_for(driver, lambda d: current_row(d)[1] == 0x43, f"Go to {typed}: {current_row(driver)}")
+        go_to(driver, "nosuch")
+        wait_for(driver, lambda d: "No line has that address or label" in d.execute_script(
+            "return document.getElementById('goto-hint').textContent"), "Go to nosuch: no hint")
+
+    def find(self):
+        """#find searches the whole text, past the rows drawn: its count, and
+        Enter and Shift+Enter through the matches in order, round the ends;
+        an address typed as the gutter writes it finds its line too."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        page.pick(ROOT / "examples" / "blinker.bin")
+        lines = (ROOT / "examples" / "blinker.lst").read_text().split("\n")[:-1]
+        want = [i for i, line in enumerate(lines) if "djnz" in line]
+        find(driver, "DJNZ")
+        wait_for(driver, lambda d: find_count(d) == f"1 of {len(want)} matching lines",
+                 f"Find DJNZ: {find_count(driver)!r}, {len(want)} lines hold it")
+        # Enter through them all, round to the first; Shift+Enter round back.
+        for step in range(1, len(want) + 2):
+            if step <= len(want):
+                ActionChains(driver).send_keys(Keys.ENTER).perform()
+                line = want[step % len(want)]
+            else:
+                shift_enter(driver)
+                line = want[-1]
+            wait_for(driver, lambda d: current_row(d)[0] == line,
+                     f"match {step}: the current row {current_row(driver)}, not line {line}")
+        find(driver, "no such text")
+        wait_for(driver, lambda d: find_count(d) == "No line holds “no such text”.",
+                 f"no match: {find_count(driver)!r}")
+        # A quarter of a MiB: the last match, far past the rows drawn, by
+        # Shift+Enter from the first; and an address.
+        path, data = random_file(self.rng, self.folder, "find.bin", 256 * 1024)
+        out, _ = run_program(path.parent, path.name, "0", str(len(data)))
+        lines = out.split("\n")[:-1]
+        page.pick(path)
+        want = [i for i, line in enumerate(lines) if "jmpp @a" in line]
+        find(driver, "jmpp @a")
+        wait_for(driver, lambda d: find_count(d) == f"1 of {len(want)} matching lines",
+                 f"Find 'jmpp @a': {find_count(driver)!r}, {len(want)} lines hold it")
+        shift_enter(driver)
+        wait_for(driver, lambda d: current_row(d)[0] == want[-1] and row_on_screen(d, want[-1]),
+                 f"Shift+Enter from the first: {current_row(driver)}, not line {want[-1]}")
+        # The address is at $0100 in each 64 KiB.
+        positions = line_starts(out)
+        holding = {max(i for i, at in enumerate(positions) if at <= place)
+                   for place in range(0x0100, len(data), 0x10000)}
+        want = sorted({i for i, line in enumerate(lines) if "0100" in line} | holding)
+        driver.execute_script("document.getElementById('scroller').scrollTop = 0")
+        find(driver, "0100")
+        wait_for(driver, lambda d: find_count(d).endswith(f" of {len(want)} matching lines"),
+                 f"Find 0100: {find_count(driver)!r}, expected {len(want)} lines")
+        if not page.has_analysis():
+            return
+        page.pick(ROOT / "examples" / "blinker.bin")
+        page.choose("view", "traced")
+        rows = [row for row in page.view()["rows"] if "l0043" in row[3].lower()]
+        find(driver, "l0043")
+        wait_for(driver, lambda d: find_count(d).endswith(f" of {len(rows)} matching rows"),
+                 f"traced, Find l0043: {find_count(driver)!r}, {len(rows)} rows hold it")
+        driver.execute_script("document.getElementById('scroller').scrollTop = 0")
+        find(driver, "0029")
+        wait_for(driver, lambda d: current_row(d)[1] == 0x29, f"traced, Find 0029: {current_row(driver)}")
+        # Past 128 KiB of zeros, which are data from $0800 on in rows of 8,
+        # four bytes found where they stand, not 64 KiB before.
+        path = self.folder / "planted.bin"
+        planted = bytearray(192 * 1024)
+        planted[0x28000:0x28004] = b"\xDE\xAD\xBE\xEF"
+        path.write_bytes(planted)
+        page.pick(path)
+        page.choose("view", "traced")
+        find(driver, "$DE,$AD,$BE,$EF")
+        wait_for(driver, lambda d: find_count(d) == "1 of 1 matching row"
+                 and current_row(d)[1] == 0x28000,
+                 f"Find the bytes at $28000: {find_count(driver)!r}, {current_row(driver)}")
+
+    def say_why(self):
+        """The traced view says why it found no code, and which entries it
+        could not start from; the entries stay as typed."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        if not page.has_analysis():
+            raise Skipped("the module has no analysis")
+        page.pick(ROOT / "examples" / "blinker.bin")
+        page.choose("view", "traced")
+        check(note_text(driver) == "", f"a note for blinker.bin: {note_text(driver)!r}")
+        page.type("origin", "$0800")
+        said = note_text(driver)
+        check(said.startswith("The trace found no code") and "$0800-$08CF" in said
+              and "More entry points" in said, f"origin $0800: {said!r}")
+        page.type("origin", "")
+        page.type("entries", "$0100, $0050, $0200")
+        said = note_text(driver)
+        check(said == "Entries $0100 and $0200 are outside the image, $0000-$00CF: "
+              "the trace cannot start there.", f"entries outside: {said!r}")
+        check(driver.execute_script("return document.getElementById('entries').value")
+              == "$0100, $0050, $0200" and "entries=$0100,$0050,$0200" in page.view()["hash"],
+              "the entries outside were dropped")
+
+    def layout(self, axe):
+        """At 360x740 the first rows are on the first screen; at 1280x800 the
+        listing has most of the height, and the help folds away once a file
+        is picked; the focus outline clears the gutter; the empty length's
+        grey reaches 4.5:1. Screenshots and axe-core at both sizes, light
+        and dark, plain and traced."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        views = ["plain"] + (["traced"] if page.has_analysis() else [])
+        findings = []
+        try:
+            for width, height in ((360, 740), (1280, 800)):
+                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                for scheme in ("light", "dark"):
+                    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                        "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                    for view in views:
+                        page.load()
+                        check(driver.execute_script("return document.getElementById('help').open"),
+                              "the help is folded before a file is picked")
+                        page.pick(ROOT / "examples" / "blinker.bin")
+                        page.choose("view", view)
+                        top, bottom, row = driver.execute_script("""
+                            const box = document.getElementById('scroller').getBoundingClientRect();
+                            return [box.top + scrollY, box.bottom + scrollY,
+                                    document.querySelector('#listing .line').offsetHeight];""")
+                        folded = not driver.execute_script("return document.getElementById('help').open")
+                        check(folded, "the help is still open after a pick")
+                        wide = driver.execute_script("return document.documentElement.scrollWidth")
+                        check(wide <= width, f"{view} {scheme}: the page is {wide} px wide at {width}")
+                        if scheme == "light" and width == 360:
+                            print(f"     {view} at 360x740: the listing starts at y {top:.0f}, "
+                                  f"its third row ends at {top + 3 * row:.0f} (target: by {height})")
+                            check(top + 3 * row <= height, f"{view} at 360x740: the listing at y {top}")
+                        if scheme == "light" and width == 1280:
+                            shown = min(bottom, height) - top
+                            print(f"     {view} at 1280x800: the listing has {shown:.0f} px of the "
+                                  f"first screen's {height} ({100 * shown / height:.0f}%, target: over 50%)")
+                            check(shown > height / 2, f"{view} at 1280x800: {shown} px of {height}")
+                        driver.save_screenshot(str(self.shots / f"bench-{view}-{scheme}-{width}.png"))
+                        if axe is not None:
+                            result = run_axe(driver, axe)
+                            findings.append(f"{view} {scheme} {width} px: "
+                                            f"{len(result['violations'])} violations, "
+                                            f"{len(result['incomplete'])} to review")
+                            check(not result["violations"] and not result["incomplete"],
+                                  f"axe-core, {view} {scheme} {width} px: {result}")
+                    ratio = driver.execute_script(CONTRAST_SCRIPT, "length")
+                    if width == 360:
+                        print(f"     {scheme}: the empty length's grey has a contrast of "
+                              f"{ratio:.2f}:1 (target: 4.5:1)")
+                    check(ratio >= 4.5, f"{scheme}: the placeholder's contrast {ratio:.2f}")
+                    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+                clear = driver.execute_script(OUTLINE_SCRIPT)
+                check(clear >= 0, f"at {width} px the focus outline covers {-clear} px of the gutter")
+        finally:
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        for line in findings:
+            print(f"     axe-core {line}")
+
+    def large_maps(self):
+        """The map of 1 MiB and of 16 MiB of zeros: the walk from the reset
+        vector runs through nop to the end of its 2 KiB bank and round, so
+        the first 2 KiB are code and the rest data, as the map and its label
+        must show."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        if not page.has_analysis():
+            raise Skipped("the module has no analysis")
+        for size, code_rows in ((MIB, {0: 16, 1: 16, 2: 0}), (16 * MIB, {0: 2, 1: 0})):
+            zeros = self.folder / f"map-{size}.bin"
+            with open(zeros, "wb") as out:
+                out.truncate(size)
+            page.load("#traced")
+            page.pick(zeros, 120)
+            label, columns = driver.execute_script(MAP_SCRIPT, list(code_rows))
+            what = f"the map of {size // MIB} MiB of zeros"
+            check(label.startswith("Map of the image: 0% code, 100% data"), f"{what}: {label!r}")
+            for (column, rows), got in zip(code_rows.items(), columns):
+                check(got == rows, f"{what}: column {column} has {got} "
+                      f"rows of code, expected {rows} of 16")
 
 
 def run_axe(driver, source):
@@ -1149,6 +1515,99 @@ def measure(form, page, rng, folder):
                  [r[2] for r in runs], 50)
 
 
+# Frames drawn while the listing scrolls by 40 px a frame, for a time.
+SCROLL_FRAMES = """
+const done = arguments[arguments.length - 1];
+const scroller = document.getElementById('scroller');
+const start = performance.now();
+let frames = 0;
+const step = (now) => {
+  frames++;
+  scroller.scrollTop += 40;
+  if (now - start < arguments[0]) requestAnimationFrame(step);
+  else done(frames / ((now - start) / 1000));
+};
+requestAnimationFrame(step);
+"""
+
+
+def first_on_screen(driver):
+    return driver.execute_script("""
+        const frame = document.getElementById('scroller').getBoundingClientRect();
+        const row = [...document.querySelectorAll('#listing .line')]
+          .find((row) => row.getBoundingClientRect().top >= frame.top - 1);
+        return row ? Number(row.dataset.line) : null;""")
+
+
+def bench_figures(form, url, origin, rng, folder, downloads):
+    """The bench's figures, in a browser of their own: what one wheel step
+    moves at 16 MiB, Copy's longest task at 16 MiB, and the frames a second
+    of the 1 MiB plain view as it scrolls, with its hidden elements. The
+    behaviour is checked; the times are printed."""
+    driver = start_browser(downloads)
+    try:
+        page = Page(driver, url, origin)
+        page.load()
+        big, data = random_file(rng, folder, "bench-wheel.bin", 16 * MIB)
+        page.pick(big, 120)
+        box = driver.execute_script(
+            "const b = document.getElementById('scroller').getBoundingClientRect();"
+            "return [b.left + b.width / 2, b.top + b.height / 2]")
+        steps = []
+        for _ in range(3):
+            before = first_on_screen(driver)
+            driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": "mouseWheel", "x": box[0], "y": box[1], "deltaX": 0, "deltaY": 100})
+            wait_for(driver, lambda d: first_on_screen(d) not in (None, before),
+                     f"a wheel step at 16 MiB moves nothing from line {before}")
+            steps.append(first_on_screen(driver) - before)
+        row = driver.execute_script("return document.querySelector('#listing .line').offsetHeight")
+        print(f"     {form} 16 MiB: one wheel step of 100 px moves {steps} lines "
+              f"(target: 100 px of lines, {100 / row:.1f})")
+        check(all(1 <= step <= 10 for step in steps), f"wheel steps at 16 MiB move {steps} lines")
+        grant = {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]}
+        if origin is not None:
+            grant["origin"] = origin
+        driver.execute_cdp_cmd("Browser.grantPermissions", grant)
+        out, _ = run_program(folder, big.name, "0", str(len(data)))
+        size = len(out)
+        del out
+        time.sleep(0.5)
+        driver.execute_script("window.longTasks = []")
+        driver.find_element(By.ID, "copy").click()
+        said = wait_for(driver, lambda d: "Copying" in page.view()["status"] and page.view()["status"],
+                        "Copy says nothing while it works", 5)
+        wait_for(driver, lambda d: "Copied" in page.view()["status"], "16 MiB not copied", 120)
+        time.sleep(0.2)
+        tasks = driver.execute_script("return window.longTasks.map(([, duration]) => duration)")
+        longest_task(f"{form} 16 MiB: Copy's longest task of the main thread ({said!r} meanwhile)",
+                     tasks, 200)
+        copied = driver.execute_async_script(
+            "navigator.clipboard.readText().then((t) => arguments[0](t.length), "
+            "(e) => arguments[0]('error: ' + e))")
+        check(copied == size, f"the clipboard holds {copied} characters of 16 MiB's {size}")
+        page.load()
+        whole, _ = random_file(rng, folder, "bench-scroll.bin", MIB)
+        page.pick(whole)
+        fps = driver.execute_async_script(SCROLL_FRAMES, 2000)
+        hidden = driver.execute_script("return document.querySelectorAll('#listing [hidden]').length")
+        # The browser draws at most 60 frames a second here.
+        verdict = "at" if fps >= 58 else "BELOW"
+        print(f"     {form} 1 MiB plain view scrolled: {fps:.0f} frames a second "
+              f"({verdict} its target of 60)")
+        print(f"     {form} 1 MiB plain view: {hidden} hidden elements hold the text out of view "
+              f"(target: 2, one before the rows and one after)")
+        check(hidden <= 2, f"{hidden} hidden elements")
+        # Once it stops, every row drawn has its gutter.
+        wait_for(driver, lambda d: d.execute_script(
+            "return document.querySelector('#listing .unseen') === null"), "rows never came")
+        bare = driver.execute_script(
+            "return [...document.querySelectorAll('#listing .line')].filter((r) => !r.dataset.gutter).length")
+        check(bare == 0, f"{bare} rows without their address")
+    finally:
+        driver.quit()
+
+
 # The browser's own pages, such as its new-tab page at start, and the blank
 # page it opens with.
 BROWSER_PAGES = ("chrome:", "chrome-untrusted:", "devtools:", "about:", "data:")
@@ -1221,6 +1680,13 @@ def every_check(run, form, checks, downloads, axe):
     run(f"{form}: past 1 MiB, a window of rows that reaches every line", checks.windowed)
     run(f"{form}: failures in #error, and large stretches", checks.failures)
     run(f"{form}: the traced view", checks.traced, downloads)
+    run(f"{form}: the current line", checks.current_line)
+    run(f"{form}: navigation: Back, Go to in hexadecimal and by label, the place kept",
+        checks.navigation)
+    run(f"{form}: find over the whole listing", checks.find)
+    run(f"{form}: the traced view says why", checks.say_why)
+    run(f"{form}: the maps of 1 MiB and 16 MiB", checks.large_maps)
+    run(f"{form}: layout at 360x740 and 1280x800, outline and contrast", checks.layout, axe)
     if axe is None:
         run(f"{form}: screenshots and axe-core",
             lambda: check(False, "axe-core is not installed: npm install --prefix build/npm axe-core"))
@@ -1255,6 +1721,8 @@ def served_folder(run, files, axe):
             lambda: check(not unhashed, f"asked for without a hash: {unhashed}"))
         run("folder: performance", performance, "folder", page.url, page.origin, checks.rng,
             files, downloads)
+        run("folder: bench figures", bench_figures, "folder", page.url, page.origin, checks.rng,
+            files, downloads)
         run("folder: opened from a file, it says to serve it or open quolvert.html",
             folder_from_a_file, driver)
     finally:
@@ -1281,6 +1749,8 @@ def single_file(run, files, axe):
         run("single file: no request at all",
             lambda: check(not outside, f"requests: {outside[:5]}"))
         run("single file: performance", performance, "single file", url, None, checks.rng,
+            files, downloads)
+        run("single file: bench figures", bench_figures, "single file", url, None, checks.rng,
             files, downloads)
     finally:
         driver.quit()
