@@ -365,22 +365,39 @@ struct Parser {
   }
 };
 
+// Three-way comparisons for std::qsort, whose one copy serves every kind,
+// where std::sort would make one for each.
+template <class T>
+int Order(T a, T b) {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+int ByEntry(const void* a, const void* b) {
+  return Order(*static_cast<const std::uint16_t*>(a),
+               *static_cast<const std::uint16_t*>(b));
+}
+int ByRange(const void* a, const void* b) {
+  return Order(static_cast<const Range*>(a)->first,
+               static_cast<const Range*>(b)->first);
+}
+int ByLabel(const void* a, const void* b) {
+  return Order(static_cast<const Label*>(a)->address,
+               static_cast<const Label*>(b)->address);
+}
+// Texts are kept in the file's order, so their places order the comments
+// of one address.
+int ByComment(const void* a, const void* b) {
+  const auto* x = static_cast<const Comment*>(a);
+  const auto* y = static_cast<const Comment*>(b);
+  return x->address != y->address ? Order(x->address, y->address)
+                                  : Order(x->text, y->text);
+}
+
 void Sort(quolvert_control& c) {
-  std::sort(c.entries, c.entries + c.entryCount);
-  std::sort(c.ranges, c.ranges + c.rangeCount,
-            [](const Range& a, const Range& b) { return a.first < b.first; });
-  std::sort(
-      c.labels, c.labels + c.labelCount,
-      [](const Label& a, const Label& b) { return a.address < b.address; });
-  // Texts are kept in the file's order, so their places order the lines
-  // of one address.
-  std::sort(
-      c.lines, c.lines + c.lineCount, [](const Comment& a, const Comment& b) {
-        return a.address != b.address ? a.address < b.address : a.text < b.text;
-      });
-  std::sort(
-      c.ends, c.ends + c.endCount,
-      [](const Comment& a, const Comment& b) { return a.address < b.address; });
+  std::qsort(c.entries, c.entryCount, sizeof *c.entries, ByEntry);
+  std::qsort(c.ranges, c.rangeCount, sizeof *c.ranges, ByRange);
+  std::qsort(c.labels, c.labelCount, sizeof *c.labels, ByLabel);
+  std::qsort(c.lines, c.lineCount, sizeof *c.lines, ByComment);
+  std::qsort(c.ends, c.endCount, sizeof *c.ends, ByComment);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <quolvert/quolvert.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,12 +35,12 @@ constexpr bool IsLetterOrDigit(char c) {
 // the decoder for it.
 const ChipList& ListOfChip(int chip) { return ChipOf(chip)->list; }
 
-// Calls take(word, length) for each word in the line of each first byte
-// that begins an instruction, on every chip: each run of letters and
-// digits that starts with a letter, as the one printer writes it. With
-// its second byte 0, a line's numbers are all digits ($0000, #$0).
-template <class Take>
-void ForEachWord(Take take) {
+// Calls take(context, word, length) for each word in the line of each
+// first byte that begins an instruction, on every chip: each run of
+// letters and digits that starts with a letter, as the one printer writes
+// it. With its second byte 0, a line's numbers are all digits ($0000,
+// #$0). A plain callback, so that the printer is built in once.
+void ForEachWord(void (*take)(void*, const char*, std::size_t), void* context) {
   for (int chip = 0; chip < QUOLVERT_CHIP_COUNT; ++chip) {
     const ChipList& list = ListOfChip(chip);
     for (unsigned first = 0; first < 256; ++first) {
@@ -55,10 +54,14 @@ void ForEachWord(Take take) {
         if (p == word)
           ++p;
         else if (IsLetter(*word))
-          take(word, static_cast<std::size_t>(p - word));
+          take(context, word, static_cast<std::size_t>(p - word));
       }
     }
   }
+}
+
+int ByText(const void* a, const void* b) {
+  return std::memcmp(a, b, sizeof(ReservedNames::Word));
 }
 
 }  // namespace
@@ -67,24 +70,25 @@ ReservedNames::~ReservedNames() { std::free(words_); }
 
 int ReservedNames::Make() {
   std::size_t count = 0;
-  ForEachWord([&](const char*, std::size_t) { ++count; });
+  ForEachWord([](void* counted, const char*,
+                 std::size_t) { ++*static_cast<std::size_t*>(counted); },
+              &count);
   words_ = static_cast<Word*>(std::calloc(count, sizeof(Word)));
   if (words_ == nullptr) return QUOLVERT_E_MEMORY;
-  ForEachWord([&](const char* word, std::size_t length) {
-    Word& w = words_[count_++];
-    for (std::size_t i = 0; i < length && i + 1 < sizeof w.text; ++i)
-      w.text[i] = Lower(word[i]);
-  });
-  const auto less = [](const Word& a, const Word& b) {
-    return std::memcmp(a.text, b.text, sizeof a.text) < 0;
-  };
-  std::sort(words_, words_ + count_, less);
-  count_ = static_cast<std::size_t>(
-      std::unique(words_, words_ + count_,
-                  [](const Word& a, const Word& b) {
-                    return std::memcmp(a.text, b.text, sizeof a.text) == 0;
-                  }) -
-      words_);
+  ForEachWord(
+      [](void* self, const char* word, std::size_t length) {
+        auto& names = *static_cast<ReservedNames*>(self);
+        Word& w = names.words_[names.count_++];
+        for (std::size_t i = 0; i < length && i + 1 < sizeof w.text; ++i)
+          w.text[i] = Lower(word[i]);
+      },
+      this);
+  std::qsort(words_, count_, sizeof(Word), ByText);
+  std::size_t unique = 0;
+  for (std::size_t i = 0; i < count_; ++i)
+    if (unique == 0 || ByText(&words_[unique - 1], &words_[i]) != 0)
+      words_[unique++] = words_[i];
+  count_ = unique;
   return 0;
 }
 
@@ -95,10 +99,7 @@ bool ReservedNames::Has(std::string_view name) const {
   const std::string_view lower(key.text, name.size());
   for (const std::string_view directive : Directives)
     if (lower == directive) return true;
-  return std::binary_search(
-      words_, words_ + count_, key, [](const Word& a, const Word& b) {
-        return std::memcmp(a.text, b.text, sizeof a.text) < 0;
-      });
+  return std::bsearch(&key, words_, count_, sizeof(Word), ByText) != nullptr;
 }
 
 }  // namespace quolvert::detail::control

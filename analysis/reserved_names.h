@@ -23,10 +23,11 @@ class ReservedNames {
   // Whether name, in any case, is one of them; after Make.
   bool Has(std::string_view name) const;
 
- private:
   struct Word {
     char text[16];  // lower case, NUL-padded
   };
+
+ private:
   Word* words_ = nullptr;
   std::size_t count_ = 0;
 };

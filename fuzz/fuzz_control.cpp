@@ -48,19 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   Require(parsed.control != nullptr && parsed.line == 0,
           "a control, and no line at fault");
-  const std::string written = Written(*parsed.control);
-  Require(written.find("<error") == std::string::npos,
-          "the longest line fits in 64 KiB");
+  std::ptrdiff_t error;
+  const std::string written = Written(*parsed.control, 1 << 16, &error);
+  Require(error == 0, "the longest line fits in 64 KiB");
   Require(static_cast<std::size_t>(std::count(written.begin(), written.end(),
                                               '\n')) == Directives(text),
           "each directive of the text is one of the control");
   const std::size_t room =
       quolvert::detail::control::DirectiveLineMax + (size > 0 ? data[0] : 0);
-  Require(Written(*parsed.control, room) == written,
+  Require(Written(*parsed.control, room, &error) == written && error == 0,
           "any room writes the same text");
   const Parsed again = ParseControl(written);
   Require(again.code == 0, "what the writer writes reads");
-  Require(Written(*again.control) == written,
+  Require(Written(*again.control, 1 << 16, &error) == written && error == 0,
           "and it reads as the same control");
   return 0;
 }

@@ -37,17 +37,22 @@ inline Parsed ParseControl(std::string_view text) {
 }
 
 // The control's directives, call after call into room characters; the text
-// so far and "<error N>" where a call fails.
+// so far and "<error N>" where a call fails, with *error N.
 inline std::string Written(const quolvert_control& control,
-                           std::size_t room = 1 << 16) {
+                           std::size_t room = 1 << 16,
+                           std::ptrdiff_t* error = nullptr) {
   std::string text;
   std::vector<char> buffer(room);
   std::size_t cursor = 0;
+  if (error != nullptr) *error = 0;
   for (;;) {
     const std::ptrdiff_t n = quolvert::detail::control::Write(
         control, cursor, buffer.data(), buffer.size());
     if (n == 0) return text;
-    if (n < 0) return text + "<error " + std::to_string(n) + ">";
+    if (n < 0) {
+      if (error != nullptr) *error = n;
+      return text + "<error " + std::to_string(n) + ">";
+    }
     text.append(buffer.data(), static_cast<std::size_t>(n));
   }
 }

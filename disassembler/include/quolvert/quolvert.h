@@ -344,9 +344,9 @@ QUOLVERT_API ptrdiff_t quolvert_annotate(const quolvert_analysis* analysis,
    digits and '_' that do not start with a digit, and is the same name in
    any case. TEXT is the rest of the line after the one blank that follows
    ADDR, trailing blanks dropped: at most QUOLVERT_CONTROL_TEXT_MAX bytes,
-   none a control character but tab, and possibly none. After the fields
-   of c, b, t, w, a and l, blanks and then ';' may start a comment; in #
-   and ! a ';' is text. Lines end in LF or CR LF. */
+   none a control character but tab, and possibly none. After the last
+   field of c, b, t, w, a and l, a ';' starts a comment, after a name only
+   past a blank; in # and ! a ';' is text. Lines end in LF or CR LF. */
 typedef struct quolvert_control quolvert_control;
 
 #define QUOLVERT_CONTROL_NAME_MAX 32
@@ -358,8 +358,8 @@ typedef struct quolvert_control quolvert_control;
    quolvert_strerror names each; the codes of that range that are not
    named here are kept for more faults of a line. */
 enum {
-  /* A directive not in the first column, a field missing, or text after
-     the last field. */
+  /* A directive not in the first column, or whose first word holds more
+     than letters; a field missing, or text after the last field. */
   QUOLVERT_E_CONTROL = -7,
   /* A directive that d48 does not know either. */
   QUOLVERT_E_CONTROL_UNKNOWN = -8,
@@ -375,8 +375,8 @@ enum {
   /* A data range that shares a byte with an earlier one or holds an entry,
      or an entry inside an earlier data range. */
   QUOLVERT_E_CONTROL_OVERLAP = -13,
-  /* A name that is no assembler label: empty, too long, starting with a
-     digit, or with a character other than letters, digits and '_'. */
+  /* A name that is no assembler label: too long, starting with a digit,
+     or with a character other than letters, digits and '_'. */
   QUOLVERT_E_CONTROL_NAME = -14,
   /* A name that an assembler reads as something else: a mnemonic,
      register or operand of any chip, an assembler directive, or L or X and
