@@ -1,18 +1,21 @@
 #include <quolvert/quolvert.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "control_support.h"
 #include "fuzz_support.h"
 
-// Any text as a control file. A fault is one of a line, on a line of the
-// text, with no control; otherwise every line that is no blank or comment
-// is one directive, and the writer writes them, in any room, as text that
-// reads back as the same control.
+// Any text as a control file, from a heap block of exactly its size. A
+// fault is one of a line, on a line of the text, with no control;
+// otherwise the control keeps its promises, every line that is no blank
+// or comment is one directive of it, and the writer writes them, in any
+// room, as text that reads back as the same control.
 
 namespace {
 
@@ -27,6 +30,52 @@ std::size_t Directives(std::string_view text) {
     if (!blank && line[0] != ';') ++count;
   }
   return count;
+}
+
+// What a control promises its readers: each kind in order, ranges apart
+// and whole words, no entry in a range, one name an address and no name
+// twice in any case, and the limits of names and texts.
+void CheckView(const quolvert_control& control) {
+  using namespace quolvert::detail::control;
+  const View v = ViewOf(control);
+  for (std::size_t i = 1; i < v.entries.size(); ++i)
+    Require(v.entries[i - 1] < v.entries[i], "entries in order, once each");
+  std::size_t entry = 0;
+  for (std::size_t i = 0; i < v.ranges.size(); ++i) {
+    const Range& r = v.ranges[i];
+    Require(r.first <= r.last && (i == 0 || v.ranges[i - 1].last < r.first),
+            "ranges in order, apart");
+    const bool words =
+        r.format == Format::Words || r.format == Format::Addresses;
+    Require(!words || (r.last - r.first) % 2 == 1, "word ranges hold words");
+    while (entry < v.entries.size() && v.entries[entry] < r.first) ++entry;
+    Require(entry == v.entries.size() || v.entries[entry] > r.last,
+            "no entry in a range");
+  }
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < v.labels.size(); ++i) {
+    const Label& label = v.labels[i];
+    Require(i == 0 || v.labels[i - 1].address < label.address,
+            "labels in order, one an address");
+    Require(label.length >= 1 && label.length <= QUOLVERT_CONTROL_NAME_MAX &&
+                label.name[label.length] == '\0',
+            "a name's length");
+    std::string lower(label.name, label.length);
+    for (char& c : lower)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Require(names.insert(lower).second, "no name twice in any case");
+  }
+  for (const auto kind : {v.lines, v.ends})
+    for (std::size_t i = 0; i < kind.size(); ++i) {
+      Require(i == 0 || kind[i - 1].address <= kind[i].address,
+              "comments in order");
+      Require(kind[i].length <= QUOLVERT_CONTROL_TEXT_MAX &&
+                  kind[i].text[kind[i].length] == '\0',
+              "a comment's length");
+    }
+  for (std::size_t i = 1; i < v.ends.size(); ++i)
+    Require(v.ends[i - 1].address < v.ends[i].address,
+            "one end comment an address");
 }
 
 }  // namespace
@@ -48,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   Require(parsed.control != nullptr && parsed.line == 0,
           "a control, and no line at fault");
+  CheckView(*parsed.control);
   std::ptrdiff_t error;
   const std::string written = Written(*parsed.control, 1 << 16, &error);
   Require(error == 0, "the longest line fits in 64 KiB");

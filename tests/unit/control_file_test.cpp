@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control_support.h"
@@ -239,6 +241,29 @@ TEST(ControlFile, TheCallChecksItsArguments) {
   EXPECT_EQ(Written(*control), "c 0001\n");
   quolvert_control_free(control);
   quolvert_control_free(nullptr);
+}
+
+// The parse keeps nothing between calls: the same text read in several
+// threads at once gives each the same control.
+TEST(ControlFile, ReadsInManyThreadsAtOnce) {
+  std::string text;
+  for (unsigned a = 0; a < 2000; ++a)
+    text += "l " + std::to_string(a) + " name_" + std::to_string(a) + "\n# " +
+            std::to_string(a) + " a comment\n";
+  const std::string expected = Canonical(text);
+  ASSERT_EQ(expected.find("<error"), std::string::npos);
+  constexpr std::size_t Threads = 4;
+  std::vector<std::string> got(Threads);
+  std::vector<std::thread> threads;
+  std::latch gate(Threads);
+  for (std::size_t i = 0; i < Threads; ++i)
+    threads.emplace_back([&, i] {
+      gate.arrive_and_wait();
+      got[i] = Canonical(text);
+    });
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < Threads; ++i)
+    EXPECT_TRUE(got[i] == expected) << "thread " << i;
 }
 
 TEST(ControlWriter, WritesWholeLinesInAnyRoom) {
