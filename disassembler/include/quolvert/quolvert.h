@@ -430,7 +430,7 @@ QUOLVERT_API void quolvert_control_free(quolvert_control* control);
    stays within 64 KiB. Returns 0 and sets *bytes to a new block of *count
    bytes, from the lowest address given, *origin, to the highest, where
    the bytes that no record gives are $FF, as an erased EPROM reads. Free
-   the block with quolvert_free; with no data record at all, *count and
+   the block with quolvert_free; where no record gives a byte, *count and
    *origin are 0 and *bytes is NULL. A byte given twice with the same
    value is taken; the start address records (03, 05) are refused, since
    nothing here starts at them. Blank lines are passed over, anywhere;
