@@ -5,10 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "chips.h"
-#include "listing.h"
-#include "printer.h"
-#include "records.h"
+#include "isa/addressing.h"
+#include "isa/chips.h"
 
 // What one trace found, as the C API's accessors and the annotated listing
 // read it. Every array is the analysis's own, allocated for the call that
@@ -44,6 +42,13 @@ struct Step {
   std::int8_t bank;
 };
 
+// Where a row of the annotated listing starts: its position and kind (a
+// QUOLVERT_ROW_ value).
+struct RowStart {
+  std::uint32_t pc;
+  std::uint8_t kind;
+};
+
 }  // namespace quolvert::detail::analysis
 
 struct quolvert_analysis {
@@ -69,6 +74,12 @@ struct quolvert_analysis {
   // The interrupt vectors that the trace left alone because the code
   // reached them first as an operand byte: bit i for the chip's vector i.
   std::uint8_t skippedVectors;
+  // The annotated listing's rows that start before tailAt, in order; from
+  // tailAt on, every row is data or a wrap's .org, and follows from the
+  // positions alone.
+  quolvert::detail::analysis::RowStart* rows;
+  std::size_t rowCount;
+  std::size_t tailAt;
 };
 
 namespace quolvert::detail::analysis {
@@ -79,14 +90,19 @@ inline std::size_t PositionOf(const quolvert_analysis& a, unsigned address) {
   return pc < a.reach ? pc : a.reach;
 }
 
+// What the chip's list tells of the byte at pc as a first byte.
+inline const FirstByte& FirstByteAt(const quolvert_analysis& a,
+                                    std::size_t pc) {
+  return a.chip->list.firstBytes[a.bytes[pc]];
+}
+
 // The instruction at pc, which must be below reach.
 inline Step StepAt(const quolvert_analysis& a, std::size_t pc) {
-  const LineTables& tables = a.chip->lines;
   const std::uint8_t first = a.bytes[pc];
-  const FirstByteFacts& facts = tables.facts[first];
+  const FirstByte& facts = FirstByteAt(a, pc);
   Step step{};
   step.address = AddressOf(a.origin, pc);
-  step.size = tables.lines[first].length;
+  step.size = facts.size;
   const std::uint8_t second =
       step.size == 2 && pc + 1 < a.size ? a.bytes[pc + 1] : 0;
   step.target = TargetOf(facts.target, step.address, first, second);
@@ -96,13 +112,14 @@ inline Step StepAt(const quolvert_analysis& a, std::size_t pc) {
   return step;
 }
 
-// Where a jmp or call of field goes in trace state: bit 11 from the
-// selected bank, except inside an interrupt routine, where the chip holds
-// it at 0, and on chips without banks.
-inline unsigned JumpTarget(const quolvert_analysis& a, unsigned field,
+// Where a jmp or call goes in trace state: bit 11 from the selected bank,
+// except inside an interrupt routine, where the chip holds it at 0; on
+// chips without banks, where its record says.
+inline unsigned JumpTarget(const quolvert_analysis& a, const Step& step,
                            unsigned state) {
-  if (!a.chip->banked || (state & 2u) != 0) return field;
-  return (state & 1u) << 11 | field;
+  if (!a.chip->banked) return step.target;
+  return JumpAddress(step.address, step.target,
+                     (state & 2u) != 0 ? 0 : state & 1u);
 }
 
 // Runs the trace over a, whose chip, origin, bytes, size and reach are set
@@ -113,7 +130,17 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints);
 // Frees what a holds, not a itself.
 void Release(quolvert_analysis& a);
 
-// The annotated listing's lines from *cursor on; see quolvert_annotate.
+// Finds where each row of the annotated listing starts, once the trace is
+// done; false where its memory cannot be had.
+bool IndexRows(quolvert_analysis& a);
+
+// The count of rows, the row that lists pc, and row index filled in.
+std::size_t CountRows(const quolvert_analysis& a);
+std::size_t RowHolding(const quolvert_analysis& a, std::size_t pc);
+void FillRow(const quolvert_analysis& a, std::size_t index, quolvert_row& row);
+
+// The annotated listing's lines from the row *cursor on; see
+// quolvert_annotate.
 std::ptrdiff_t Annotate(const quolvert_analysis& a, std::size_t& cursor,
                         char* text, std::size_t textSize);
 

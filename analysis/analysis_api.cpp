@@ -152,6 +152,27 @@ int quolvert_analysis_table(const quolvert_analysis* analysis, size_t index,
   return 0;
 }
 
+size_t quolvert_row_count(const quolvert_analysis* analysis) {
+  return analysis == nullptr ? 0 : CountRows(*analysis);
+}
+
+ptrdiff_t quolvert_rows(const quolvert_analysis* analysis, size_t first,
+                        quolvert_row* rows, size_t count) {
+  if (analysis == nullptr || (rows == nullptr && count > 0))
+    return QUOLVERT_E_NULL;
+  const std::size_t total = CountRows(*analysis);
+  std::size_t filled = 0;
+  for (; filled < count && first + filled < total; ++filled)
+    FillRow(*analysis, first + filled, rows[filled]);
+  return static_cast<ptrdiff_t>(filled);
+}
+
+ptrdiff_t quolvert_row_of(const quolvert_analysis* analysis, size_t pc) {
+  if (analysis == nullptr) return QUOLVERT_E_NULL;
+  if (pc >= analysis->size) return QUOLVERT_E_RANGE;
+  return static_cast<ptrdiff_t>(RowHolding(*analysis, pc));
+}
+
 ptrdiff_t quolvert_annotate(const quolvert_analysis* analysis, size_t* cursor,
                             char* text, size_t text_size) {
   if (analysis == nullptr || cursor == nullptr || text == nullptr)

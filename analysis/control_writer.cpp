@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "hex_text.h"
+#include "print/hex_text.h"
 
 namespace quolvert::detail::control {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "chips.h"
-#include "printer.h"
+#include "isa/chips.h"
+#include "print/printer.h"
 
 namespace quolvert::detail::control {
 
@@ -44,7 +44,7 @@ void ForEachWord(void (*take)(void*, const char*, std::size_t), void* context) {
   for (int chip = 0; chip < QUOLVERT_CHIP_COUNT; ++chip) {
     const ChipList& list = ListOfChip(chip);
     for (unsigned first = 0; first < 256; ++first) {
-      if (list.rowOf[first] == 0) continue;
+      if (list.firstBytes[first].row == 0) continue;
       char line[32];
       const char* end =
           Print(Decode(list, static_cast<std::uint8_t>(first), 0, 0), line);

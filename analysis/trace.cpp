@@ -78,9 +78,10 @@ struct Tracer {
   bool Runs(std::size_t pc) const {
     if ((a.state[pc] & DataHint) != 0) return false;
     const std::uint8_t first = a.bytes[pc];
-    if (a.chip->lines.facts[first].flow == QUOLVERT_FLOW_DATA) return false;
-    if (a.chip->lines.lines[first].length == 1) return true;
-    return pc + 1 < a.reach && ((AddressOf(a.origin, pc) + 1) & 0x7FF) != 0;
+    const FirstByte& facts = a.chip->list.firstBytes[first];
+    if (facts.flow == QUOLVERT_FLOW_DATA) return false;
+    if (facts.size == 1) return true;
+    return pc + 1 < a.reach && SecondByteFollows(AddressOf(a.origin, pc));
   }
 
   // Follows the paths from pc in state, and every path that they open.
@@ -105,7 +106,7 @@ struct Tracer {
             state = StateOf(static_cast<unsigned>(step.bank), state & 2u);
           break;
         case QUOLVERT_FLOW_JUMP:
-          next = JumpTarget(a, step.target, state);
+          next = JumpTarget(a, step, state);
           break;
         case QUOLVERT_FLOW_BRANCH:
           Wait(PositionOf(a, step.target), state);
@@ -113,7 +114,7 @@ struct Tracer {
         case QUOLVERT_FLOW_CALL:
           // The code after a call runs on with the bank it had.
           Wait(PositionOf(a, next), state);
-          next = JumpTarget(a, step.target, state);
+          next = JumpTarget(a, step, state);
           break;
         default:  // returns and jmpp @a
           return;
@@ -148,7 +149,7 @@ void ForTargets(const quolvert_analysis& a, std::size_t pc, Found found) {
   for (unsigned state = 0; state < 4; ++state) {
     if ((a.state[pc] & (1u << state)) == 0) continue;
     const std::size_t to =
-        PositionOf(a, JumpTarget(a, step.target, state));
+        PositionOf(a, JumpTarget(a, step, state));
     if (to >= a.reach || std::find(seen, seen + seenCount, to) != seen + seenCount)
       continue;
     seen[seenCount++] = to;
@@ -203,7 +204,7 @@ bool Label(quolvert_analysis& a) {
 }
 
 bool IsTable(const quolvert_analysis& a, std::size_t pc) {
-  const FirstByteFacts& facts = a.chip->lines.facts[a.bytes[pc]];
+  const FirstByte& facts = FirstByteAt(a, pc);
   return facts.flow == QUOLVERT_FLOW_INDIRECT ||
          (facts.flags & QUOLVERT_INSN_READS_PAGE) != 0;
 }
@@ -222,15 +223,17 @@ bool ListTables(quolvert_analysis& a) {
 
 // The instructions that the annotated listing lists: from the first byte
 // on, each reached instruction that does not begin inside the one listed
-// before it.
+// before it, and whose bytes do not straddle the addresses' wrap past
+// $FFFF, where an assembler cannot place them.
 void MarkListed(quolvert_analysis& a) {
   for (std::size_t pc = 0; pc < a.reach;) {
-    if ((a.state[pc] & Code) == 0) {
+    if ((a.state[pc] & Code) == 0 ||
+        (FirstByteAt(a, pc).size == 2 && AddressOf(a.origin, pc) == 0xFFFF)) {
       ++pc;
       continue;
     }
     a.state[pc] |= Listed;
-    pc += a.chip->lines.lines[a.bytes[pc]].length;
+    pc += FirstByteAt(a, pc).size;
   }
 }
 
@@ -284,6 +287,7 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
   }
   if (!Label(a) || !ListTables(a)) return QUOLVERT_E_MEMORY;
   MarkListed(a);
+  if (!IndexRows(a)) return QUOLVERT_E_MEMORY;
   return 0;
 }
 
@@ -295,6 +299,7 @@ void Release(quolvert_analysis& a) {
   std::free(a.refStarts);
   std::free(a.refs);
   std::free(a.tablePcs);
+  std::free(a.rows);
 }
 
 }  // namespace quolvert::detail::analysis

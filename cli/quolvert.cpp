@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <quolvert/quolvert.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,15 +10,29 @@
 
 namespace {
 
-// atoi as the host's C library does it, without its undefined overflow.
-std::int32_t ToInt32(const char* text) {
-  return static_cast<std::int32_t>(std::strtol(text, nullptr, 10));
+// Prints the library's text of the message of kind on standard error, and
+// gives the exit status of a failure.
+int Fail(int kind, const char* name, std::uint32_t number,
+         const char* reason) {
+  static char line[4096 + 256];
+  const std::ptrdiff_t length =
+      quolvert_message(kind, name, number, reason, line, sizeof line);
+  if (length < 0) return 1;
+  if (static_cast<std::size_t>(length) < sizeof line) {
+    std::fputs(line, stderr);
+    return 1;
+  }
+  // A name longer than a path may be.
+  char* longer = static_cast<char*>(std::malloc(std::size_t(length) + 1));
+  if (longer == nullptr) return 1;
+  quolvert_message(kind, name, number, reason, longer, std::size_t(length) + 1);
+  std::fputs(longer, stderr);
+  std::free(longer);
+  return 1;
 }
 
 int WriteFailed() {
-  std::fprintf(stderr, "Couldn't write to standard output: %s\n",
-               std::strerror(errno));
-  return 1;
+  return Fail(QUOLVERT_MESSAGE_WRITE, nullptr, 0, std::strerror(errno));
 }
 
 // Writes all of text, as fwrite does; false with errno where a write fails.
@@ -53,31 +66,13 @@ std::size_t ReadAll(int file, std::uint8_t* bytes, std::size_t size,
   return done;
 }
 
-// Asks for huge pages for a large stretch: filling it then takes one page
-// fault per 2 MiB instead of one per 4 KiB, which saves about a seventh of
-// the run. Only a hint; where it is not taken nothing changes.
-void PreferHugePages(std::uint8_t* bytes, std::size_t size) {
-  constexpr std::uintptr_t Huge = std::uintptr_t{1} << 21;
-  if (size < 2 * Huge) return;
-  // madvise takes whole pages; the 4 KiB pages at either end keep theirs.
-  const auto first =
-      (reinterpret_cast<std::uintptr_t>(bytes) + 4095) & ~std::uintptr_t{4095};
-  const auto end =
-      (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~std::uintptr_t{4095};
-  madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
 // Reads the stretch of len bytes into bytes and prints its listing;
 // returns the exit status.
 int List(int file, const char* path, std::uint8_t* bytes, std::uint32_t len) {
   bool failed = false;
-  if (ReadAll(file, bytes, len, failed) != len) {
-    const char* reason =
-        failed ? std::strerror(errno) : "unexpected end of file";
-    std::fprintf(stderr, "Couldn't read %u bytes from %s: %s\n", len, path,
-                 reason);
-    return 1;
-  }
+  if (ReadAll(file, bytes, len, failed) != len)
+    return Fail(QUOLVERT_MESSAGE_READ, path, len,
+                failed ? std::strerror(errno) : nullptr);
   // Small enough to stay in a core's L2 cache between the listing's stores
   // and the kernel's reading them (1 MiB cost large stretches a twentieth
   // more), large enough that the writes are few.
@@ -85,11 +80,9 @@ int List(int file, const char* path, std::uint8_t* bytes, std::uint32_t len) {
   for (std::size_t pc = 0; pc < len;) {
     const std::ptrdiff_t size =
         quolvert_list(bytes, len, &pc, text, sizeof text);
-    if (size < 0) {
-      std::fprintf(stderr, "Couldn't disassemble: %s\n",
-                   quolvert_strerror(static_cast<int>(size)));
-      return 1;
-    }
+    if (size < 0)
+      return Fail(QUOLVERT_MESSAGE_DISASSEMBLE, nullptr, 0,
+                  quolvert_strerror(static_cast<int>(size)));
     if (!WriteAll(text, static_cast<std::size_t>(size))) return WriteFailed();
   }
   return 0;
@@ -98,40 +91,28 @@ int List(int file, const char* path, std::uint8_t* bytes, std::uint32_t len) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fputs("Usage: quolvert <filename> <offset> <len>\n", stderr);
-    return 1;
-  }
+  if (argc != 4) return Fail(QUOLVERT_MESSAGE_USAGE, nullptr, 0, nullptr);
   const char* path = argv[1];
-  const std::int32_t offset = ToInt32(argv[2]);
-  const std::uint32_t len = static_cast<std::uint32_t>(ToInt32(argv[3]));
+  const std::int32_t offset = quolvert_program_number(argv[2]);
+  const auto len = static_cast<std::uint32_t>(quolvert_program_number(argv[3]));
 
   // Without blocking, so that a named pipe with no writer fails its seek at
   // once, as one with a writer does, instead of waiting for one in open(2).
   const int file = open(path, O_RDONLY | O_NONBLOCK);
-  if (file < 0) {
-    std::fprintf(stderr, "Couldn't open %s: %s\n", path, std::strerror(errno));
-    return 1;
-  }
+  if (file < 0)
+    return Fail(QUOLVERT_MESSAGE_OPEN, path, 0, std::strerror(errno));
   fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
-  if (lseek(file, offset, SEEK_SET) < 0) {
-    std::fprintf(stderr, "Couldn't seek to %u in %s: %s\n",
-                 static_cast<std::uint32_t>(offset), path,
-                 std::strerror(errno));
-    return 1;
-  }
+  if (lseek(file, offset, SEEK_SET) < 0)
+    return Fail(QUOLVERT_MESSAGE_SEEK, path, static_cast<std::uint32_t>(offset),
+                std::strerror(errno));
   // A stretch the size of a real ROM, an empty one too, needs no allocation:
   // setting up the allocator costs a 2 KiB ROM's run a fortieth of its time.
   static std::uint8_t romSized[1 << 16];
   auto* bytes = len <= sizeof romSized
                     ? romSized
                     : static_cast<std::uint8_t*>(std::malloc(len));
-  if (bytes == nullptr) {
-    std::fprintf(stderr, "Couldn't malloc %u bytes: %s\n", len,
-                 std::strerror(errno));
-    return 1;
-  }
-  PreferHugePages(bytes, len);
+  if (bytes == nullptr)
+    return Fail(QUOLVERT_MESSAGE_MALLOC, nullptr, len, std::strerror(errno));
   const int status = List(file, path, bytes, len);
   if (bytes != romSized) std::free(bytes);
   return status;

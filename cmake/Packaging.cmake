@@ -1,6 +1,6 @@
 # `cpack -G TGZ` and `cpack -G DEB` in a build tree package what
 # cmake/Install.cmake installs. The tarball holds all of it; Debian gets three
-# packages, quolvert (component "program"), libquolvert3 ("runtime") and
+# packages, quolvert (component "program"), libquolvertN ("runtime") and
 # libquolvert-dev ("dev"), under /usr, each with the copyright file and
 # changelog that Debian wants.
 
@@ -87,7 +87,7 @@ disk; the folder around it is the same page to serve with any web server.]])
 endif()
 
 # python3-quolvert (component "python", with QUOLVERT_PYTHON): the Python
-# package, which loads libquolvert.so.3 through ctypes and so needs that
+# package, which loads libquolvert.so.N through ctypes and so needs that
 # package and python3, and no architecture of its own.
 if(QUOLVERT_PYTHON)
   list(APPEND CPACK_COMPONENTS_ALL python)

@@ -76,12 +76,18 @@ std::vector<quolvert_insn> WalkChecked(const ChipSummary& summary,
             "flow, flags, bank and target are the summary's");
     Require(want.flow == QUOLVERT_FLOW_DATA || insn.cycles == want.cycles,
             "the cycles are the summary's");
-    Require(Terminated(insn.mnemonic, sizeof insn.mnemonic) &&
-                Terminated(insn.operands, sizeof insn.operands) &&
-                Terminated(insn.text, sizeof insn.text),
-            "the strings end inside their fields");
-    const std::string text = insn.text, mnemonic = insn.mnemonic,
-                      operands = insn.operands;
+    Require(Terminated(insn.text, sizeof insn.text),
+            "the text ends inside its field");
+    const std::string text = insn.text;
+    Require(text.size() == insn.length, "length is the text's");
+    for (std::size_t i = text.size(); i < sizeof insn.text; ++i)
+      Require(insn.text[i] == '\0', "the text is 0 after its end");
+    Require(insn.mnemonic_length <= text.size() &&
+                insn.operands_at <= text.size() &&
+                insn.target_at + insn.target_length <= text.size(),
+            "the parts stand inside the text");
+    const std::string mnemonic = text.substr(0, insn.mnemonic_length),
+                      operands = text.substr(insn.operands_at);
     Require(!text.empty() && text.size() <= 13, "text has 1 to 13 characters");
     for (const char c : text)
       Require(c >= 0x20 && c <= 0x7E, "text is printable ASCII");
@@ -92,6 +98,14 @@ std::vector<quolvert_insn> WalkChecked(const ChipSummary& summary,
                              ? ""
                              : text.substr(text.find_first_not_of(' ', blank))),
         "the text is the mnemonic and the operands");
+    const bool showsTarget = want.flow == QUOLVERT_FLOW_JUMP ||
+                             want.flow == QUOLVERT_FLOW_CALL ||
+                             want.flow == QUOLVERT_FLOW_BRANCH;
+    Require(showsTarget ? insn.target_length == 5 &&
+                              text[insn.target_at] == '$' &&
+                              insn.target_at + 5u == text.size()
+                        : insn.target_length == 0,
+            "a jump's target stands where the record says");
     records.push_back(insn);
     pc += static_cast<std::size_t>(length);
   }

@@ -3,21 +3,6 @@
 // for the text, and the code-flow analysis where the module has it. Runs in
 // the worker.
 
-// A quolvert_insn: 46 bytes, and the offsets of its fields.
-export const RECORD_SIZE = 46;
-const ADDRESS = 0;
-const TARGET = 2;
-const SIZE = 4;
-const BYTES = 5;
-const FLOW = 8;
-const FLAGS = 9;
-const MNEMONIC = 11;
-const OPERANDS = 19;
-const TEXT = 31;
-// A quolvert_label: size_t pc, uint16 address, uint16 kinds, uint32 refs.
-const LABEL_SIZE = 12;
-// A quolvert_table: size_t pc, uint16 page, uint16 kind.
-const TABLE_SIZE = 8;
 // As quolvert_list lists at full speed.
 export const TEXT_SIZE = 65536;
 // What emscripten lets the module's memory grow to.
@@ -27,8 +12,10 @@ const ANALYSIS = [
   "quolvert_analyze", "quolvert_analysis_free", "quolvert_analysis_kind",
   "quolvert_analysis_banks", "quolvert_analysis_label_count", "quolvert_analysis_label",
   "quolvert_analysis_refs", "quolvert_analysis_table_count", "quolvert_analysis_table",
-  "quolvert_annotate",
+  "quolvert_annotate", "quolvert_row_count", "quolvert_rows", "quolvert_row_of",
 ];
+// Rows of the annotated listing fetched a call.
+export const ROWS = 64;
 
 // The core imports the system calls of its fatal paths, which a checked
 // instruction list never takes; should one be taken, the page says which.
@@ -47,25 +34,58 @@ function importsFor(module) {
   return imports;
 }
 
+// The C API's structs as the core describes them (quolvert_layout): for
+// each, its size and its fields' offsets, sizes and kinds.
+function parseLayout(text) {
+  const structs = {};
+  let current = null;
+  for (const line of text.split("\n")) {
+    const words = line.split(" ");
+    if (words[0] === "struct") {
+      current = { size: Number(words[2]), fields: {} };
+      structs[words[1]] = current;
+    } else if (words.length === 5) {
+      const [name, offset, size, count, kind] = words;
+      current.fields[name] = { offset: Number(offset), size: Number(size), count: Number(count), kind };
+    }
+  }
+  return structs;
+}
+
+// An unsigned field of a struct at at, as the layout gives it.
+function readField(view, at, field) {
+  const where = at + field.offset;
+  switch (field.size) {
+    case 1:
+      return field.kind === "s" ? view.getInt8(where) : view.getUint8(where);
+    case 2:
+      return view.getUint16(where, true);
+    default:
+      return view.getUint32(where, true);
+  }
+}
+
 function cString(heap, at, size) {
   let text = "";
   for (let i = at; i < at + size && heap[i] !== 0; i++) text += String.fromCharCode(heap[i]);
   return text;
 }
 
-// One decoded instruction, as the page uses it.
+// One decoded instruction, as the page uses it: its fields, and the parts
+// of its text that the record says where they stand.
 class Record {
-  constructor(heap, view, at, position) {
+  constructor(heap, view, insn, at, position) {
+    const { fields } = insn;
     this.position = position;
-    this.address = view.getUint16(at + ADDRESS, true);
-    this.target = view.getUint16(at + TARGET, true);
-    this.size = heap[at + SIZE];
-    this.bytes = [heap[at + BYTES], heap[at + BYTES + 1]];
-    this.flow = heap[at + FLOW];
-    this.flags = heap[at + FLAGS];
-    this.mnemonic = cString(heap, at + MNEMONIC, 8);
-    this.operands = cString(heap, at + OPERANDS, 12);
-    this.text = cString(heap, at + TEXT, 14);
+    for (const name of ["address", "target", "size", "flow", "flags", "bank"]) {
+      this[name] = readField(view, at, fields[name]);
+    }
+    this.bytes = [heap[at + fields.bytes.offset], heap[at + fields.bytes.offset + 1]];
+    this.text = cString(heap, at + fields.text.offset, fields.text.count);
+    this.mnemonic = this.text.slice(0, readField(view, at, fields.mnemonic_length));
+    this.operands = this.text.slice(readField(view, at, fields.operands_at));
+    this.targetAt = readField(view, at, fields.target_at);
+    this.targetLength = readField(view, at, fields.target_length);
   }
 }
 
@@ -74,6 +94,15 @@ class Core {
     this.exports = exports;
     this.view = null;
     this.analysis = ANALYSIS.every((name) => typeof exports[name] === "function");
+    this.structs = parseLayout(cString(this.heap(), exports.quolvert_layout(), 1 << 16));
+    this.insn = this.structs.quolvert_insn;
+    // The size of a record, and where its size stands in it.
+    this.recordSize = this.insn.size;
+    this.sizeAt = this.insn.fields.size.offset;
+    // Where a line's bytes stand, written here by quolvert_where.
+    this.whereText = exports.malloc(64);
+    // What the analysis's calls fill one at a time, and a cursor.
+    this.scratchSize = Math.max(this.structs.quolvert_label.size, this.structs.quolvert_table.size, 8);
     // The chips, by their value, as the core names them.
     this.chips = [];
     for (let chip = 0; ; chip++) {
@@ -108,6 +137,14 @@ class Core {
     this.exports.free(pointer);
   }
 
+  // Where count bytes at position at of the module's memory stand, at
+  // address: "0010  14 20".
+  where(address, at, count) {
+    const length = this.exports.quolvert_where(address, at, count, this.whereText, 64);
+    if (length < 0) this.fail("quolvert_where", length);
+    return cString(this.heap(), this.whereText, length);
+  }
+
   strerror(code) {
     return cString(this.heap(), this.exports.quolvert_strerror(code), 128);
   }
@@ -125,7 +162,8 @@ class Core {
   }
 
   record(records, index, position) {
-    return new Record(this.heap(), this.dataView(), records + index * RECORD_SIZE, position);
+    return new Record(this.heap(), this.dataView(), this.insn, records + index * this.recordSize,
+      position);
   }
 
   listChip(chip, bytes, size, origin, pc, text) {
@@ -139,22 +177,22 @@ class Core {
   // The analysis of the bytes, a pointer, with the hints' entries and data
   // ranges, addresses as the chip sees them. scratch holds 4 bytes.
   analyze(chip, bytes, size, origin, entries, data, scratch) {
-    const words = 4 + entries.length + 2 * data.length;
-    const hints = this.exports.malloc(4 * words);
+    const { size: hintsSize, fields } = this.structs.quolvert_hints;
+    const hints = this.exports.malloc(hintsSize + 4 * (entries.length + 2 * data.length));
     if (hints === 0) return { error: -5 };
     try {
       const view = this.dataView();
-      const entriesAt = hints + 16;
+      const entriesAt = hints + hintsSize;
       const dataAt = entriesAt + 4 * entries.length;
       entries.forEach((address, i) => view.setUint32(entriesAt + 4 * i, address, true));
       data.forEach(([first, last], i) => {
         view.setUint32(dataAt + 8 * i, first, true);
         view.setUint32(dataAt + 8 * i + 4, last, true);
       });
-      view.setUint32(hints, entriesAt, true);
-      view.setUint32(hints + 4, entries.length, true);
-      view.setUint32(hints + 8, dataAt, true);
-      view.setUint32(hints + 12, data.length, true);
+      view.setUint32(hints + fields.entries.offset, entriesAt, true);
+      view.setUint32(hints + fields.entry_count.offset, entries.length, true);
+      view.setUint32(hints + fields.data.offset, dataAt, true);
+      view.setUint32(hints + fields.data_count.offset, data.length, true);
       const code = this.exports.quolvert_analyze(chip, bytes, size, origin, hints, scratch);
       if (code < 0) return { error: code };
       return { analysis: this.dataView().getUint32(scratch, true) };
@@ -176,7 +214,7 @@ class Core {
   }
 
   // Every label, { pc, address, kinds, refs }, with the positions that
-  // reach it. scratch holds LABEL_SIZE bytes at least.
+  // reach it. scratch holds scratchSize bytes.
   labels(analysis, scratch) {
     const { quolvert_analysis_label_count, quolvert_analysis_label, quolvert_analysis_refs } =
       this.exports;
@@ -186,13 +224,14 @@ class Core {
       const code = quolvert_analysis_label(analysis, i, scratch);
       if (code < 0) this.fail("quolvert_analysis_label", code);
       const view = this.dataView();
+      const { fields } = this.structs.quolvert_label;
       const label = {
-        pc: view.getUint32(scratch, true),
-        address: view.getUint16(scratch + 4, true),
-        kinds: view.getUint16(scratch + 6, true),
+        pc: readField(view, scratch, fields.pc),
+        address: readField(view, scratch, fields.address),
+        kinds: readField(view, scratch, fields.kinds),
         refs: [],
       };
-      const refCount = view.getUint32(scratch + 8, true);
+      const refCount = readField(view, scratch, fields.ref_count);
       if (refCount > 0) {
         const pcs = this.exports.malloc(4 * refCount);
         if (pcs === 0) this.fail("quolvert_analysis_refs", -5);
@@ -217,13 +256,64 @@ class Core {
       const code = this.exports.quolvert_analysis_table(analysis, i, scratch);
       if (code < 0) this.fail("quolvert_analysis_table", code);
       const view = this.dataView();
+      const { fields } = this.structs.quolvert_table;
       tables.push({
-        pc: view.getUint32(scratch, true),
-        page: view.getUint16(scratch + 4, true),
-        kind: view.getUint16(scratch + 6, true),
+        pc: readField(view, scratch, fields.pc),
+        page: readField(view, scratch, fields.page),
+        kind: readField(view, scratch, fields.kind),
       });
     }
     return tables;
+  }
+
+  rowCount(analysis) {
+    return this.exports.quolvert_row_count(analysis);
+  }
+
+  rowOf(analysis, pc) {
+    const row = this.exports.quolvert_row_of(analysis, pc);
+    if (row < 0) this.fail("quolvert_row_of", row);
+    return row;
+  }
+
+  // The rows from index first on, at most ROWS, read from the buffer at
+  // rows: each one's kind, position, size, address, text and spans.
+  rows(analysis, first, count, rows) {
+    const got = this.exports.quolvert_rows(analysis, first, rows, Math.min(count, ROWS));
+    if (got < 0) this.fail("quolvert_rows", got);
+    const heap = this.heap();
+    const view = this.dataView();
+    const { size, fields } = this.structs.quolvert_row;
+    const span = this.structs.quolvert_span;
+    const out = [];
+    for (let i = 0, at = rows; i < got; i++, at += size) {
+      const spans = [];
+      const spanCount = readField(view, at, fields.span_count);
+      for (let j = 0; j < spanCount; j++) {
+        const from = at + fields.spans.offset + j * span.size;
+        spans.push({
+          kind: readField(view, from, span.fields.kind),
+          start: readField(view, from, span.fields.start),
+          length: readField(view, from, span.fields.length),
+          pc: readField(view, from, span.fields.pc),
+        });
+      }
+      const length = readField(view, at, fields.length);
+      out.push({
+        kind: readField(view, at, fields.kind),
+        pc: readField(view, at, fields.pc),
+        size: readField(view, at, fields.size),
+        address: readField(view, at, fields.address),
+        text: cString(heap, at + fields.text.offset, length),
+        spans,
+        insn: new Record(heap, view, this.insn, at + fields.insn.offset, readField(view, at, fields.pc)),
+      });
+    }
+    return out;
+  }
+
+  get rowSize() {
+    return this.structs.quolvert_row.size;
   }
 
   annotate(analysis, cursor, text) {
@@ -233,7 +323,6 @@ class Core {
   }
 }
 
-export const SCRATCH_SIZE = Math.max(LABEL_SIZE, TABLE_SIZE, 8);
 
 // The core from its module's bytes, or a promise of them.
 export async function loadCore(bytes) {

@@ -2,15 +2,14 @@
 // lines start (from the core's records, once), its rows for the plain view
 // a window at a time, and its text.
 
-import { RECORD_SIZE } from "./core.js";
-import { hex2, hex4 } from "./hex.js";
+import { hex4 } from "./hex.js";
 import { LineIndex } from "./line_index.js";
 
 // quolvert_insn's flows and flags, as <quolvert/quolvert.h> gives them.
 const FLOW_JUMP = 1;
 const FLOW_BRANCH = 2;
 const FLOW_CALL = 3;
-export const INSN_BANKED = 1;
+const INSN_BANKED = 1;
 // Records decoded a call: the record block holds as many.
 export const RECORDS = 4096;
 // Time the worker works before it looks for a newer request.
@@ -26,30 +25,24 @@ export function yieldToMessages() {
 }
 
 // The gutter: the line's address, then its bytes, a cut-off instruction at
-// the end with only the byte that was loaded.
-export function gutterOf(record, size) {
-  const [first, second] = record.bytes;
-  const shown = record.size === 2 && record.position + 1 < size
-    ? `${hex2(first)} ${hex2(second)}` : hex2(first);
-  return `${hex4(record.address)}  ${shown}`;
+// the end with only the byte that was loaded; as the core writes them.
+export function gutterOf(stretch, record) {
+  const loaded = Math.min(record.size, stretch.size - record.position);
+  return stretch.core.where(record.address, stretch.block + record.position, loaded);
 }
 
-// Where the address of a jump or call stands in its line: the operand
-// after the last comma, at the end of the text. -1 where it does not.
-export function targetColumn(record) {
-  const { text, operands } = record;
-  if (operands === "" || !text.endsWith(operands)) return -1;
-  const comma = operands.lastIndexOf(",");
-  return text.length - operands.length + comma + 1;
+// Where the address of a jump or call stands in its line, as its record
+// says. -1 where it shows none.
+function targetColumn(record) {
+  return record.targetLength > 0 ? record.targetAt : -1;
 }
 
-// The address that a jump, call or conditional jump goes to, as the line
-// it stands on sees it: a jmp or call in that line's bank. null for none.
+// The address that a jump, call or conditional jump goes to, as its record
+// gives it: a jmp or call in the bank of the line it stands on. null for
+// none.
 function destination(record) {
-  const { flow, address, target } = record;
-  if (flow === FLOW_JUMP || flow === FLOW_CALL) return (address & 0xf800) | target;
-  if (flow === FLOW_BRANCH) return target;
-  return null;
+  const { flow, target } = record;
+  return flow === FLOW_JUMP || flow === FLOW_CALL || flow === FLOW_BRANCH ? target : null;
 }
 
 // The position of an address, counted from the record's: addresses that
@@ -78,14 +71,14 @@ export class Stretch {
   // says a newer request came first.
   async indexLines(stale) {
     const { core, block, size, chip, origin, records, index } = this;
-    const pc = records + RECORDS * RECORD_SIZE;
+    const pc = records + RECORDS * core.recordSize;
     core.dataView().setUint32(pc, 0, true);
     let position = 0;
     let sliceEnd = performance.now() + SLICE_MS;
     while (position < size) {
       const got = core.decodeList(chip, block, size, origin, pc, records, RECORDS);
       const heap = core.heap();
-      for (let i = 0, at = records + 4; i < got; i++, at += RECORD_SIZE) {
+      for (let i = 0, at = records + core.sizeAt; i < got; i++, at += core.recordSize) {
         index.add(position);
         position += heap[at];
       }
@@ -106,7 +99,7 @@ export class Stretch {
   // The records of count lines from line first on.
   decode(first, count) {
     const { core, block, size, chip, origin, records, index } = this;
-    const pc = records + RECORDS * RECORD_SIZE;
+    const pc = records + RECORDS * core.recordSize;
     let position = index.positionOf(first);
     core.dataView().setUint32(pc, position, true);
     const got = core.decodeList(chip, block, size, origin, pc, records, Math.min(count, RECORDS));
@@ -132,13 +125,13 @@ export class Stretch {
   // The rows of the plain view for count lines from first on.
   rows(first, count) {
     return this.decode(first, count).map((record) => {
-      const row = { at: record.position, gutter: gutterOf(record, this.size), text: record.text };
+      const row = { at: record.position, gutter: gutterOf(this, record), text: record.text };
       const link = this.link(record);
       const column = targetColumn(record);
       if (link !== null && column >= 0) {
         let title = `Go to $${hex4(link.address)}`;
         if (record.flags & INSN_BANKED) {
-          title += `, in bank ${(link.address >> 11) & 1}, this line's: the plain view does not follow sel mb`;
+          title += ", in this line's bank: the plain view does not follow sel mb";
         }
         row.link = { column, at: link.at, line: link.line, title };
       }
@@ -165,7 +158,7 @@ export class Stretch {
   // The whole listing, as quolvert_list_chip writes it, in parts of bytes.
   *textParts() {
     const { core, block, size, chip, origin, records } = this;
-    const pc = records + RECORDS * RECORD_SIZE;
+    const pc = records + RECORDS * core.recordSize;
     const text = pc + 4;
     core.dataView().setUint32(pc, 0, true);
     for (;;) {

@@ -1,42 +1,24 @@
 // The traced view of a stretch, in the worker, from the core's code-flow
-// analysis: which bytes are code and which data, its labels and who
-// reaches them, as rows (an instruction, a .db row of up to 8 bytes, a note
-// on an instruction that begins inside another), a map of the image, and
-// the annotated listing that quolvert_annotate writes.
+// analysis: its rows as the core writes them (each row's text, with spans
+// that say where its label, target, comment and the places the comment
+// names stand), made into the page's parts, a map of the image, and the
+// annotated listing that quolvert_annotate writes.
 
-import { RECORD_SIZE } from "./core.js";
-import { hex2, hex4 } from "./hex.js";
-import { INSN_BANKED, RECORDS, gutterOf, targetColumn, yieldToMessages } from "./stretch.js";
+import { ROWS } from "./core.js";
+import { RECORDS, gutterOf, yieldToMessages } from "./stretch.js";
 
-// What a byte is, and the kinds of a label, as <quolvert/quolvert.h> has them.
+// What a byte is, rows and spans, as <quolvert/quolvert.h> has them.
 const BYTE_CONFLICT = 3;
-const LABEL_RESET = 1;
-const LABEL_INTERRUPT = 2;
-const LABEL_TIMER = 4;
-const LABEL_CALL = 8;
-const LABEL_JUMP = 16;
-const LABEL_BRANCH = 32;
-const LABEL_HINT = 64;
-const TABLE_JUMP = 1;
-const CHIP_UPI41 = 1;
-
-const ROW_ORG = 0;
+const KINDS = ["org", "code", "data", "note"];
 const ROW_CODE = 1;
 const ROW_DATA = 2;
-const ROW_NOTE = 3;
-const KINDS = ["org", "code", "data", "note"];
-const DATA_ROW = 8;
-// The columns of the annotated listing: label, instruction, comment.
-const LABEL_WIDTH = 8;
-const INSN_WIDTH = 21;
-// Cross-references shown on a line; the rest are counted.
-const REFS_SHOWN = 8;
+const SPAN_LABEL = 1;
+const SPAN_TARGET = 2;
+const SPAN_COMMENT = 3;
+const SPAN_WHERE = 4;
+const SPAN_REF = 5;
 // The map's columns.
 const MAP_SIZE = 1024;
-
-function labelName(address) {
-  return `L${hex4(address)}`;
-}
 
 export class Trace {
   // Analyses the stretch; { trace } or { error } with a QUOLVERT_E_ code.
@@ -47,39 +29,36 @@ export class Trace {
     const data = hints.data.filter(([first, last]) => first <= last);
     const made = core.analyze(chip, block, size, origin, entries, data, scratch);
     if (made.error !== undefined) return made;
-    const trace = new Trace(stretch, made.analysis, scratch);
-    if (!(await trace.layOut(stale))) {
+    const trace = new Trace(stretch, made.analysis);
+    if (trace.rowBuffer === 0 || !(await trace.layOut(stale))) {
       trace.free();
-      return { stale: true };
+      return trace.rowBuffer === 0 ? { error: -5 } : { stale: true };
     }
     return { trace };
   }
 
-  constructor(stretch, analysis, scratch) {
+  constructor(stretch, analysis) {
     this.stretch = stretch;
     this.core = stretch.core;
     this.analysis = analysis;
-    this.scratch = scratch;
+    this.rowBuffer = this.core.malloc(ROWS * this.core.rowSize);
   }
 
   free() {
     if (this.analysis !== 0) this.core.analysisFree(this.analysis);
     this.analysis = 0;
+    if (this.rowBuffer !== 0) this.core.free(this.rowBuffer);
+    this.rowBuffer = 0;
   }
 
-  // The bytes' kinds and banks, the labels, and where each row starts.
+  // The map of the bytes' kinds, counted by column.
   async layOut(stale) {
-    const { core, analysis, scratch } = this;
+    const { core, analysis } = this;
     const { size } = this.stretch;
-    const starts = (this.starts = new Uint8Array(size));
-    const conflict = (this.conflict = new Uint8Array(size));
     const map = (this.map = new Uint8Array(Math.min(MAP_SIZE, size) * 3));
     const columns = map.length / 3;
     for (let pc = 0; pc < size; pc++) {
-      const banks = core.banks(analysis, pc);
       const kind = core.kind(analysis, pc);
-      starts[pc] = banks > 0 ? banks : 0;
-      conflict[pc] = kind === BYTE_CONFLICT ? 1 : 0;
       // Code, data and conflicts counted by column of the map.
       const column = Math.floor((pc * columns) / size);
       map[column * 3 + (kind === BYTE_CONFLICT ? 2 : kind === 0 ? 1 : 0)]++;
@@ -88,79 +67,17 @@ export class Trace {
         if (stale()) return false;
       }
     }
-    this.labels = new Map();
-    this.reaches = new Map();
-    for (const label of core.labels(analysis, scratch)) {
-      this.labels.set(label.pc, label);
-      for (const from of label.refs) {
-        if (!this.reaches.has(from)) this.reaches.set(from, []);
-        this.reaches.get(from).push(label);
-      }
-    }
-    this.tables = new Map(core.tables(analysis, scratch).map((table) => [table.pc, table]));
-
-    // Rows: .org, then an instruction at every start the walk meets, a note
-    // for each that begins inside one, and data up to 8 bytes a row.
-    const rowAt = [0];
-    const rowKind = [ROW_ORG];
-    const { records } = this.stretch;
-    const cell = records + RECORDS * RECORD_SIZE;
-    for (let pc = 0; pc < size; ) {
-      if (starts[pc] !== 0) {
-        // A run of code, from one call for its records.
-        core.dataView().setUint32(cell, pc, true);
-        const got = core.decodeList(this.stretch.chip, this.stretch.block, size,
-          this.stretch.origin, cell, records, RECORDS);
-        const heap = core.heap();
-        for (let i = 0; i < got && pc < size && starts[pc] !== 0; i++) {
-          rowAt.push(pc);
-          rowKind.push(ROW_CODE);
-          const length = heap[records + i * RECORD_SIZE + 4];
-          for (let inner = pc + 1; inner < pc + length && inner < size; inner++) {
-            if (starts[inner] !== 0) {
-              rowAt.push(inner);
-              rowKind.push(ROW_NOTE);
-            }
-          }
-          pc += length;
-        }
-        continue;
-      }
-      rowAt.push(pc);
-      rowKind.push(ROW_DATA);
-      let end = pc + 1;
-      while (end < size && end - pc < DATA_ROW && starts[end] === 0) end++;
-      pc = end;
-    }
-    this.rowAt = Uint32Array.from(rowAt);
-    this.rowKind = Uint8Array.from(rowKind);
+    this.rowTotal = core.rowCount(analysis);
     return true;
   }
 
-  record(pc) {
-    const { core } = this;
-    const { chip, block, size, origin, records } = this.stretch;
-    const cell = records + RECORDS * RECORD_SIZE;
-    core.dataView().setUint32(cell, pc, true);
-    core.decodeList(chip, block, size, origin, cell, records, 1);
-    return core.record(records, 0, pc);
-  }
-
   get lines() {
-    return this.rowAt.length;
+    return this.rowTotal;
   }
 
-  // The row that holds position: the last that starts at or before it.
+  // The row that lists position.
   rowOf(position) {
-    const rowAt = this.rowAt;
-    let low = 1;
-    let high = rowAt.length - 1;
-    while (low < high) {
-      const middle = (low + high + 1) >>> 1;
-      if (rowAt[middle] <= position) low = middle;
-      else high = middle - 1;
-    }
-    return low;
+    return this.core.rowOf(this.analysis, position);
   }
 
   lineOf(position) {
@@ -172,122 +89,62 @@ export class Trace {
     return { text, at: position, line: this.rowOf(position), title };
   }
 
-  vectorName(kinds) {
-    const names = [];
-    if (kinds & LABEL_RESET) names.push("reset");
-    if (kinds & LABEL_INTERRUPT) {
-      names.push(this.stretch.chip === CHIP_UPI41 ? "input buffer full" : "interrupt");
-    }
-    if (kinds & LABEL_TIMER) names.push("timer");
-    if (kinds & LABEL_HINT) names.push("entry given");
-    return names;
-  }
-
-  // A label's comment: its vectors, then who reaches it and how.
-  labelComment(label, parts) {
-    const words = this.vectorName(label.kinds);
-    if (words.length > 0) parts.push(words.join(", "));
-    const ways = [];
-    if (label.kinds & LABEL_CALL) ways.push("called");
-    if (label.kinds & LABEL_JUMP) ways.push("jumped to");
-    if (label.kinds & LABEL_BRANCH) ways.push("branched to");
-    if (label.refs.length === 0) return;
-    parts.push(`${words.length > 0 ? "; " : ""}${ways.join(", ") || "reached"} from `);
-    label.refs.slice(0, REFS_SHOWN).forEach((from, i) => {
-      if (i > 0) parts.push(", ");
-      const address = (this.stretch.origin + from) & 0xffff;
-      parts.push(this.linkTo(from, `$${hex4(address)}`, `Go to the line at $${hex4(address)}`));
-    });
-    if (label.refs.length > REFS_SHOWN) parts.push(` and ${label.refs.length - REFS_SHOWN} more`);
-  }
-
-  codeRow(pc) {
-    const record = this.record(pc);
-    const parts = [];
-    const label = this.labels.get(pc);
-    if (label) {
-      const name = `${labelName(label.address)}:`;
-      parts.push({ label: name }, " ".repeat(Math.max(1, LABEL_WIDTH - name.length)));
-    } else {
-      parts.push(" ".repeat(LABEL_WIDTH));
-    }
-    // A jump, call or conditional jump to a label: the label, a link, in
-    // the bank that the trace found; a second label in the other bank too.
-    const reached = this.reaches.get(pc) ?? [];
-    const column = targetColumn(record);
-    let shown = record.text;
-    const comment = [];
-    if (label) this.labelComment(label, comment);
-    if (reached.length > 0 && column >= 0) {
-      const [first, ...others] = reached;
-      const name = labelName(first.address);
-      const bank = record.flags & INSN_BANKED
-        ? `, in bank ${(first.address >> 11) & 1}, as the trace found it` : "";
-      parts.push(record.text.slice(0, column), this.linkTo(first.pc, name, `Go to ${name}${bank}`));
-      shown = record.text.slice(0, column) + name;
-      others.forEach((other, i) => {
-        const otherName = labelName(other.address);
-        comment.push(i > 0 ? ", " : comment.length > 0 ? "; also " : "also ",
-          this.linkTo(other.pc, otherName, `Go to ${otherName}, in bank ${(other.address >> 11) & 1}`));
-      });
-    } else {
-      parts.push(record.text);
-    }
-    const table = this.tables.get(pc);
-    if (table) {
-      const what = table.kind === TABLE_JUMP ? "jumps through" : "reads";
-      comment.push(`${comment.length > 0 ? "; " : ""}${what} page $${hex4(table.page)}`);
-    }
-    if (comment.length > 0) {
-      parts.push(" ".repeat(Math.max(1, INSN_WIDTH - shown.length)), { comment: ["; ", ...comment] });
-    }
-    return { at: pc, gutter: gutterOf(record, this.stretch.size), kind: "code", parts };
-  }
-
-  dataRow(pc, end) {
-    const { block } = this.stretch;
-    const heap = this.core.heap();
-    const bytes = [];
-    for (let at = pc; at < end; at++) bytes.push(heap[block + at]);
-    const address = (this.stretch.origin + pc) & 0xffff;
-    return {
-      at: pc,
-      gutter: `${hex4(address)}  ${bytes.slice(0, 2).map(hex2).join(" ")}${bytes.length > 2 ? " …" : ""}`,
-      kind: "data",
-      parts: [" ".repeat(LABEL_WIDTH), `.db ${bytes.map((byte) => `$${hex2(byte)}`).join(",")}`],
+  // The page's parts of a row: its text as the core wrote it, with its
+  // label and the places it names as links; its comment apart, without the
+  // address and bytes that the gutter shows, and left out where that was
+  // all it said.
+  partsOf(row) {
+    const { text, spans } = row;
+    const comment = spans.find((span) => span.kind === SPAN_COMMENT);
+    const where = spans.find((span) => span.kind === SPAN_WHERE);
+    const codeEnd = comment?.start ?? text.length;
+    // Spans within [from, to) of text as parts, each named place a link.
+    const partsIn = (from, to) => {
+      const parts = [];
+      let at = from;
+      for (const span of spans) {
+        if (span.start < from || span.start >= to) continue;
+        const shown = text.slice(span.start, span.start + span.length);
+        let part = null;
+        if (span.kind === SPAN_LABEL) part = { label: shown };
+        else if (span.kind === SPAN_TARGET) part = this.linkTo(span.pc, shown, `Go to ${shown}`);
+        else if (span.kind === SPAN_REF) {
+          part = this.linkTo(span.pc, shown,
+            shown.startsWith("$") ? `Go to the line at ${shown}` : `Go to ${shown}`);
+        }
+        if (part === null) continue;
+        if (span.start > at) parts.push(text.slice(at, span.start));
+        parts.push(part);
+        at = span.start + span.length;
+      }
+      if (to > at) parts.push(text.slice(at, to));
+      return parts;
     };
+    const said = where === undefined ? codeEnd : where.start + where.length;
+    const notes = text.slice(said).trimStart();
+    if (comment === undefined || notes === "") return partsIn(0, codeEnd).map((part, i, all) =>
+      i === all.length - 1 && typeof part === "string" ? part.trimEnd() : part);
+    const notesAt = text.length - notes.length;
+    return [...partsIn(0, codeEnd), { comment: ["; ", ...partsIn(notesAt, text.length)] }];
   }
 
-  noteRow(pc) {
-    const record = this.record(pc);
-    return {
-      at: pc,
-      gutter: gutterOf(record, this.stretch.size),
-      kind: "note",
-      parts: [" ".repeat(LABEL_WIDTH), { comment: [`; ${record.text} begins inside the instruction above, where the trace also reached`] }],
-    };
+  gutterOf(row) {
+    if (row.kind === ROW_CODE) return gutterOf(this.stretch, row.insn);
+    if (row.kind !== ROW_DATA) return "";
+    const shown = this.core.where(row.address, this.stretch.block + row.pc, Math.min(row.size, 2));
+    return row.size > 2 ? `${shown} …` : shown;
   }
 
   rows(first, count) {
     const out = [];
-    const { rowAt, rowKind } = this;
-    const last = Math.min(first + count, rowAt.length);
-    for (let row = first; row < last; row++) {
-      const pc = rowAt[row];
-      switch (rowKind[row]) {
-        case ROW_ORG:
-          out.push({ at: 0, gutter: "", kind: KINDS[ROW_ORG],
-            parts: [" ".repeat(LABEL_WIDTH), `.org $${hex4(this.stretch.origin)}`] });
-          break;
-        case ROW_CODE:
-          out.push(this.codeRow(pc));
-          break;
-        case ROW_NOTE:
-          out.push(this.noteRow(pc));
-          break;
-        default:
-          out.push(this.dataRow(pc, row + 1 < rowAt.length ? rowAt[row + 1] : this.stretch.size));
+    const last = Math.min(first + count, this.rowTotal);
+    for (let index = first; index < last; ) {
+      const got = this.core.rows(this.analysis, index, last - index, this.rowBuffer);
+      if (got.length === 0) break;
+      for (const row of got) {
+        out.push({ at: row.pc, gutter: this.gutterOf(row), kind: KINDS[row.kind], parts: this.partsOf(row) });
       }
+      index += got.length;
     }
     return out;
   }
@@ -305,7 +162,7 @@ export class Trace {
   *textParts() {
     const { core } = this;
     const { records } = this.stretch;
-    const cursor = records + RECORDS * RECORD_SIZE;
+    const cursor = records + RECORDS * core.recordSize;
     const text = cursor + 8;
     core.dataView().setUint32(cursor, 0, true);
     for (;;) {

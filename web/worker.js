@@ -4,7 +4,7 @@
 // itself only shows rows. A request to list supersedes every earlier one,
 // whose work stops at its next slice.
 
-import { RECORD_SIZE, SCRATCH_SIZE, TEXT_SIZE, loadCore } from "./core.js";
+import { TEXT_SIZE, loadCore } from "./core.js";
 import { mallocFailed } from "./request.js";
 import { RECORDS, Stretch } from "./stretch.js";
 import { Trace } from "./trace.js";
@@ -23,8 +23,8 @@ const ready = (async () => {
   const core = await loadCore(wasmBytes());
   // The records and, after them, a position and a text buffer; scratch for
   // the analysis's labels and tables.
-  const records = core.malloc(RECORDS * RECORD_SIZE + 8 + TEXT_SIZE);
-  const scratch = core.malloc(SCRATCH_SIZE);
+  const records = core.malloc(RECORDS * core.recordSize + 8 + TEXT_SIZE);
+  const scratch = core.malloc(core.scratchSize);
   if (records === 0 || scratch === 0) throw new Error("the core's memory could not be had");
   post({ type: "ready", chips: core.chips, analysis: core.analysis });
   return { core, records, scratch };

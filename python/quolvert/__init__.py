@@ -23,15 +23,16 @@ the library refuses raise ValueError with its message. Every call is safe
 from any number of threads, and the library runs without the GIL.
 """
 
-from ._analysis import Analysis, ByteKind, Label, LabelKind, Table, TableKind, analyze
+from ._analysis import (Analysis, ByteKind, Label, LabelKind, Row, RowKind, Span, SpanKind,
+                        Table, TableKind, analyze)
 from ._chips import Chip, Flow
 from ._library import LibraryError, has_analysis
 from ._listing import Instruction, disasm, listing
 
 __all__ = [
     "Analysis", "ByteKind", "Chip", "Flow", "Instruction", "Label", "LabelKind",
-    "LibraryError", "Table", "TableKind", "analyze", "disasm", "has_analysis",
-    "listing", "__version__",
+    "LibraryError", "Row", "RowKind", "Span", "SpanKind", "Table", "TableKind", "analyze",
+    "disasm", "has_analysis", "listing", "__version__",
 ]
 
 #: The library's version, such as "3.0.0" (quolvert_version); reading it
@@ -48,6 +49,6 @@ def __getattr__(name: str) -> str:
 
 # Shown as quolvert.Chip, quolvert.LibraryError, ... in messages and help.
 for _public in (Analysis, ByteKind, Chip, Flow, Instruction, Label, LabelKind,
-                LibraryError, Table, TableKind):
+                LibraryError, Row, RowKind, Span, SpanKind, Table, TableKind):
     _public.__module__ = __name__
 del _public

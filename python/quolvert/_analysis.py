@@ -9,13 +9,14 @@ import dataclasses
 import enum
 import functools
 from types import TracebackType
-from typing import Any, Iterable, Optional, Type
+from typing import Any, Iterable, Iterator, Optional, Type
 
 from . import _library
 from ._buffer import Buffer, Bytes
 from ._chips import Chip, address, chip_value
+from ._listing import Instruction, instruction
 
-# quolvert_annotate writes this much a call; 256 characters always fit a line.
+# quolvert_annotate writes this much a call; a row always fits.
 _TEXT_SIZE = 64 * 1024
 
 
@@ -45,6 +46,61 @@ class TableKind(enum.IntFlag):
 
     JUMP = 1  #: jmpp @a jumps through it: its targets are unknown
     READ = 2  #: movp/movp3 reads it: a likely table
+
+
+class RowKind(enum.IntEnum):
+    """What a row of the annotated listing is (QUOLVERT_ROW_)."""
+
+    ORG = 0   #: .org: the first row, and where the addresses wrap
+    CODE = 1  #: a listed instruction
+    DATA = 2  #: bytes that no listed instruction holds
+    NOTE = 3  #: a comment on what begins inside the instruction above
+
+
+class SpanKind(enum.IntEnum):
+    """What a span of a row's text is (QUOLVERT_SPAN_)."""
+
+    LABEL = 1    #: the label the row defines; pc is the row's
+    TARGET = 2   #: the operand that names where it goes; pc is there
+    COMMENT = 3  #: the comment, from its ';' to the end
+    WHERE = 4    #: in the comment, the row's address and bytes
+    REF = 5      #: in the comment, a place it names; pc is there
+
+
+# The spans that name a position.
+_NAMING = frozenset((SpanKind.LABEL, SpanKind.TARGET, SpanKind.REF))
+
+
+@dataclasses.dataclass(frozen=True)
+class Span:
+    """A part of a row's text: text[start:end]."""
+
+    kind: SpanKind
+    start: int
+    end: int
+    #: The position it names, for LABEL, TARGET and REF; else None.
+    pc: Optional[int]
+
+
+@dataclasses.dataclass(frozen=True)
+class Row:
+    """One line of the annotated listing, and where its parts stand."""
+
+    kind: RowKind
+    #: The position of its first byte (for .org and notes, of what follows).
+    pc: int
+    #: The bytes it lists: 0 for .org and notes.
+    size: int
+    #: origin + pc, modulo 64 KiB.
+    address: int
+    #: The line, without its newline.
+    text: str
+    #: Its parts, in the order they start.
+    spans: tuple[Span, ...]
+    #: CODE: the instruction, its target where the trace found it going.
+    instruction: Optional[Instruction]
+    #: CODE: the memory banks it was reached with.
+    banks: frozenset[int]
 
 
 @dataclasses.dataclass(frozen=True)
@@ -132,7 +188,7 @@ class Analysis:
         positions of the instructions that reach it."""
         handle = self._open()
         labels = []
-        label = _library.Label()
+        label = _library.structure("quolvert_label")()
         for index in range(self._c["quolvert_analysis_label_count"](handle)):
             _check(self._c["quolvert_analysis_label"](handle, index, ctypes.byref(label)))
             refs = (ctypes.c_size_t * max(label.ref_count, 1))()
@@ -148,11 +204,57 @@ class Analysis:
         instructions use, in the order of those instructions."""
         handle = self._open()
         tables = []
-        table = _library.Table()
+        table = _library.structure("quolvert_table")()
         for index in range(self._c["quolvert_analysis_table_count"](handle)):
             _check(self._c["quolvert_analysis_table"](handle, index, ctypes.byref(table)))
             tables.append(Table(table.pc, table.page, TableKind(table.kind)))
         return tuple(tables)
+
+    def row_count(self) -> int:
+        """How many rows the annotated listing has."""
+        return int(self._c["quolvert_row_count"](self._open()))
+
+    def row_of(self, pc: int) -> int:
+        """The index of the row that lists the byte at position pc."""
+        return self._checked("quolvert_row_of", _position(pc))
+
+    def rows(self, first: int = 0, count: Optional[int] = None) -> Iterator[Row]:
+        """The annotated listing's rows from index first on, count of them
+        or all: each line's text, what it is, and where its parts stand.
+        Their texts, each with a newline, are text()."""
+        if isinstance(first, bool) or not isinstance(first, int) or first < 0:
+            raise ValueError("first must be a row index, 0 or more")
+        layout = _library.layout()
+        row, span, insn = layout["quolvert_row"], layout["quolvert_span"], layout["quolvert_insn"]
+        head = row.format(("pc", "size", "address", "kind", "banks", "length", "span_count"))
+        spans_at, insn_at, text_at = row.offset("spans"), row.offset("insn"), row.offset("text")
+        one_span = span.format(("pc", "start", "length", "kind"))
+        batch = 256
+        rows = ctypes.create_string_buffer(batch * row.size)
+        fetch = self._c["quolvert_rows"]
+        left = self.row_count() - first if count is None else count
+        while left > 0:
+            got = fetch(self._open(), first, rows, min(batch, left))
+            _check(got)
+            if got == 0:
+                return
+            raw = rows.raw[:got * row.size]
+            for at in range(0, len(raw), row.size):
+                pc, size, where, kind, banks, length, span_count = head.unpack_from(raw, at)
+                parts = []
+                for i in range(span_count):
+                    named, start, span_length, span_kind = one_span.unpack_from(
+                        raw, at + spans_at + i * span.size)
+                    parts.append(Span(SpanKind(span_kind), start, start + span_length,
+                                      named if span_kind in _NAMING else None))
+                text = raw[at + text_at:at + text_at + length].decode("ascii")
+                code = kind == RowKind.CODE
+                yield Row(RowKind(kind), pc, size, where, text, tuple(parts),
+                          instruction(insn, raw[at + insn_at:at + insn_at + insn.size], pc)
+                          if code else None,
+                          frozenset(bank for bank in (0, 1) if banks & (1 << bank)))
+            first += got
+            left -= got
 
     def text(self) -> str:
         """The annotated listing, which reassembles to the bytes: labels,
@@ -203,7 +305,9 @@ def analyze(code: Buffer, /, *, chip: Chip = Chip.I8048, origin: int = 0,
     functions = _library.analysis()
     entry_array = (ctypes.c_uint32 * max(len(starts), 1))(*starts)
     range_array = ((ctypes.c_uint32 * 2) * max(len(ranges), 1))(*ranges)
-    hints = _library.Hints(entry_array, len(starts), range_array, len(ranges))
+    hints = _library.structure("quolvert_hints")()
+    hints.entries, hints.entry_count = ctypes.addressof(entry_array), len(starts)
+    hints.data, hints.data_count = ctypes.addressof(range_array), len(ranges)
     handle = ctypes.c_void_p()
     with Bytes(code) as stretch:
         result = functions["quolvert_analyze"](chip_number, stretch.address, stretch.size,

@@ -1,4 +1,4 @@
-"""Finds and loads libquolvert.so.3 and declares the C API's functions.
+"""Finds and loads libquolvert.so.4 and declares the C API's functions.
 
 The library is loaded at the first call that needs it, not at import, so
 that ``import quolvert`` and ``python3 -m quolvert --help`` work without it.
@@ -13,7 +13,9 @@ import functools
 import os
 from typing import Any, Callable
 
-SONAME = "libquolvert.so.3"
+from ._layout import Layout
+
+SONAME = "libquolvert.so.4"
 ENVIRONMENT = "QUOLVERT_LIBRARY"
 
 # The negative codes that quolvert_strerror names.
@@ -24,64 +26,9 @@ E_CHIP = -4
 E_MEMORY = -5
 E_HINT = -6
 
-LINE_SIZE = 14
-
 
 class LibraryError(OSError):
     """The quolvert library could not be loaded, or lacks a function."""
-
-
-class Insn(ctypes.Structure):
-    """struct quolvert_insn: 46 bytes, aligned as a uint16_t."""
-
-    _fields_ = [
-        ("address", ctypes.c_uint16),
-        ("target", ctypes.c_uint16),
-        ("size", ctypes.c_uint8),
-        ("bytes", ctypes.c_uint8 * 2),
-        ("cycles", ctypes.c_uint8),
-        ("flow", ctypes.c_uint8),
-        ("flags", ctypes.c_uint8),
-        ("bank", ctypes.c_int8),
-        ("mnemonic", ctypes.c_char * 8),
-        ("operands", ctypes.c_char * 12),
-        ("text", ctypes.c_char * LINE_SIZE),
-    ]
-
-
-assert ctypes.sizeof(Insn) == 46 and ctypes.alignment(Insn) == 2
-
-
-class Hints(ctypes.Structure):
-    """struct quolvert_hints."""
-
-    _fields_ = [
-        ("entries", ctypes.POINTER(ctypes.c_uint32)),
-        ("entry_count", ctypes.c_size_t),
-        ("data", ctypes.POINTER(ctypes.c_uint32 * 2)),
-        ("data_count", ctypes.c_size_t),
-    ]
-
-
-class Label(ctypes.Structure):
-    """struct quolvert_label."""
-
-    _fields_ = [
-        ("pc", ctypes.c_size_t),
-        ("address", ctypes.c_uint16),
-        ("kinds", ctypes.c_uint16),
-        ("ref_count", ctypes.c_uint32),
-    ]
-
-
-class Table(ctypes.Structure):
-    """struct quolvert_table."""
-
-    _fields_ = [
-        ("pc", ctypes.c_size_t),
-        ("page", ctypes.c_uint16),
-        ("kind", ctypes.c_uint16),
-    ]
 
 
 _size = ctypes.c_size_t
@@ -89,6 +36,9 @@ _size_p = ctypes.POINTER(ctypes.c_size_t)
 _bytes = ctypes.c_void_p  # const uint8_t*, passed as an address
 _text = ctypes.c_char_p
 _analysis = ctypes.c_void_p  # quolvert_analysis*
+# A struct of the C API's, passed by its address: its layout comes from the
+# library (layout()).
+_struct = ctypes.c_void_p
 
 # name: (result, arguments)
 CORE = {
@@ -96,28 +46,32 @@ CORE = {
                            [ctypes.c_int, _bytes, _size, ctypes.c_uint32, _size_p,
                             ctypes.c_void_p, _size]),
     "quolvert_decode_list": (ctypes.c_ssize_t,
-                             [ctypes.c_int, _bytes, _size, ctypes.c_uint32, _size_p,
-                              ctypes.POINTER(Insn), _size]),
+                               [ctypes.c_int, _bytes, _size, ctypes.c_uint32, _size_p,
+                              _struct, _size]),
     "quolvert_chip_name": (_text, [ctypes.c_int]),
     "quolvert_chip_entries": (ctypes.c_int,
                               [ctypes.c_int, ctypes.POINTER(ctypes.c_uint16), _size]),
     "quolvert_strerror": (_text, [ctypes.c_int]),
     "quolvert_version": (_text, []),
+    "quolvert_layout": (_text, []),
 }
 ANALYSIS = {
     "quolvert_analyze": (ctypes.c_int,
                          [ctypes.c_int, _bytes, _size, ctypes.c_uint32,
-                          ctypes.POINTER(Hints), ctypes.POINTER(_analysis)]),
+                          _struct, ctypes.POINTER(_analysis)]),
     "quolvert_analysis_free": (None, [_analysis]),
     "quolvert_analysis_size": (_size, [_analysis]),
     "quolvert_analysis_kind": (ctypes.c_int, [_analysis, _size]),
     "quolvert_analysis_banks": (ctypes.c_int, [_analysis, _size]),
     "quolvert_analysis_label_count": (_size, [_analysis]),
-    "quolvert_analysis_label": (ctypes.c_int, [_analysis, _size, ctypes.POINTER(Label)]),
+    "quolvert_analysis_label": (ctypes.c_int, [_analysis, _size, _struct]),
     "quolvert_analysis_refs": (ctypes.c_ssize_t, [_analysis, _size, _size_p, _size]),
     "quolvert_analysis_table_count": (_size, [_analysis]),
-    "quolvert_analysis_table": (ctypes.c_int, [_analysis, _size, ctypes.POINTER(Table)]),
+    "quolvert_analysis_table": (ctypes.c_int, [_analysis, _size, _struct]),
     "quolvert_annotate": (ctypes.c_ssize_t, [_analysis, _size_p, ctypes.c_void_p, _size]),
+    "quolvert_row_count": (_size, [_analysis]),
+    "quolvert_rows": (ctypes.c_ssize_t, [_analysis, _size, _struct, _size]),
+    "quolvert_row_of": (ctypes.c_ssize_t, [_analysis, _size]),
 }
 
 
@@ -130,7 +84,7 @@ def _declare(library: ctypes.CDLL, functions: dict[str, tuple[Any, list[Any]]],
         except AttributeError:
             raise LibraryError(
                 f"{path} has no {name}: it is older than this package needs"
-                f" (install a newer libquolvert3)") from None
+                f" (install a newer libquolvert4)") from None
         function.restype = result
         function.argtypes = arguments
         declared[name] = function
@@ -152,7 +106,7 @@ def _loaded() -> tuple[ctypes.CDLL, str]:
     except OSError as error:
         raise LibraryError(
             f"Couldn't load {SONAME} through the loader: {error}"
-            f" (install libquolvert3, or set {ENVIRONMENT} to the library's file)") from None
+            f" (install libquolvert4, or set {ENVIRONMENT} to the library's file)") from None
 
 
 @functools.cache
@@ -168,6 +122,17 @@ def analysis() -> dict[str, Callable[..., Any]]:
     has none."""
     library, path = _loaded()
     return _declare(library, ANALYSIS, path)
+
+
+@functools.cache
+def layout() -> Layout:
+    """The C API's structs, as the library describes them."""
+    return Layout(core()["quolvert_layout"]().decode("ascii"))
+
+
+def structure(name: str) -> Any:
+    """A ctypes structure for the C API's struct of that name."""
+    return layout().structure(name)
 
 
 def has_analysis() -> bool:

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import ctypes
+import itertools
 import struct
 from typing import Any, Iterator, NamedTuple, Optional
 
@@ -13,15 +14,8 @@ from ._chips import Chip, Flow, address, chip_value
 # quolvert_list_chip writes this much a call; 64 KiB or more lists at full
 # speed, and 256 KiB stays in a core's L2 cache.
 _TEXT_SIZE = 256 * 1024
-# Records fetched a call, 188 KiB of them.
+# Records fetched a call.
 _RECORDS = 4096
-
-# struct quolvert_insn as its bytes: address, target, size, bytes, then as
-# one field what the first byte alone decides (cycles, flow, flags, bank,
-# mnemonic), the operands, and the text and the pad to 46, which come from
-# the listing instead: one call splits a batch's lines.
-_INSN = struct.Struct("=HHB2s12s12s15x")
-assert _INSN.size == ctypes.sizeof(_library.Insn)
 _BANKED = 1
 _READS_PAGE = 2
 # The flows whose target field means something without a flag.
@@ -56,10 +50,11 @@ class Instruction(NamedTuple):
     text: str
     #: What it does to the flow of control.
     flow: Flow
-    #: JUMP and CALL: the 11-bit field (bit 11 comes from the bank, see
-    #: banked); BRANCH: the full address it jumps to, in the page of the
-    #: byte after it; INDIRECT: the page it jumps through; movp/movp3: the
-    #: page it reads (reads_page). None where there is none.
+    #: JUMP and CALL: the address it goes to in the bank of its own
+    #: address, unless a sel mb selected the other (see banked); BRANCH:
+    #: the full address it jumps to, in the page of the byte after it;
+    #: INDIRECT: the page it jumps through; movp/movp3: the page it reads
+    #: (reads_page). None where there is none.
     target: Optional[int]
     #: jmp/call on a chip with memory banks, whose bit 11 the path tells.
     banked: bool
@@ -67,6 +62,9 @@ class Instruction(NamedTuple):
     reads_page: bool
     #: 0 or 1 for sel mb0/sel mb1, else None.
     bank: Optional[int]
+    #: Where the target's operand ("$0123") stands in text, as (start,
+    #: end), or None where the text shows no target.
+    target_span: Optional[tuple[int, int]]
 
 
 def listing(data: Buffer, *, chip: Chip = Chip.I8048, origin: int = 0) -> str:
@@ -113,65 +111,101 @@ def disasm(data: Buffer, *, chip: Chip = Chip.I8048,
     """
     chip_number = chip_value(chip)
     origin = address(origin, "origin")
-    functions = _library.core()
+    decode_list = _library.core()["quolvert_decode_list"]
+    record = _library.layout()["quolvert_insn"]
     stretch = Bytes(data)
-    return _records(functions["quolvert_decode_list"], functions["quolvert_list_chip"],
-                    chip_number, stretch, origin)
+    return _records(decode_list, record, chip_number, stretch, origin)
 
 
-def _records(decode_list: Any, list_chip: Any, chip: int, stretch: Bytes,
+def _records(decode_list: Any, record: Any, chip: int, stretch: Bytes,
              origin: int) -> Iterator[Instruction]:
-    insns = (_library.Insn * _RECORDS)()
-    text = ctypes.create_string_buffer(_RECORDS * _library.LINE_SIZE)
-    pc, line_pc = ctypes.c_size_t(0), ctypes.c_size_t(0)
-    # What repeats is decoded once a call: the facts of a first byte, and
-    # the operands.
-    facts, operands = _Facts().__getitem__, _Texts().__getitem__
-    make = tuple.__new__
+    size = record.size
+    insns = ctypes.create_string_buffer(_RECORDS * size)
+    pc = ctypes.c_size_t(0)
+    made = _Made(record)
     try:
         while True:
-            start = line_pc.value = pc.value
+            start = pc.value
             count = decode_list(chip, stretch.address, stretch.size, origin,
                                 ctypes.byref(pc), insns, _RECORDS)
             if count == 0:
                 return
             _check(count)
-            # The same lines as the records' texts, and at least as many.
-            size = list_chip(chip, stretch.address, stretch.size, origin,
-                             ctypes.byref(line_pc), text, len(text))
-            _check(size)
-            lines = text.raw[:size].decode("ascii").split("\n", count)
-            raw = ctypes.string_at(insns, count * _INSN.size)
-            for (where, target, length, pair, fixed, shown), line in zip(
-                    _INSN.iter_unpack(raw), lines):
-                cycles, flow, banked, reads_page, bank, mnemonic, targeted = facts(fixed)
-                yield make(Instruction, (
-                    start, where, length, pair if length == 2 else pair[:1], cycles,
-                    mnemonic, operands(shown), line, flow,
-                    target if targeted else None, banked, reads_page, bank))
-                start += length
+            yield from made(insns.raw[:count * size], start)
     finally:
         stretch.release()
 
 
-class _Texts(dict[bytes, str]):
-    def __missing__(self, field: bytes) -> str:
-        text = self[field] = field.partition(b"\0")[0].decode("ascii")
-        return text
+class _Made:
+    """Instructions made from a batch of records, a field at a time in the
+    interpreter's own loops: a batch of 4096 costs a few calls per field
+    rather than a dozen steps per record."""
+
+    def __init__(self, record: Any) -> None:
+        # Address, target, size and bytes; then as one field each what the
+        # first byte alone decides (cycles to bank) and what the text
+        # decides (where its parts stand, its length and the text), each
+        # decoded once.
+        self._unpack = record.format(
+            ("address", "target", "size", "bytes", ("cycles", "bank"),
+             ("mnemonic_length", "text"))).iter_unpack
+        self._facts = _Facts(record.format(("cycles", "flow", "flags", "bank"),
+                                           "cycles", "bank")).__getitem__
+        self._shown = _Shown(record.format(
+            ("mnemonic_length", "operands_at", "target_at", "target_length", "length",
+             "text"), "mnemonic_length", "text")).__getitem__
+
+    def __call__(self, raw: bytes, start: int) -> list[Instruction]:
+        where, target, length, pair, first, parts = zip(*self._unpack(raw))
+        cycles, flow, banked, reads_page, bank, targeted = zip(*map(self._facts, first))
+        mnemonic, operands, text, span = zip(*map(self._shown, parts))
+        pcs = itertools.accumulate(length, initial=start)
+        shown = [two if size == 2 else two[:1] for two, size in zip(pair, length)]
+        goes = [to if has else None for to, has in zip(target, targeted)]
+        return list(map(tuple.__new__, itertools.repeat(Instruction), zip(
+            pcs, where, length, shown, cycles, mnemonic, operands, text, flow, goes,
+            banked, reads_page, bank, span)))
 
 
-_Facts_value = tuple[int, Flow, bool, bool, Optional[int], str, bool]
+def instruction(record: Any, raw: bytes, pc: int) -> Instruction:
+    """The Instruction of one quolvert_insn's bytes, at position pc."""
+    return _Made(record)(raw, pc)[0]
+
+
+_Shown_value = tuple[str, str, str, Optional[tuple[int, int]]]
+
+
+class _Shown(dict[bytes, _Shown_value]):
+    # The mnemonic, the operands, the text and the target's span, from
+    # where the record says its parts stand, and its text.
+    def __init__(self, fields: struct.Struct) -> None:
+        super().__init__()
+        self._unpack = fields.unpack
+
+    def __missing__(self, field: bytes) -> _Shown_value:
+        mnemonic_length, operands_at, target_at, target_length, length, raw = \
+            self._unpack(field)
+        text = raw[:length].decode("ascii")
+        span = (target_at, target_at + target_length) if target_length else None
+        value = self[field] = (text[:mnemonic_length], text[operands_at:], text, span)
+        return value
+
+
+_Facts_value = tuple[int, Flow, bool, bool, Optional[int], bool]
 
 
 class _Facts(dict[bytes, _Facts_value]):
-    # cycles, flow, flags, bank and the mnemonic, as the record holds them.
+    # cycles, flow, flags and bank, as the record holds them.
+    def __init__(self, fields: struct.Struct) -> None:
+        super().__init__()
+        self._unpack = fields.unpack
+
     def __missing__(self, field: bytes) -> _Facts_value:
-        cycles, flow, flags, bank = struct.unpack_from("=BBBb", field)
+        cycles, flow, flags, bank = self._unpack(field)
         reads_page = bool(flags & _READS_PAGE)
         facts = self[field] = (
             cycles, Flow(flow), bool(flags & _BANKED), reads_page,
-            None if bank < 0 else bank, field[4:].partition(b"\0")[0].decode("ascii"),
-            reads_page or flow in _TARGETED)
+            None if bank < 0 else bank, reads_page or flow in _TARGETED)
         return facts
 
 

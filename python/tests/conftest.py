@@ -12,7 +12,7 @@ import pytest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 EXAMPLES = ROOT / "examples"
 PACKAGE = ROOT / "python"
-os.environ.setdefault("QUOLVERT_LIBRARY", str(ROOT / "build" / "dev" / "libquolvert.so.3"))
+os.environ.setdefault("QUOLVERT_LIBRARY", str(ROOT / "build" / "dev" / "libquolvert.so.4"))
 os.environ.setdefault("QUOLVERT_PROGRAM", str(ROOT / "build" / "dev" / "quolvert"))
 LIBRARY = os.environ["QUOLVERT_LIBRARY"]
 PROGRAM = os.environ["QUOLVERT_PROGRAM"]

@@ -132,3 +132,34 @@ def test_the_analysis_is_freed(monkeypatch, blinker):
     del found
     gc.collect()
     assert freed == [handle]
+
+
+def test_rows_are_the_annotated_listing_and_say_where_their_parts_stand(blinker, random_bytes):
+    for code in (blinker, random_bytes[:5000]):
+        with quolvert.analyze(code, origin=0x7C1) as found:
+            rows = list(found.rows())
+            assert len(rows) == found.row_count()
+            assert "".join(row.text + "\n" for row in rows) == found.text()
+            for index, row in enumerate(rows):
+                if row.kind in (quolvert.RowKind.CODE, quolvert.RowKind.DATA):
+                    assert all(found.row_of(pc) == index for pc in range(row.pc, row.pc + row.size))
+                for span in row.spans:
+                    part = row.text[span.start:span.end]
+                    if span.kind == quolvert.SpanKind.LABEL:
+                        assert row.text.startswith(part + ":") and span.pc == row.pc
+                    elif span.kind == quolvert.SpanKind.COMMENT:
+                        assert part.startswith("; ") and span.end == len(row.text)
+                    elif span.kind == quolvert.SpanKind.TARGET:
+                        assert rows[found.row_of(span.pc)].pc == span.pc
+                assert (row.instruction is not None) == (row.kind == quolvert.RowKind.CODE)
+            assert list(found.rows(5, 3)) == rows[5:8]
+
+
+def test_a_code_rows_instruction_goes_where_the_trace_found_it(blinker):
+    with quolvert.analyze(blinker) as found:
+        row = next(found.rows(found.row_of(0x29), 1))
+        assert row.text.startswith("L0029:  call L0043")
+        assert (row.instruction.text, row.instruction.target) == ("call $0043", 0x43)
+        target = next(span for span in row.spans if span.kind == quolvert.SpanKind.TARGET)
+        assert (row.text[target.start:target.end], target.pc) == ("L0043", 0x43)
+        assert row.banks == frozenset({0})

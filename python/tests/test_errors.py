@@ -109,12 +109,12 @@ def import_and_list(environment):
 
 
 def test_a_library_that_does_not_load_names_both_ways():
-    environment = dict(os.environ, QUOLVERT_LIBRARY="/nonexistent/libquolvert.so.3")
+    environment = dict(os.environ, QUOLVERT_LIBRARY="/nonexistent/libquolvert.so.4")
     result = import_and_list(environment)
     assert result.returncode == 1
     last = result.stderr.splitlines()[-1]
-    assert "quolvert.LibraryError: Couldn't load QUOLVERT_LIBRARY=/nonexistent/libquolvert.so.3: " in last
-    assert "libquolvert.so.3 through the loader" in last
+    assert "quolvert.LibraryError: Couldn't load QUOLVERT_LIBRARY=/nonexistent/libquolvert.so.4: " in last
+    assert "libquolvert.so.4 through the loader" in last
 
 
 def test_no_library_in_the_loader_names_both_ways():
@@ -122,7 +122,7 @@ def test_no_library_in_the_loader_names_both_ways():
     environment["LD_LIBRARY_PATH"] = "/nonexistent"
     result = import_and_list(environment)
     if result.returncode == 0:
-        pytest.skip("libquolvert.so.3 is installed where the loader finds it")
+        pytest.skip("libquolvert.so.4 is installed where the loader finds it")
     last = result.stderr.splitlines()[-1]
-    assert "Couldn't load libquolvert.so.3 through the loader: " in last
+    assert "Couldn't load libquolvert.so.4 through the loader: " in last
     assert "set QUOLVERT_LIBRARY" in last

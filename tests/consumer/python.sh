@@ -76,7 +76,7 @@ cannot_load() {
     "instead of:" "$want"
 }
 cannot_load "$work/missing.so" \
-  "Couldn't load QUOLVERT_LIBRARY=$work/missing.so: $work/missing.so: cannot open shared object file: No such file or directory (unset it to load libquolvert.so.3 through the loader)"
+  "Couldn't load QUOLVERT_LIBRARY=$work/missing.so: $work/missing.so: cannot open shared object file: No such file or directory (unset it to load libquolvert.so.4 through the loader)"
 # A library that loads but is not quolvert's.
 cannot_load libc.so.6 \
-  "libc.so.6 has no quolvert_list_chip: it is older than this package needs (install a newer libquolvert3)"
+  "libc.so.6 has no quolvert_list_chip: it is older than this package needs (install a newer libquolvert4)"

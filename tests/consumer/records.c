@@ -25,17 +25,14 @@ static int fail(const char* what, int code) {
   return 1;
 }
 
+/* Every byte: the record has no padding, and its text is 0 after the NUL. */
 static int same(const quolvert_insn* a, const quolvert_insn* b) {
-  return a->address == b->address && a->target == b->target &&
-         a->size == b->size && a->bytes[0] == b->bytes[0] &&
-         a->bytes[1] == b->bytes[1] && a->cycles == b->cycles &&
-         a->flow == b->flow && a->flags == b->flags && a->bank == b->bank &&
-         strcmp(a->mnemonic, b->mnemonic) == 0 &&
-         strcmp(a->operands, b->operands) == 0 && strcmp(a->text, b->text) == 0;
+  return memcmp(a, b, sizeof *a) == 0;
 }
 
 /* One line: address, bytes, cycles (none for data), the text, the
-   mnemonic and the operands, the flow and what the record adds. */
+   mnemonic, the operands and the target's operand, the flow and what the
+   record adds. */
 static void show(const quolvert_insn* in) {
   char bytes[8], cycles[4] = "-";
   if (in->size == 2)
@@ -43,9 +40,10 @@ static void show(const quolvert_insn* in) {
   else
     sprintf(bytes, "%02X", in->bytes[0]);
   if (in->flow != QUOLVERT_FLOW_DATA) sprintf(cycles, "%u", in->cycles);
-  printf("%04X  %-5s  %s  %-13s  %s|%s|%s", in->address, bytes, cycles,
-         in->text, in->mnemonic, in->operands,
-         in->flow < 8 ? flows[in->flow] : "?");
+  printf("%04X  %-5s  %s  %-13s  %.*s|%s|%.*s|%s", in->address, bytes, cycles,
+         in->text, (int)in->mnemonic_length, in->text,
+         in->text + in->operands_at, (int)in->target_length,
+         in->text + in->target_at, in->flow < 8 ? flows[in->flow] : "?");
   if (in->flow == QUOLVERT_FLOW_JUMP || in->flow == QUOLVERT_FLOW_CALL ||
       in->flow == QUOLVERT_FLOW_BRANCH || in->flow == QUOLVERT_FLOW_INDIRECT)
     printf(" to %04X", in->target);

@@ -55,7 +55,7 @@ if(MODE STREQUAL "installed")
   # The Python package, where the build installs it (QUOLVERT_PYTHON).
   if(PYTHON_DIR)
     foreach(module __init__.py __main__.py _analysis.py _buffer.py _chips.py
-        _library.py _listing.py py.typed)
+        _layout.py _library.py _listing.py py.typed)
       list(APPEND want ${PYTHON_DIR}/quolvert/${module})
     endforeach()
   endif()

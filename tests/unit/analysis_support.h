@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +60,12 @@ inline std::string Annotated(const quolvert_analysis* a,
     if (n < 0) return text + "<error " + std::to_string(n) + ">";
     text.append(buffer.data(), static_cast<std::size_t>(n));
   }
+}
+
+// The whole of a file, as text.
+inline std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // One character a byte from position from on, count of them: '.' data,

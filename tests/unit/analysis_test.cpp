@@ -541,11 +541,6 @@ TEST(Analysis, ReportsRealStartsAndFindsNearlyAllOfThem) {
   ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, source.bytes, 0);
 }
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // examples/blinker.asm is the annotated listing of blinker.bin, kept as the
 // example of what it looks like.
 TEST(Analysis, BlinkersAnnotatedListingIsTheExampleAndReadsBack) {

@@ -167,10 +167,13 @@ inline ExpectedRecord ExpectedOf(const ChipSummary& summary,
       break;
     case 'J':
     case 'C':
+      // To its own bank, bit 11 of its address, unless a sel mb selected
+      // the other; bits 12-15 stay the address's.
       want = {2, 2,
               KindOf(summary, first) == 'J' ? unsigned{QUOLVERT_FLOW_JUMP}
                                             : unsigned{QUOLVERT_FLOW_CALL},
-              summary.banked ? unsigned{QUOLVERT_INSN_BANKED} : 0u, -1, field};
+              summary.banked ? unsigned{QUOLVERT_INSN_BANKED} : 0u, -1,
+              (address & 0xF800u) | field};
       break;
     case 'B':
       want = {2, 2, QUOLVERT_FLOW_BRANCH, 0, -1, pageAfter2 | second};

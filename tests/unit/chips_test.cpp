@@ -47,10 +47,20 @@ std::string Mismatch(const quolvert_insn& insn, int length,
   check(insn.target == want.target, "target");
   const std::string text = FieldText(insn.text);
   check(text == line, "text is not the listing's line");
-  // The text is the mnemonic, blanks, and the operands.
-  const std::string mnemonic = FieldText(insn.mnemonic);
-  const std::string operands = FieldText(insn.operands);
+  // The text is the mnemonic, blanks, and the operands; a jump's or
+  // call's shows its target as an address.
+  const std::string mnemonic = MnemonicOf(insn);
+  const std::string operands = OperandsOf(insn);
   const std::size_t blank = text.find(' ');
+  const bool showsTarget = want.flow == QUOLVERT_FLOW_JUMP ||
+                           want.flow == QUOLVERT_FLOW_CALL ||
+                           want.flow == QUOLVERT_FLOW_BRANCH;
+  const std::string target = TargetTextOf(insn);
+  check(showsTarget ? target.size() == 5 && target[0] == '$' &&
+                          text.size() == std::size_t{insn.target_at} + 5
+                    : insn.target_length == 0,
+        "target's operand");
+  check(insn.length == text.size(), "length");
   check(mnemonic == text.substr(0, blank), "mnemonic");
   check(operands == (blank == std::string::npos
                          ? ""
@@ -224,7 +234,7 @@ TEST(Records, FieldsOfInstructionsThatShowEachRule) {
        QUOLVERT_FLOW_CALL,
        QUOLVERT_INSN_BANKED,
        -1,
-       0x035},
+       0x835},
       {QUOLVERT_CHIP_UPI41,
        {0xE4, 0xFF},
        0,
@@ -236,7 +246,7 @@ TEST(Records, FieldsOfInstructionsThatShowEachRule) {
        QUOLVERT_FLOW_JUMP,
        0,
        -1,
-       0x7FF},
+       0xFFF},
       {QUOLVERT_CHIP_8048,
        {0xF5},
        0,
@@ -390,8 +400,8 @@ TEST(Records, FieldsOfInstructionsThatShowEachRule) {
     ASSERT_GT(quolvert_decode(c.chip, c.bytes.data(), c.bytes.size(), c.pc,
                               c.origin, &insn),
               0);
-    EXPECT_STREQ(insn.mnemonic, c.mnemonic);
-    EXPECT_STREQ(insn.operands, c.operands);
+    EXPECT_EQ(MnemonicOf(insn), c.mnemonic);
+    EXPECT_EQ(OperandsOf(insn), c.operands);
     EXPECT_STREQ(insn.text, c.text);
     if (c.flow != QUOLVERT_FLOW_DATA) {
       EXPECT_EQ(insn.cycles, c.cycles);

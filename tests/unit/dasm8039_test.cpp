@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "decode_table.h"
+#include "api/build_table.h"
 #include "test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "decode_table.h"
+#include "api/build_table.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

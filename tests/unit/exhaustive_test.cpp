@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "chips/i8048.h"
+#include "isa/program_list.h"
 #include "test_support.h"
 
 namespace {

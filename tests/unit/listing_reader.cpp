@@ -140,8 +140,9 @@ class Reader {
       out.origin = *value;
       return "";
     }
-    const std::size_t to = (*value - origin_) & 0xFFFFu;
-    if (to < position_) return ".org goes back";
+    // Forward from where the bytes stand, modulo 64 KiB: .org $0000 where
+    // the addresses wrap goes on where they do.
+    const std::size_t to = position_ + ((*value - Location()) & 0xFFFFu);
     while (position_ < to) Put(fill_, out);
     return "";
   }
@@ -171,6 +172,14 @@ class Reader {
       text = text.substr(0, at) + "$" +
              Hex4(found == labels_.end() ? 0 : found->second) +
              text.substr(at + 5);
+    }
+    // A jmp's or call's label past 4 KiB comes with its 12 bits taken.
+    if (const std::size_t masked = text.find(" & $FFF");
+        masked != std::string::npos && masked >= 5) {
+      const auto value = HexAt(text, masked - 4, 4);
+      if (!value) return "& $FFF after no address";
+      text = text.substr(0, masked - 4) + Hex4(*value & 0xFFF) +
+             text.substr(masked + 7);
     }
     const std::string mnemonic = text.substr(0, text.find(' '));
     const unsigned address = Location();

@@ -14,13 +14,14 @@
 // chip's instructions as the flat listing prints them, with a label or a
 // $XXXX address as the target. An assembler's rules, not the analysis's:
 // jmp and call take the low 11 bits of their target, which must lie in the
-// first 4 KiB; a conditional jump takes the low 8, and its target must lie
+// first 4 KiB, or be a label past them taken "& $FFF"; a conditional jump takes the low 8, and its target must lie
 // in the page where the program counter stands after it. Two passes, so
 // that a label may be used before it is defined. A label's name must be
 // its own address, as the listing names them.
 //
-// Fixtures may use .org more than once, forward only: the bytes between
-// are fill.
+// Fixtures may use .org more than once, forward only (modulo 64 KiB, so
+// that .org $0000 goes on where the addresses wrap): the bytes between are
+// fill.
 
 struct ReadBack {
   std::string error;  // empty where the text read cleanly

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "hex_text.h"
+#include "print/hex_text.h"
 
 namespace quolvert::detail {
 

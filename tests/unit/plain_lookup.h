@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <span>
 
-#include "decode_table.h"
-#include "listing.h"
-#include "operands.h"
+#include "api/build_table.h"
+#include "print/listing.h"
+#include "isa/notation.h"
 
 // One instruction as the list defines it, the plain way: every entry
 // tested, the parse string walked, the format expanded. The tests hold the

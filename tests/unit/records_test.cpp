@@ -129,10 +129,13 @@ TEST(Records, TheRecordKeepsItsLayout) {
       {offsetof(quolvert_insn, flow), 8, "flow"},
       {offsetof(quolvert_insn, flags), 9, "flags"},
       {offsetof(quolvert_insn, bank), 10, "bank"},
-      {offsetof(quolvert_insn, mnemonic), 11, "mnemonic"},
-      {offsetof(quolvert_insn, operands), 19, "operands"},
-      {offsetof(quolvert_insn, text), 31, "text"},
-      {sizeof(quolvert_insn), 46, "the whole"},
+      {offsetof(quolvert_insn, mnemonic_length), 11, "mnemonic_length"},
+      {offsetof(quolvert_insn, operands_at), 12, "operands_at"},
+      {offsetof(quolvert_insn, target_at), 13, "target_at"},
+      {offsetof(quolvert_insn, target_length), 14, "target_length"},
+      {offsetof(quolvert_insn, length), 15, "length"},
+      {offsetof(quolvert_insn, text), 16, "text"},
+      {sizeof(quolvert_insn), 32, "the whole"},
   };
   for (const auto& f : fields) EXPECT_EQ(f.offset, f.want) << f.field;
 }
@@ -213,6 +216,29 @@ TEST(Records, CodesLeaveThePositionAndTheRecordAsTheyWere) {
     for (std::size_t i = 0; i < sizeof insn; ++i)
       ASSERT_EQ(reinterpret_cast<const unsigned char*>(&insn)[i], 0x5C) << i;
   }
+}
+
+TEST(Records, NoRecordPastThoseReturnedIsTouched) {
+  // Stretches that end before the room does, at every chip and a few
+  // origins: the records after the count returned keep every byte.
+  const std::vector<std::uint8_t> bytes = RandomBytes(70, 3);
+  for (const quolvert_chip chip : AllChips)
+    for (const std::size_t size : {1u, 2u, 3u, 63u, 64u, 65u, 70u})
+      for (const std::uint32_t origin : {0u, 0x7FFu, 0xFFu}) {
+        SCOPED_TRACE(std::to_string(size) + " bytes at " +
+                     std::to_string(origin));
+        std::vector<quolvert_insn> out(size + 4);
+        std::memset(out.data(), 0xAB, out.size() * sizeof out[0]);
+        std::size_t pc = 0;
+        const std::ptrdiff_t n = quolvert_decode_list(
+            chip, bytes.data(), size, origin, &pc, out.data(), out.size());
+        ASSERT_GT(n, 0);
+        for (std::size_t i = static_cast<std::size_t>(n); i < out.size(); ++i) {
+          const auto* raw = reinterpret_cast<const unsigned char*>(&out[i]);
+          for (std::size_t b = 0; b < sizeof out[i]; ++b)
+            ASSERT_EQ(raw[b], 0xAB) << "record " << i << " byte " << b;
+        }
+      }
 }
 
 TEST(Records, StretchesWithNothingLeftGiveNothing) {

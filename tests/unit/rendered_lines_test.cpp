@@ -1,16 +1,16 @@
 // The lines are copied from tables rendered at build time from the printer;
 // these tests hold them to the plain lookup, byte for byte, and every
 // chip's tables to the printer they were rendered by.
-#include "rendered_lines.h"
+#include "print/rendered_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "chips.h"
-#include "decode_table.h"
-#include "listing.h"
+#include "print/chip_lines.h"
+#include "api/build_table.h"
+#include "print/listing.h"
 #include "plain_lookup.h"
 
 namespace {
@@ -54,7 +54,7 @@ void ExpectLinesMatchPlainLookup(const LineTables& tables,
 }
 
 TEST(RenderedLines, TheProgramsTablesMatchThePlainLookup) {
-  ExpectLinesMatchPlainLookup(Chip8048().lines, BuiltInTable);
+  ExpectLinesMatchPlainLookup(Lines8048(), ProgramTable);
 }
 
 TEST(RenderedLines, EveryChipsTablesCopyWhatThePrinterPrints) {
@@ -70,7 +70,7 @@ TEST(RenderedLines, EveryChipsTablesCopyWhatThePrinterPrints) {
                                            std::uint8_t(second)};
             const auto address = static_cast<std::uint16_t>(origin + pc);
             char copied[SlotSize];
-            const std::size_t size = CopyLine(copied, chip.lines, bytes[0],
+            const std::size_t size = CopyLine(copied, LinesOf(chip), bytes[0],
                                               bytes[1], PageDigit(address));
             char printed[64];
             char* end =
@@ -87,7 +87,7 @@ TEST(RenderedLines, LikeOperandsShareTheirEnds) {
   // "#$%X" and a jump's last two digits, and a few of lines that show no
   // second byte: a few KiB, not the hundreds that a line for each second
   // byte took.
-  const LineTables& tables = Chip8048().lines;
+  const LineTables& tables = Lines8048();
   std::size_t ends = 0;
   for (unsigned op = 0; op < 256; ++op)
     ends = std::max(ends, std::size_t{tables.lines[op].end} +
@@ -99,40 +99,39 @@ TEST(RenderedLines, LikeOperandsShareTheirEnds) {
 // Shapes that no chip's list has, rendered as the build renders a list;
 // those that a copy cannot print fail the build.
 // clang-format off
-constexpr OpDef ShapeDefs[] = {
-    {"0000 0011 dddd dddd", "x %X"},   // blanks among the second byte's bits
-    {"00000100dddd0000", "%X"},        // fixed bits in the second byte
-    {"rr001010", "%J"},                // one byte, page bits only
-    {"aaa01011dddddddd", "%A"},        // second byte not printed
-    {"00001101", "%X%X%X%X%X%X%X"},    // a long one-byte line
-    {"aaa10000dddddddd", "%J,%X"},     // page digit before the operand
-    {"ddd10001dddddddd", "%X"},        // 11-bit hexadecimal
-    {nullptr, nullptr},
+constexpr OpRow ShapeRows[] = {
+    // Blanks among the second byte's bits.
+    {{"0000 0011 dddd dddd", "x %X"},            2, Flow::Next,   C48},
+    // Fixed bits in the second byte.
+    {{"00000100dddd0000",    "%X"},              2, Flow::Next,   C48},
+    // One byte, page bits only.
+    {{"rr001010",            "%J"},              1, Flow::Branch, C48},
+    // Second byte not printed.
+    {{"aaa01011dddddddd",    "%A"},              2, Flow::Jump,   C48},
+    // A long one-byte line.
+    {{"00001101",            "%X%X%X%X%X%X%X"},  1, Flow::Next,   C48},
+    // Page digit before the operand.
+    {{"aaa10000dddddddd",    "%J,%X"},           2, Flow::Branch, C48},
+    // 11-bit hexadecimal: the first byte's bits change how many digits the
+    // second byte's take, so its first bytes share no row of ends.
+    {{"ddd10001dddddddd",    "%X"},              2, Flow::Next,   C48},
 };
 // clang-format on
-constexpr std::size_t ShapeCount = std::size(ShapeDefs) - 1;
-constexpr auto ShapeOps = [] {
-  std::array<ChipOp, ShapeCount> ops{};
-  for (std::size_t i = 0; i < ShapeCount; ++i) {
-    const bool jump = FormatHas(ShapeDefs[i].format, 'A');
-    const bool branch = FormatHas(ShapeDefs[i].format, 'J');
-    const bool twoByte = CompileEntry(ShapeDefs[i]).twoByte != 0;
-    ops[i] = {ShapeDefs[i],
-              {std::uint8_t(twoByte ? 2 : 1),
-               std::uint8_t(jump     ? QUOLVERT_FLOW_JUMP
-                            : branch ? QUOLVERT_FLOW_BRANCH
-                                     : QUOLVERT_FLOW_NEXT)}};
-  }
-  return ops;
-}();
-constexpr auto ShapeTable = Compile(ShapeOps);
-constexpr auto ShapeLines =
-    RenderLines<16 * 256>(ListOf(ShapeOps, ShapeTable), false);
+constexpr auto ShapeEntries = CompileRows(ShapeRows);
+constexpr auto ShapeFirstBytes =
+    FirstBytesOf(ShapeRows, ShapeEntries.data(), C48, false);
+constexpr auto ShapeRowLines = render::RenderRows(ShapeRows, ShapeEntries);
+constexpr auto ShapeLines = RenderLines<16 * 256>(
+    {ShapeFirstBytes.data(), ShapeRows, ShapeEntries.data()},
+    ShapeRowLines.data());
 
 TEST(RenderedLines, ShapesNoChipHasMatchThePlainLookup) {
-  std::vector<OpEntry> table(ShapeCount);
-  BuildTable(ShapeDefs, table.data());
-  ExpectLinesMatchPlainLookup(ShapeLines.View(), table);
+  std::vector<OpDef> defs;
+  for (const OpRow& row : ShapeRows) defs.push_back(row.def);
+  defs.push_back({nullptr, nullptr});
+  std::vector<OpEntry> table(std::size(ShapeRows));
+  BuildTable(defs.data(), table.data());
+  ExpectLinesMatchPlainLookup(ShapeLines.View(ShapeFirstBytes.data()), table);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "start_finder.h"
+#include "print/start_finder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "chips.h"
+#include "print/chip_lines.h"
 #include "test_support.h"
 
 namespace {
@@ -38,7 +38,7 @@ TEST(StartFinder, StartsMatchAWalkOverEveryKindOfMask) {
 
 TEST(StartFinder, MasksMarkEveryTwoByteFirstByte) {
   for (int chip = 0; chip < QUOLVERT_CHIP_COUNT; ++chip) {
-    const LineTables& tables = ChipOf(chip)->lines;
+    const LineTables& tables = LinesOf(*ChipOf(chip));
     for (unsigned b = 0; b < 256; ++b) {
       const std::vector<std::uint8_t> block(64, std::uint8_t(b));
       const std::uint64_t want = tables.lines[b].length == 2 ? ~0ull : 0;

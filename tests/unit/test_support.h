@@ -4,6 +4,7 @@
 #include <quolvert/quolvert.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -87,17 +88,38 @@ std::string FieldText(const char (&field)[N]) {
   return length == N ? "<no NUL>" : std::string(field, length);
 }
 
+// A record's parts of its text: the mnemonic, the operands and the target's
+// operand, as its offsets say; a mark where they fall outside the text.
+inline std::string PartOf(const quolvert_insn& insn, std::size_t at,
+                          std::size_t length) {
+  const std::string text = FieldText(insn.text);
+  if (at > text.size() || length > text.size() - at) return "<outside>";
+  return text.substr(at, length);
+}
+inline std::string MnemonicOf(const quolvert_insn& insn) {
+  return PartOf(insn, 0, insn.mnemonic_length);
+}
+inline std::string OperandsOf(const quolvert_insn& insn) {
+  return PartOf(insn, insn.operands_at,
+                std::size_t{insn.length} - std::min<std::size_t>(
+                                               insn.operands_at, insn.length));
+}
+inline std::string TargetTextOf(const quolvert_insn& insn) {
+  return PartOf(insn, insn.target_at, insn.target_length);
+}
+
 // A record's fields, all of them, as one line to compare and to show.
 inline std::string Describe(const quolvert_insn& insn) {
-  char numbers[96];
+  char numbers[128];
   std::snprintf(numbers, sizeof numbers,
                 "%04X size %u bytes %02X %02X cycles %u flow %u flags %u "
-                "bank %d target %04X",
+                "bank %d target %04X length %u",
                 insn.address, insn.size, insn.bytes[0], insn.bytes[1],
-                insn.cycles, insn.flow, insn.flags, insn.bank, insn.target);
-  return numbers +
-         (" '" + FieldText(insn.mnemonic) + "' '" + FieldText(insn.operands) +
-          "' '" + FieldText(insn.text) + "'");
+                insn.cycles, insn.flow, insn.flags, insn.bank, insn.target,
+                insn.length);
+  return numbers + (" '" + MnemonicOf(insn) + "' '" + OperandsOf(insn) +
+                    "' target '" + TargetTextOf(insn) + "' text '" +
+                    FieldText(insn.text) + "'");
 }
 
 // The records from pc on, one quolvert_decode after another, walking the
@@ -135,16 +157,10 @@ inline std::vector<quolvert_insn> DecodeAll(
   return records;
 }
 
-// Whether two records hold the same: every field, and the strings up to
-// their NULs.
+// Whether two records hold the same: every byte, those after the text's
+// NUL (which are 0) too.
 inline bool SameRecord(const quolvert_insn& a, const quolvert_insn& b) {
-  return a.address == b.address && a.target == b.target && a.size == b.size &&
-         a.bytes[0] == b.bytes[0] && a.bytes[1] == b.bytes[1] &&
-         a.cycles == b.cycles && a.flow == b.flow && a.flags == b.flags &&
-         a.bank == b.bank &&
-         std::strncmp(a.mnemonic, b.mnemonic, sizeof a.mnemonic) == 0 &&
-         std::strncmp(a.operands, b.operands, sizeof a.operands) == 0 &&
-         std::strncmp(a.text, b.text, sizeof a.text) == 0;
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // Where two lists of records first differ; "" where they do not.

@@ -301,7 +301,7 @@ def check_rows(view, stretch, text, origin=0):
         address = (origin + target) & 0xFFFF
         check(title.startswith(f"Go to ${address:04X}"), f"line {line}'s link title {title!r}")
         if shown.startswith(("jmp", "call")):
-            check(f"in bank {(address >> 11) & 1}, this line's" in title,
+            check(", in this line's bank" in title,
                   f"line {line}'s link title {title!r} does not name its bank")
 
 
@@ -849,7 +849,7 @@ class Checks:
             "return ['view', 'entries', 'data'].map((id) => document.getElementById(id).value)")
         check(fields == ["traced", "$0050", "$0056-$005F"], f"fields from the fragment {fields}")
         texts = [row[3] for row in page.view()["rows"]]
-        check(any(t.startswith("L0050:") and "entry given" in t for t in texts),
+        check(any(t.startswith("L0050:") and "entry" in t for t in texts),
               "the entry given has no label")
         page.type("entries", "$zz")
         check(page.view()["error"].startswith("Entry “$zz” is no address"),
@@ -936,7 +936,7 @@ CHIP_LINES = [
 ORIGIN_BYTES = [0x04, 0x06, 0x14, 0x08, 0x96, 0x0A, 0x00, 0x00, 0x83, 0x00, 0xE5, 0x04, 0x00]
 ORIGIN_TEXT = "".join(line + "\n" for line in [
     "jmp  $0006", "call $0008", "jnz  $080A", "nop", "nop", "ret", "nop", "sel  mb0", "jmp  $0000"])
-BANK_1 = ", in bank 1, this line's: the plain view does not follow sel mb"
+BANK_1 = ", in this line's bank: the plain view does not follow sel mb"
 ORIGIN_ROWS = [
     ("0800  04 06", 3, "Go to $0806" + BANK_1), ("0802  14 08", 5, "Go to $0808" + BANK_1),
     ("0804  96 0A", 7, "Go to $080A"), ("0806  00", None, None), ("0807  00", None, None),

@@ -7,8 +7,8 @@
    set-up, so any number of threads may call it at once, on the same bytes
    or on others. Functions return a length or count, or a negative
    QUOLVERT_E_ code; none prints or exits. Everything declared here is part
-   of ABI 3: structs keep their layout, and enums their values, within
-   major version 3. */
+   of ABI 4: structs keep their layout, and enums their values, within
+   major version 4. */
 
 #include <stddef.h>
 #include <stdint.h>
@@ -23,7 +23,7 @@
 extern "C" {
 #endif
 
-#define QUOLVERT_VERSION_MAJOR 3
+#define QUOLVERT_VERSION_MAJOR 4
 #define QUOLVERT_VERSION_MINOR 0
 #define QUOLVERT_VERSION_PATCH 0
 
@@ -37,7 +37,10 @@ enum {
   QUOLVERT_E_SPACE = -3,  /* the line does not fit in the caller's buffer */
   QUOLVERT_E_CHIP = -4,   /* the chip is not one of quolvert_chip */
   QUOLVERT_E_MEMORY = -5, /* the analysis could not allocate its memory */
-  QUOLVERT_E_HINT = -6    /* a hint names an address range backwards */
+  QUOLVERT_E_HINT = -6,   /* a hint names an address range backwards */
+  /* -7 to -39: the faults of a line of a control file or Intel HEX. */
+  QUOLVERT_E_VALUE = -40,  /* an argument is none of the values it takes */
+  QUOLVERT_E_NUMBER = -41  /* a text is no number as quolvert reads one */
 };
 
 /* Writes the instruction at bytes[pc] as one NUL-terminated line into line,
@@ -132,23 +135,26 @@ enum {
   QUOLVERT_INSN_READS_PAGE = 2
 };
 
-/* One instruction, as quolvert_decode fills it. Fixed layout: 46 bytes,
-   aligned as a uint16_t, with no padding inside. Addresses are 16-bit: the chip's
-   program counter counts in its low 11 bits, and bit 11 and above change
-   only through a jump or call, so the byte after $07FF is $0000 of the same
-   bank; the address that follows an instruction, and the targets below,
-   follow that rule. Positions in the bytes and the text are unchanged by
-   it. */
+/* One instruction, as quolvert_decode fills it. Fixed layout: 32 bytes,
+   aligned as a uint16_t, with no padding inside. Addresses are 16-bit: the
+   chip's program counter counts in its low 11 bits, and bit 11 and above
+   change only through a jump or call, so the byte after $07FF is $0000 of
+   the same bank; the address that follows an instruction, and the targets
+   below, follow that rule. Positions in the bytes and the text are
+   unchanged by it. */
 typedef struct quolvert_insn {
   /* origin + position, modulo 64 KiB. */
   uint16_t address;
-  /* By flow: JUMP and CALL, the 11-bit field (see QUOLVERT_INSN_BANKED);
-     BRANCH, the full address in the page of the byte after the
-     instruction, where the chip's program counter stands when it jumps
-     (bytes 96 40 at $01FF go to $0240, while the text keeps the page of
-     the first byte, $0140); INDIRECT, the page whose byte at A it jumps
-     through, by the same rule; with QUOLVERT_INSN_READS_PAGE, the page
-     that it reads. 0 where there is none. */
+  /* Where it goes or what it reads, by flow: JUMP and CALL, the address in
+     the bank of its own address (bit 11 of address), where it goes unless
+     sel mb0/sel mb1 selected the other bank (QUOLVERT_INSN_BANKED says
+     that it may have: only the path that reaches it tells); BRANCH, the
+     full address in the page of the byte after the instruction, where the
+     chip's program counter stands when it jumps (bytes 96 40 at $01FF go
+     to $0240, while the text keeps the page of the first byte, $0140);
+     INDIRECT, the page whose byte at A it jumps through, by the same rule;
+     with QUOLVERT_INSN_READS_PAGE, the page that it reads. 0 where there is
+     none. */
   uint16_t target;
   /* 1 or 2. */
   uint8_t size;
@@ -164,15 +170,24 @@ typedef struct quolvert_insn {
   uint8_t flags;
   /* 0 or 1 for sel mb0/sel mb1, else -1. */
   int8_t bank;
-  /* The mnemonic, such as "jmp", "jb3" or ".db", and the operands, such as
-     "a,#$3F" or "0x06" ("" where there are none), NUL-terminated. */
-  char mnemonic[8];
-  char operands[12];
+  /* Where the parts of text stand: the mnemonic, such as "jmp", "jb3" or
+     ".db", is its first mnemonic_length characters; the operands, such as
+     "a,#$3F" or "0x06", run from operands_at to its end (operands_at is
+     length where there are none); the target's operand, such as "$0123",
+     is target_length characters from target_at, and target_length is 0
+     where the text shows no target. */
+  uint8_t mnemonic_length;
+  uint8_t operands_at;
+  uint8_t target_at;
+  uint8_t target_length;
+  /* The length of text. */
+  uint8_t length;
   /* The whole line, NUL-terminated, as the listing prints it at this
-     address: for QUOLVERT_CHIP_8048 at origin 0, exactly
-     quolvert_disassemble's. A conditional jump's page digit is that of
-     its first byte's address. */
-  char text[QUOLVERT_LINE_SIZE];
+     address, at most 13 characters: for QUOLVERT_CHIP_8048 at origin 0,
+     exactly quolvert_disassemble's. A conditional jump's page digit is
+     that of its first byte's address. The characters after the NUL are
+     0. */
+  char text[16];
 } quolvert_insn;
 
 /* Decodes the instruction at bytes[pc] for chip, with position 0 at
@@ -307,15 +322,168 @@ QUOLVERT_API size_t quolvert_analysis_table_count(
 QUOLVERT_API int quolvert_analysis_table(const quolvert_analysis* analysis,
                                          size_t index, quolvert_table* table);
 
-/* Writes the annotated listing, which reassembles to the bytes: labels,
-   instructions, data as .db rows and comments, as many whole lines as fit
-   in text_size characters, and moves *cursor on. Start with *cursor = 0
-   and call until it returns 0. Returns the characters written, or
-   QUOLVERT_E_SPACE when not even the next line fits (256 always do), or
-   QUOLVERT_E_NULL. */
+/* ---- The annotated listing, as rows ------------------------------- */
+
+/* The annotated listing is a row a line: the .org line, each listed
+   instruction, data, and comment lines. A row carries its line's text
+   and, as spans of it, what a program needs to show it: the label it
+   defines, where its target's operand stands and the position it goes
+   to, its comment, and the places the comment names. The listing's text
+   is the rows' texts, each with a newline; a front end lays out nothing
+   of its own. */
+
+/* What a row is. */
+enum {
+  QUOLVERT_ROW_ORG = 0,     /* ".org $XXXX": the first row, and where the
+                               addresses wrap past $FFFF */
+  QUOLVERT_ROW_CODE = 1,    /* a listed instruction */
+  QUOLVERT_ROW_DATA = 2,    /* bytes that no listed instruction holds */
+  QUOLVERT_ROW_NOTE = 3     /* a comment line on what begins inside the
+                               instruction above */
+};
+
+/* What a span of a row's text is. */
+enum {
+  QUOLVERT_SPAN_LABEL = 1,  /* the label the row defines, without its ':';
+                               pc is the row's */
+  QUOLVERT_SPAN_TARGET = 2, /* the operand that names where the instruction
+                               goes; pc is that position */
+  QUOLVERT_SPAN_COMMENT = 3, /* the comment, from its ';' to the end */
+  QUOLVERT_SPAN_WHERE = 4,  /* in the comment, the address and the bytes of
+                               the row */
+  QUOLVERT_SPAN_REF = 5     /* in the comment, a place that the comment
+                               names, such as an instruction that reaches
+                               the row's label; pc is its position */
+};
+
+typedef struct quolvert_span {
+  size_t pc;        /* see the kinds above; 0 where they name none */
+  uint16_t start;   /* where it starts in the row's text */
+  uint16_t length;  /* its characters */
+  uint16_t kind;    /* a QUOLVERT_SPAN_ value */
+  uint16_t reserved; /* 0 */
+} quolvert_span;
+
+/* The most characters and spans a row holds. */
+#define QUOLVERT_ROW_TEXT_SIZE 512
+#define QUOLVERT_ROW_SPANS 16
+
+/* One row. Fixed layout within major version 4, as every struct here;
+   quolvert_layout gives it. */
+typedef struct quolvert_row {
+  size_t pc;           /* the position of its first byte; for .org and
+                          comment rows, of the row that follows */
+  size_t size;         /* the bytes that it lists: 0 for .org and notes */
+  uint16_t address;    /* origin + pc, modulo 64 KiB */
+  uint8_t kind;        /* a QUOLVERT_ROW_ value */
+  uint8_t banks;       /* CODE: the banks it was reached with, as
+                          quolvert_analysis_banks gives them */
+  uint16_t length;     /* the text's characters */
+  uint16_t span_count; /* the spans that follow */
+  /* CODE: the instruction's record, its target where the trace found it
+     going (in the bank of the path that reached it, the first bank with
+     which it reaches listed code); its text as quolvert_decode gives it.
+     Other rows: zeros. */
+  quolvert_insn insn;
+  quolvert_span spans[QUOLVERT_ROW_SPANS]; /* in the order they start */
+  char text[QUOLVERT_ROW_TEXT_SIZE]; /* NUL-terminated, with no newline */
+} quolvert_row;
+
+/* How many rows the annotated listing has. 0 for a NULL analysis. */
+QUOLVERT_API size_t quolvert_row_count(const quolvert_analysis* analysis);
+
+/* Fills rows with the rows from index first on, at most count of them,
+   and returns how many it filled: 0 once first is at or past the count.
+   QUOLVERT_E_NULL for a NULL analysis, or rows NULL with count > 0. */
+QUOLVERT_API ptrdiff_t quolvert_rows(const quolvert_analysis* analysis,
+                                     size_t first, quolvert_row* rows,
+                                     size_t count);
+
+/* The index of the row that lists the byte at pc (a code or data row,
+   never a .org or note), or QUOLVERT_E_NULL, or QUOLVERT_E_RANGE where pc
+   is not below the size. */
+QUOLVERT_API ptrdiff_t quolvert_row_of(const quolvert_analysis* analysis,
+                                       size_t pc);
+
+/* Writes the annotated listing, which reassembles to the bytes: the rows'
+   texts, each with its newline, as many whole lines as fit in text_size
+   characters, and moves *cursor, the index of the next row, on. Start with
+   *cursor = 0 and call until it returns 0. Returns the characters written,
+   or QUOLVERT_E_SPACE when not even the next line fits
+   (QUOLVERT_ROW_TEXT_SIZE always does), or QUOLVERT_E_NULL. */
 QUOLVERT_API ptrdiff_t quolvert_annotate(const quolvert_analysis* analysis,
                                          size_t* cursor, char* text,
                                          size_t text_size);
+
+/* ---- The program's messages and numbers ----------------------------- */
+
+/* Every front end that takes a file, an offset and a length, as the
+   quolvert program does, reads the numbers and reports a failure as it
+   does, from here. */
+
+/* A number as the quolvert program reads its offset and length: as C's
+   atoi reads it, leading blanks and a sign taken, up to the first
+   character that is no digit, 0 where there is no number; then modulo
+   2^32, as a signed 32-bit value. A number too long for 64 bits stands at
+   the nearest end of that range first. text must be NUL-terminated; NULL
+   reads as 0. */
+QUOLVERT_API int32_t quolvert_program_number(const char* text);
+
+/* The program's messages: each one line, with the values in their place. */
+enum {
+  QUOLVERT_MESSAGE_USAGE = 0,   /* "Usage: quolvert <filename> <offset> <len>" */
+  QUOLVERT_MESSAGE_OPEN = 1,    /* "Couldn't open NAME: REASON" */
+  QUOLVERT_MESSAGE_SEEK = 2,    /* "Couldn't seek to NUMBER in NAME: REASON" */
+  QUOLVERT_MESSAGE_MALLOC = 3,  /* "Couldn't malloc NUMBER bytes: REASON" */
+  QUOLVERT_MESSAGE_READ = 4,    /* "Couldn't read NUMBER bytes from NAME:
+                                   REASON", REASON "unexpected end of file"
+                                   where reason is NULL: the file ended */
+  QUOLVERT_MESSAGE_WRITE = 5,   /* "Couldn't write to standard output: REASON" */
+  QUOLVERT_MESSAGE_DISASSEMBLE = 6 /* "Couldn't disassemble: REASON" */
+};
+
+/* Writes the message of kind, with name (the file's), number (an offset or
+   a length, printed as an unsigned 32-bit number) and reason (the
+   system's text for the error) where it takes them, as one line with its
+   newline and a NUL, into text if size holds it. Returns the line's length
+   without the NUL, whether or not it fit (where it did not, text holds an
+   empty string if size is not 0); QUOLVERT_E_VALUE for a kind that is
+   none of them, QUOLVERT_E_NULL for a null name or reason that the
+   message takes. */
+QUOLVERT_API ptrdiff_t quolvert_message(int kind, const char* name,
+                                        uint32_t number, const char* reason,
+                                        char* text, size_t size);
+
+/* Reads a number as the front ends' options and fields take an address or
+   a count: decimal digits, or hexadecimal ones after 0x, 0X or $; with
+   radix 16, bare digits are hexadecimal too. text[0..size) must be the
+   number and nothing else. Returns 0 and *value, or QUOLVERT_E_NUMBER for
+   any other text and for a number past 2^64 - 1, QUOLVERT_E_VALUE for a
+   radix other than 10 and 16, QUOLVERT_E_NULL. */
+QUOLVERT_API int quolvert_parse_number(const char* text, size_t size,
+                                       unsigned radix, uint64_t* value);
+
+/* Writes where count bytes at address stand, as the annotated listing's
+   comments and a page's gutter show it: the address in four hexadecimal
+   digits, then for bytes two blanks and each byte in two digits, one blank
+   between them ("0010  14 20"), NUL-terminated, into text if size holds
+   it. Returns its length without the NUL, or QUOLVERT_E_SPACE (text then
+   holds an empty string if size is not 0), or QUOLVERT_E_NULL. bytes may
+   be NULL when count is 0. */
+QUOLVERT_API ptrdiff_t quolvert_where(uint16_t address, const uint8_t* bytes,
+                                      size_t count, char* text, size_t size);
+
+/* ---- Layouts -------------------------------------------------------- */
+
+/* The layout of the structs declared here, as text, for a language that
+   reads them from memory rather than from this header: for each struct a
+   line "struct NAME SIZE", then a line for each of its fields in the order
+   of their offsets, "FIELD OFFSET SIZE COUNT KIND": SIZE the bytes of one
+   element, COUNT 1 or an array's length, KIND u (unsigned integer), s
+   (two's complement), t (characters, NUL-terminated), b (bytes), p (an
+   address) or the name of a struct declared before it. Each line ends with
+   a newline; the text is NUL-terminated. */
+QUOLVERT_API const char* quolvert_layout(void);
 
 /* ---- Control files and Intel HEX ----------------------------------- */
 

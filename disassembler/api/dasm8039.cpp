@@ -1,8 +1,9 @@
 #include <quolvert/dasm8039.h>
 
-#include "chips.h"
-#include "decode_table.h"
-#include "listing.h"
+#include "build_table.h"
+#include "print/chip_lines.h"
+#include "print/line_sizes.h"
+#include "print/listing.h"
 
 const std::uint8_t* codebuf = nullptr;
 std::uint32_t codelen = 0;
@@ -13,8 +14,12 @@ namespace quolvert::detail {
 OpEntry Op[OpCount];
 }  // namespace quolvert::detail
 
+// What the interface promises its callers' buffers hold is a slot.
+static_assert(LineCopySize == quolvert::detail::SlotSize);
+
 void InitDasm8039() {
-  quolvert::detail::BuildTable(quolvert::detail::OpDefs, quolvert::detail::Op);
+  quolvert::detail::BuildTable(quolvert::detail::OpDefs.data(),
+                               quolvert::detail::Op);
   OpInizialized = 1;
 }
 

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "chips.h"
-#include "listing.h"
-#include "records.h"
+#include "isa/chips.h"
+#include "print/chip_lines.h"
+#include "print/listing.h"
+#include "print/records.h"
+#include "print/where.h"
 
 namespace {
 
@@ -80,7 +82,8 @@ ptrdiff_t quolvert_list_chip(quolvert_chip chip, const uint8_t* bytes,
   const Chip* of = ChipOf(chip);
   if (const int code = CheckList(of != nullptr, bytes, size, pc, text); code != 0)
     return code < 0 ? code : 0;
-  return ListStretch(of->lines, bytes, size, origin, *pc, text, text_size);
+  return ListStretch(LinesOf(*of), bytes, size, origin, *pc, text,
+                     text_size);
 }
 
 int quolvert_decode(quolvert_chip chip, const uint8_t* bytes, size_t size,
@@ -90,7 +93,8 @@ int quolvert_decode(quolvert_chip chip, const uint8_t* bytes, size_t size,
   if (insn == nullptr) return QUOLVERT_E_NULL;
   if (pc >= size) return QUOLVERT_E_RANGE;
   if (bytes == nullptr) return QUOLVERT_E_NULL;
-  return static_cast<int>(FillRecord(*of, bytes, size, pc, origin, *insn));
+  return static_cast<int>(
+      FillRecord(LinesOf(*of), bytes, size, pc, origin, *insn));
 }
 
 ptrdiff_t quolvert_decode_list(quolvert_chip chip, const uint8_t* bytes,
@@ -101,7 +105,20 @@ ptrdiff_t quolvert_decode_list(quolvert_chip chip, const uint8_t* bytes,
     return code < 0 ? code : 0;
   if (count == 0 && *pc < size) return QUOLVERT_E_SPACE;
   return static_cast<ptrdiff_t>(
-      FillRecords(*of, bytes, size, origin, *pc, insns, count));
+      FillRecords(LinesOf(*of), bytes, size, origin, *pc, insns, count));
+}
+
+ptrdiff_t quolvert_where(uint16_t address, const uint8_t* bytes, size_t count,
+                         char* text, size_t size) {
+  if ((bytes == nullptr && count > 0) || (text == nullptr && size > 0))
+    return QUOLVERT_E_NULL;
+  if (count > (SIZE_MAX - 8) / 3 || WhereSize(count) >= size) {
+    if (size > 0) text[0] = '\0';
+    return QUOLVERT_E_SPACE;
+  }
+  char* end = PutWhere(text, address, bytes, count);
+  *end = '\0';
+  return end - text;
 }
 
 const char* quolvert_chip_name(quolvert_chip chip) {
@@ -133,6 +150,10 @@ const char* quolvert_strerror(int code) {
       return "out of memory";
     case QUOLVERT_E_HINT:
       return "a hint's address range ends before it begins";
+    case QUOLVERT_E_VALUE:
+      return "an argument is none of the values it takes";
+    case QUOLVERT_E_NUMBER:
+      return "the text is no number: decimal digits, or hexadecimal after 0x or $";
     case QUOLVERT_E_CONTROL:
       return "a directive does not start the line, lacks a field, or has text "
              "after its last";

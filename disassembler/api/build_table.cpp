@@ -1,4 +1,4 @@
-#include "decode_table.h"
+#include "build_table.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,13 +2,42 @@
 
 #include <cstdint>
 
-// The operand fields that a parse string spells and a format prints, shared
-// by the table's build, the plain lookup and the rendered lines.
+// The notation that every instruction is written in: a parse string that
+// spells its bits and a format that prints it.
+//
+// A parse string spells the bits from bit 7 of the first byte down, eight
+// for a one-byte instruction and sixteen for a two-byte one. 0 and 1 are
+// fixed bits; a letter is a bit of an operand field: a address, b bit
+// number, d data, p port, r register. Each field gathers its bits in the
+// order they stand, across both bytes. A space is only layout. A first byte
+// is the instruction's when it has the instruction's fixed bits.
+//
+// A format is the line as printed, with an escape for each field: %A the
+// address a as "$" and four hexadecimal digits; %J the same with a in the
+// page of the first byte, bits 8-11 of its address (a conditional jump);
+// %B b in decimal; %D d in decimal and %X in hexadecimal without leading
+// zeros; %R r as "r" and its number; %P p as "p" and its number plus 4
+// (the expander ports).
 
 namespace quolvert::detail {
 
+// Not constexpr: a list checked at build time that reaches it fails the
+// build, with the reason in the compiler's message.
+inline void BuildFails(const char* /*why*/) {}
+
+// One instruction: its bits and the text it prints as.
+struct OpDef {
+  const char* parseString;
+  const char* format;
+};
+
 constexpr bool IsFieldLetter(char c) {
   return c == 'a' || c == 'b' || c == 'd' || c == 'p' || c == 'r';
+}
+
+constexpr bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+         c == '\r';
 }
 
 struct Fields {
@@ -79,6 +108,12 @@ constexpr bool FormatIsValid(const char* format) {
   for (const char* cursor = format; *cursor != '\0'; ++cursor)
     if (*cursor == '%' && FieldOfEscape(*++cursor) == 0) return false;
   return true;
+}
+
+constexpr bool FormatHas(const char* format, char escape) {
+  for (const char* cursor = format; *cursor != '\0'; ++cursor)
+    if (cursor[0] == '%' && cursor[1] == escape) return true;
+  return false;
 }
 
 }  // namespace quolvert::detail

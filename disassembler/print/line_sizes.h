@@ -1,6 +1,5 @@
 #pragma once
 
-#include <quolvert/dasm8039.h>
 #include <quolvert/quolvert.h>
 
 #include <cstddef>
@@ -9,10 +8,10 @@
 
 namespace quolvert::detail {
 
-// The longest line that the built-in list prints.
+// The longest line that a chip's list prints.
 inline constexpr std::size_t LongestLine = QUOLVERT_LINE_SIZE - 1;
 // A rendered line and its newline are copied whole in a slot of this size.
-inline constexpr std::size_t SlotSize = LineCopySize;
+inline constexpr std::size_t SlotSize = 16;
 // Instruction starts are found this many bytes at a time.
 inline constexpr std::size_t BlockSize = 64;
 // The most that the lines of one block take.

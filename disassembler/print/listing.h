@@ -3,30 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hex_text.h"
+#include "isa/addressing.h"
 #include "rendered_lines.h"
 
 // Listing from rendered lines: one instruction, or a whole stretch a block
 // at a time, for any chip and origin.
 
 namespace quolvert::detail {
-
-// The byte after pc, where it was loaded; the operand position wraps at
-// 64 KiB only when the unwrapped one lies past the loaded bytes, and a byte
-// loaded at neither reads as 0.
-inline std::uint8_t SecondByte(const std::uint8_t* bytes, std::size_t size,
-                               std::size_t pc) {
-  std::size_t next = pc + 1;
-  if (next < size) return bytes[next];
-  next &= 0xFFFF;
-  if (next < size) return bytes[next];
-  return 0;
-}
-
-// The address of position pc: origin + pc modulo 64 KiB.
-inline std::uint16_t AddressOf(std::uint32_t origin, std::size_t pc) {
-  return static_cast<std::uint16_t>(origin + pc);
-}
 
 // Copies the line of the instruction at pc, which must be below size, with
 // its newline, to out, which must hold SlotSize characters; returns the

@@ -1,20 +1,22 @@
 #pragma once
 
-#include <algorithm>
-#include <bit>
-#include <cstddef>
 
-// The digits of the numbers that lines print, and of a jump's page.
+// The digits of the numbers that lines print.
 
 namespace quolvert::detail {
 
 inline constexpr char HexDigits[] = "0123456789ABCDEF";
+// A .db line's byte, as "%2.2x" prints it.
+inline constexpr char LowerHexDigits[] = "0123456789abcdef";
 
 // Hexadecimal with at least minDigits digits, as "%0*X" prints it; returns
 // the end.
+// Counted without the standard library's helpers, which cost the
+// rendering of every chip's lines a fourfold time at build time.
 constexpr char* AppendHex(char* out, unsigned value, int minDigits) {
-  const int digits =
-      std::max(minDigits, static_cast<int>(std::bit_width(value) + 3) / 4);
+  int digits = 1;
+  for (unsigned rest = value >> 4; rest != 0; rest >>= 4) ++digits;
+  if (digits < minDigits) digits = minDigits;
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
     *out++ = HexDigits[(value >> shift) & 0xF];
   return out;
@@ -31,8 +33,5 @@ constexpr char* AppendDecimal(char* out, unsigned value) {
   while (count > 0) *out++ = digits[--count];
   return out;
 }
-
-// The digit of a jump's page, bits 8-11 of the position of its first byte.
-constexpr char PageDigit(std::size_t pc) { return HexDigits[pc >> 8 & 0xF]; }
 
 }  // namespace quolvert::detail

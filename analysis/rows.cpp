@@ -1,0 +1,569 @@
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "analysis.h"
+#include "print/chip_lines.h"
+#include "print/hex_text.h"
+#include "print/printer.h"
+#include "print/records.h"
+#include "print/where.h"
+
+// The annotated listing as rows: the bytes in the order they stand, each
+// reached instruction that does not begin inside the one before it as a
+// row of its own, every other byte in data rows of up to eight, with
+// labels in column 0 and comments that give each row's address and bytes
+// and each label's cross-references. Nothing in it but labels, .org, .db,
+// ';' comments and the flat listing's instructions, so that an assembler
+// takes it back to the same bytes:
+//
+//         .org $0000
+// L0000:  jmp  L0010           ; 0000  04 10   reset
+//         nop                  ; 0002  00
+//
+// Each row's text comes with spans that say where its parts stand, so that
+// no front end reads them back from the text.
+
+namespace quolvert::detail::analysis {
+
+namespace {
+
+constexpr std::size_t TextColumn = 8;
+constexpr std::size_t CommentColumn = 29;
+// References listed on one row; the rest are counted.
+constexpr std::size_t RefsShown = 8;
+// A data row's most bytes; rows also end at addresses that are multiples
+// of it, so that data lines up.
+constexpr std::size_t DataRowBytes = 8;
+
+// A row as it is built, with its spans. No row comes near the room.
+struct Line {
+  quolvert_row& row;
+  char* end;
+
+  explicit Line(quolvert_row& to) : row(to), end(to.text) {}
+
+  std::size_t Size() const { return static_cast<std::size_t>(end - row.text); }
+  void Put(char c) { *end++ = c; }
+  void Put(std::string_view s) {
+    std::memcpy(end, s.data(), s.size());
+    end += s.size();
+  }
+  void Hex2(unsigned value) {
+    end[0] = HexDigits[value >> 4 & 0xF];
+    end[1] = HexDigits[value & 0xF];
+    end += 2;
+  }
+  void Hex4(unsigned value) {
+    Hex2(value >> 8 & 0xFF);
+    Hex2(value & 0xFF);
+  }
+  void Decimal(unsigned value) { end = AppendDecimal(end, value); }
+  // Blanks up to column, or one where the text already reaches it.
+  void PadTo(std::size_t column) {
+    const std::size_t size = Size();
+    const std::size_t blanks = size < column ? column - size : 1;
+    std::memset(end, ' ', blanks);
+    end += blanks;
+  }
+  // A span of kind, length characters from start.
+  void SpanAt(unsigned kind, std::size_t start, std::size_t length,
+              std::size_t pc = 0) {
+    if (row.span_count == QUOLVERT_ROW_SPANS) return;
+    quolvert_span& span = row.spans[row.span_count++];
+    span.pc = pc;
+    span.start = static_cast<std::uint16_t>(start);
+    span.length = static_cast<std::uint16_t>(length);
+    span.kind = static_cast<std::uint16_t>(kind);
+  }
+  // The span of kind from start to the end so far.
+  void Span(unsigned kind, std::size_t start, std::size_t pc = 0) {
+    SpanAt(kind, start, Size() - start, pc);
+  }
+  // The comment from here to the row's end: its ';' and a blank.
+  void BeginComment() {
+    comment = row.span_count;
+    SpanAt(QUOLVERT_SPAN_COMMENT, Size(), 0);
+    Put("; ");
+  }
+  void Finish() {
+    *end = '\0';
+    row.length = static_cast<std::uint16_t>(Size());
+    if (comment < QUOLVERT_ROW_SPANS && comment < row.span_count) {
+      quolvert_span& span = row.spans[comment];
+      span.length = static_cast<std::uint16_t>(Size() - span.start);
+    }
+  }
+
+  std::size_t comment = QUOLVERT_ROW_SPANS;
+};
+
+bool IsListed(const quolvert_analysis& a, std::size_t pc) {
+  return pc < a.reach && (a.state[pc] & Listed) != 0;
+}
+
+unsigned SizeAt(const quolvert_analysis& a, std::size_t pc) {
+  return FirstByteAt(a, pc).size;
+}
+
+// The vectors that the trace left alone at pc, as bits of the chip's list.
+unsigned SkippedAt(const quolvert_analysis& a, std::size_t pc) {
+  if (a.skippedVectors == 0) return 0;
+  unsigned skipped = 0;
+  for (unsigned i = 0; i < a.chip->vectorCount; ++i)
+    if ((a.skippedVectors >> i & 1u) != 0 &&
+        PositionOf(a, a.chip->vectors[i]) == pc)
+      skipped |= 1u << i;
+  return skipped;
+}
+
+bool HasNotes(const quolvert_analysis& a, std::size_t pc) {
+  return pc < a.reach && (a.labelKinds[pc] != 0 || SkippedAt(a, pc) != 0);
+}
+
+// Whether a row notes something at pc, inside the listed instruction
+// before it: an instruction that begins there too, or a label.
+bool HasInsideNotes(const quolvert_analysis& a, std::size_t pc) {
+  return pc < a.reach && ((a.state[pc] & Code) != 0 || HasNotes(a, pc));
+}
+
+// Whether the addresses wrap past $FFFF to $0000 at pc.
+bool WrapsAt(const quolvert_analysis& a, std::size_t pc) {
+  return pc > 0 && AddressOf(a.origin, pc) == 0;
+}
+
+Instruction DecodeAt(const quolvert_analysis& a, std::size_t pc) {
+  const std::uint8_t second = SizeAt(a, pc) == 2 ? a.bytes[pc + 1] : 0;
+  return Decode(a.chip->list, a.bytes[pc], second, AddressOf(a.origin, pc));
+}
+
+// The bytes of the data row from pc: up to DataRowBytes, and not past the next
+// address that is a multiple of it, a listed instruction, a noted byte or
+// the positions that the trace covers.
+std::size_t DataCount(const quolvert_analysis& a, std::size_t pc) {
+  std::size_t count = 1;
+  const std::size_t end = pc < a.reach ? a.reach : a.size;
+  while (count < DataRowBytes && pc + count < end &&
+         (a.origin + pc + count) % DataRowBytes != 0 && !IsListed(a, pc + count) &&
+         !HasNotes(a, pc + count))
+    ++count;
+  return count;
+}
+
+// The targets of the listed instruction at pc, in the order of the trace
+// states it was reached in, each once: for a jmp or call one for each bank
+// it was reached with, for a conditional jump its own.
+struct Targets {
+  unsigned addresses[4];
+  std::size_t count = 0;
+};
+
+Targets TargetsOf(const quolvert_analysis& a, std::size_t pc) {
+  const Step step = StepAt(a, pc);
+  Targets targets;
+  if (step.flow != QUOLVERT_FLOW_JUMP && step.flow != QUOLVERT_FLOW_CALL) {
+    targets.addresses[targets.count++] = step.target;
+    return targets;
+  }
+  for (unsigned state = 0; state < 4; ++state) {
+    if ((a.state[pc] & (1u << state)) == 0) continue;
+    const unsigned to = JumpTarget(a, step, state);
+    if (std::find(targets.addresses, targets.addresses + targets.count, to) ==
+        targets.addresses + targets.count)
+      targets.addresses[targets.count++] = to;
+  }
+  if (targets.count == 0) targets.addresses[targets.count++] = step.target;
+  return targets;
+}
+
+// The target that the row shows: the first that is a listed instruction,
+// else the first.
+unsigned ShownTarget(const quolvert_analysis& a, const Targets& targets) {
+  for (std::size_t i = 0; i < targets.count; ++i)
+    if (IsListed(a, PositionOf(a, targets.addresses[i])))
+      return targets.addresses[i];
+  return targets.addresses[0];
+}
+
+void Separate(Line& line, bool& any) {
+  if (any) line.Put("; ");
+  any = true;
+}
+
+// A place the comment names, as $XXXX, with a span to it.
+void PutPlace(const quolvert_analysis& a, std::size_t pc, Line& line) {
+  const std::size_t start = line.Size();
+  line.Put('$');
+  line.Hex4(AddressOf(a.origin, pc));
+  line.Span(QUOLVERT_SPAN_REF, start, pc);
+}
+
+// A label's name, with a span to it where it is a listed place.
+void PutLabelName(const quolvert_analysis& a, unsigned address, Line& line,
+                  unsigned kind) {
+  const std::size_t pc = PositionOf(a, address);
+  const std::size_t start = line.Size();
+  line.Put(IsListed(a, pc) ? 'L' : '$');
+  line.Hex4(address & 0xFFFFu);
+  if (pc < a.reach) line.Span(kind, start, pc);
+}
+
+// The references to the label at pc, by the kind of instruction.
+void PutRefs(const quolvert_analysis& a, std::size_t pc, Line& line,
+             bool& any) {
+  const std::uint32_t* labels = a.labelPcs;
+  const std::uint32_t* found =
+      std::lower_bound(labels, labels + a.labelCount, pc);
+  const std::size_t index = static_cast<std::size_t>(found - labels);
+  const std::uint32_t* from = a.refs + a.refStarts[index];
+  const std::uint32_t* to = a.refs + a.refStarts[index + 1];
+  struct Group {
+    std::uint8_t flow;
+    const char* phrase;
+  };
+  static constexpr Group Groups[] = {
+      {QUOLVERT_FLOW_CALL, "called from "},
+      {QUOLVERT_FLOW_JUMP, "jumped to from "},
+      {QUOLVERT_FLOW_BRANCH, "branched to from "},
+  };
+  std::size_t shown = 0;
+  for (const Group& group : Groups) {
+    bool started = false;
+    for (const std::uint32_t* ref = from; ref != to && shown < RefsShown;
+         ++ref) {
+      if (FirstByteAt(a, *ref).flow != group.flow) continue;
+      if (!started) {
+        Separate(line, any);
+        line.Put(group.phrase);
+      } else {
+        line.Put(", ");
+      }
+      started = true;
+      PutPlace(a, *ref, line);
+      ++shown;
+    }
+  }
+  const auto total = static_cast<std::size_t>(to - from);
+  if (shown < total) {
+    line.Put(" and ");
+    line.Decimal(static_cast<unsigned>(total - shown));
+    line.Put(" more");
+  }
+}
+
+// The name of the chip's vector i: the UPI-41's second is the interrupt of
+// its input buffer.
+const char* VectorName(const quolvert_analysis& a, unsigned i) {
+  static constexpr const char* Names[] = {"reset", "interrupt", "timer"};
+  if (i == 1 && a.chip->number == QUOLVERT_CHIP_UPI41)
+    return "input buffer full";
+  return Names[i];
+}
+
+// What is known of pc: its vector or entry, a vector left alone there, an
+// instruction that begins there inside the one listed (inside), and what
+// reaches it.
+void PutNotes(const quolvert_analysis& a, std::size_t pc, bool inside,
+              Line& line, bool& any) {
+  static constexpr unsigned VectorKinds[] = {
+      QUOLVERT_LABEL_RESET, QUOLVERT_LABEL_INTERRUPT, QUOLVERT_LABEL_TIMER};
+  const unsigned kinds = a.labelKinds[pc];
+  bool named = false;
+  const auto name = [&](const char* what) {
+    if (named) line.Put(", ");
+    else Separate(line, any);
+    line.Put(what);
+    named = true;
+  };
+  for (unsigned i = 0; i < 3; ++i)
+    if ((kinds & VectorKinds[i]) != 0) name(VectorName(a, i));
+  if ((kinds & QUOLVERT_LABEL_HINT) != 0) name("entry");
+  const unsigned skipped = SkippedAt(a, pc);
+  for (unsigned i = 1; i < 3; ++i) {
+    if ((skipped >> i & 1u) == 0) continue;
+    Separate(line, any);
+    line.Put(VectorName(a, i));
+    line.Put(" vector not traced: an operand byte");
+  }
+  if (inside && (a.state[pc] & Code) != 0) {
+    Separate(line, any);
+    line.Put("conflict: ");
+    line.end = Print(DecodeAt(a, pc), line.end);
+    line.Put(" starts here too");
+  }
+  if (kinds != 0) PutRefs(a, pc, line, any);
+}
+
+void PutLabel(const quolvert_analysis& a, std::size_t pc, Line& line) {
+  if (pc < a.reach && a.labelKinds[pc] != 0) {
+    line.Put('L');
+    line.Hex4(AddressOf(a.origin, pc));
+    line.Span(QUOLVERT_SPAN_LABEL, 0, pc);
+    line.Put(':');
+  }
+  line.PadTo(TextColumn);
+}
+
+// The comment, and in it the row's address and, where bytes, its bytes.
+void PutComment(const quolvert_analysis& a, std::size_t pc, std::size_t count,
+                Line& line, bool bytes) {
+  line.PadTo(CommentColumn);
+  line.BeginComment();
+  const std::size_t where = line.Size();
+  line.end = PutWhere(line.end, AddressOf(a.origin, pc), a.bytes + pc,
+                      bytes ? count : 0);
+  line.Span(QUOLVERT_SPAN_WHERE, where);
+}
+
+// What the instruction at pc does that the row notes: a jump through a
+// page, or a read of one.
+void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
+              bool& any) {
+  const Step step = StepAt(a, pc);
+  const bool jumps = step.flow == QUOLVERT_FLOW_INDIRECT;
+  if (!jumps && (step.flags & QUOLVERT_INSN_READS_PAGE) == 0) return;
+  Separate(line, any);
+  line.Put(jumps ? "jumps through page $" : "reads page $");
+  line.Hex4(step.target);
+}
+
+// The listed instruction at pc. Its text is the printer's, with the
+// target's label in place of its address.
+void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
+  Line line(row);
+  PutLabel(a, pc, line);
+  const std::size_t size = SizeAt(a, pc);
+  FillRecord(LinesOf(*a.chip), a.bytes, a.size, pc, a.origin, row.insn);
+  const Instruction in = DecodeAt(a, pc);
+  Targets targets;
+  unsigned shown = 0;
+  if (row.insn.target_length != 0) {
+    targets = TargetsOf(a, pc);
+    shown = ShownTarget(a, targets);
+    row.insn.target = static_cast<std::uint16_t>(shown);
+    const std::size_t to = PositionOf(a, shown);
+    // A jmp or call takes 12 bits: past 4 KiB, its label's are written
+    // apart, and its address as the instruction holds it.
+    const bool jumps = row.insn.flow == QUOLVERT_FLOW_JUMP ||
+                       row.insn.flow == QUOLVERT_FLOW_CALL;
+    const bool listed = IsListed(a, to);
+    char name[16];
+    char* end = name;
+    *end++ = listed ? 'L' : '$';
+    end = AppendHex(end, jumps && !listed ? shown & 0xFFFu : shown, 4);
+    if (jumps && listed && shown > 0xFFF)
+      for (const char c : std::string_view(" & $FFF")) *end++ = c;
+    *end = '\0';
+    const std::size_t textAt = line.Size();
+    LineParts parts{};
+    line.end = Print(in, line.end, name, &parts);
+    if (to < a.reach)
+      line.SpanAt(QUOLVERT_SPAN_TARGET, textAt + parts.targetAt, 5, to);
+  } else {
+    line.end = Print(in, line.end);
+  }
+  PutComment(a, pc, size, line, true);
+  const bool table = row.insn.flow == QUOLVERT_FLOW_INDIRECT ||
+                     (row.insn.flags & QUOLVERT_INSN_READS_PAGE) != 0;
+  if (HasNotes(a, pc) || targets.count > 1 || table) {
+    // Past the widest bytes, "XX XX", and three blanks.
+    line.PadTo(CommentColumn + 16);
+    bool any = false;
+    if (HasNotes(a, pc)) PutNotes(a, pc, false, line, any);
+    for (std::size_t i = 0; i < targets.count; ++i) {
+      if (targets.addresses[i] == shown) continue;
+      Separate(line, any);
+      line.Put("also ");
+      PutLabelName(a, targets.addresses[i], line, QUOLVERT_SPAN_REF);
+    }
+    PutTable(a, pc, line, any);
+  }
+  row.banks = static_cast<std::uint8_t>(quolvert_analysis_banks(&a, pc));
+  row.kind = QUOLVERT_ROW_CODE;
+  row.size = size;
+  line.Finish();
+}
+
+// The data row from pc, of count bytes.
+void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
+              quolvert_row& row) {
+  Line line(row);
+  PutLabel(a, pc, line);
+  line.Put(".db $");
+  line.Hex2(a.bytes[pc]);
+  for (std::size_t i = 1; i < count; ++i) {
+    line.Put(",$");
+    line.Hex2(a.bytes[pc + i]);
+  }
+  PutComment(a, pc, count, line, false);
+  if (HasNotes(a, pc)) {
+    line.Put("   ");
+    bool any = false;
+    PutNotes(a, pc, false, line, any);
+  }
+  row.kind = QUOLVERT_ROW_DATA;
+  row.size = count;
+  line.Finish();
+}
+
+// The comment row on what begins at pc inside the instruction before it.
+void NoteRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
+  Line line(row);
+  line.PadTo(TextColumn);
+  line.BeginComment();
+  const std::size_t where = line.Size();
+  line.Hex4(AddressOf(a.origin, pc));
+  line.Span(QUOLVERT_SPAN_WHERE, where);
+  line.Put("  ");
+  bool any = false;
+  PutNotes(a, pc, true, line, any);
+  row.kind = QUOLVERT_ROW_NOTE;
+  line.Finish();
+}
+
+void OrgRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
+  Line line(row);
+  line.PadTo(TextColumn);
+  line.Put(".org $");
+  line.Hex4(AddressOf(a.origin, pc));
+  row.kind = QUOLVERT_ROW_ORG;
+  line.Finish();
+}
+
+// The rows from tailAt on: data rows that end at multiples of DataRowBytes,
+// and a .org before each one that starts where the addresses wrap.
+struct Tail {
+  const quolvert_analysis& a;
+
+  // The position of chunk j's first byte.
+  std::size_t Start(std::size_t j) const {
+    if (j == 0) return a.tailAt;
+    const std::size_t misaligned = (a.origin + a.tailAt) % DataRowBytes;
+    return a.tailAt + (DataRowBytes - misaligned) + DataRowBytes * (j - 1);
+  }
+  std::size_t Chunks() const {
+    if (a.tailAt >= a.size) return 0;
+    std::size_t j = 1;
+    const std::size_t second = Start(1);
+    if (second < a.size) j += (a.size - second + DataRowBytes - 1) / DataRowBytes;
+    return j;
+  }
+  std::size_t ChunkOf(std::size_t pc) const {
+    const std::size_t second = Start(1);
+    return pc < second ? 0 : (pc - second) / DataRowBytes + 1;
+  }
+  // The wraps before position pc, from tailAt on.
+  std::size_t WrapsBefore(std::size_t pc) const {
+    std::size_t first = a.tailAt + (0x10000 - (a.origin + a.tailAt) % 0x10000) % 0x10000;
+    if (first == 0) first = 0x10000;
+    return pc <= first ? 0 : (pc - first + 0xFFFF) / 0x10000;
+  }
+  // The index, from the tail's first row, of chunk j's data row.
+  std::size_t RowOfChunk(std::size_t j) const {
+    const std::size_t start = Start(j);
+    return j + WrapsBefore(start) + (WrapsAt(a, start) ? 1 : 0);
+  }
+  std::size_t Rows() const {
+    const std::size_t chunks = Chunks();
+    return chunks == 0 ? 0 : RowOfChunk(chunks - 1) + 1;
+  }
+  // Row t of the tail: its position, and whether it is the .org before it.
+  void At(std::size_t t, std::size_t& pc, bool& org) const {
+    std::size_t low = 0, high = Chunks() - 1;
+    while (low < high) {
+      const std::size_t middle = (low + high) / 2;
+      if (RowOfChunk(middle) < t) low = middle + 1;
+      else high = middle;
+    }
+    pc = Start(low);
+    org = RowOfChunk(low) != t;
+  }
+};
+
+}  // namespace
+
+bool IndexRows(quolvert_analysis& a) {
+  const auto walk = [&](auto emit) {
+    emit(0, QUOLVERT_ROW_ORG);
+    std::size_t pc = 0;
+    while (pc < a.reach) {
+      if (WrapsAt(a, pc)) emit(pc, QUOLVERT_ROW_ORG);
+      if (IsListed(a, pc)) {
+        emit(pc, QUOLVERT_ROW_CODE);
+        const std::size_t size = SizeAt(a, pc);
+        if (size == 2 && HasInsideNotes(a, pc + 1))
+          emit(pc + 1, QUOLVERT_ROW_NOTE);
+        pc += size;
+      } else {
+        emit(pc, QUOLVERT_ROW_DATA);
+        pc += DataCount(a, pc);
+      }
+    }
+    return pc;
+  };
+  std::size_t count = 0;
+  walk([&](std::size_t, unsigned) { ++count; });
+  a.rows = static_cast<RowStart*>(std::malloc(count * sizeof(RowStart)));
+  if (a.rows == nullptr) return false;
+  a.tailAt = walk([&](std::size_t pc, unsigned kind) {
+    a.rows[a.rowCount++] = {static_cast<std::uint32_t>(pc),
+                            static_cast<std::uint8_t>(kind)};
+  });
+  return true;
+}
+
+std::size_t CountRows(const quolvert_analysis& a) {
+  return a.rowCount + Tail{a}.Rows();
+}
+
+std::size_t RowHolding(const quolvert_analysis& a, std::size_t pc) {
+  if (pc >= a.tailAt) {
+    const Tail tail{a};
+    return a.rowCount + tail.RowOfChunk(tail.ChunkOf(pc));
+  }
+  // The last row that starts at or before pc, back past notes.
+  std::size_t low = 0, high = a.rowCount - 1;
+  while (low < high) {
+    const std::size_t middle = (low + high + 1) / 2;
+    if (a.rows[middle].pc <= pc) low = middle;
+    else high = middle - 1;
+  }
+  while (low > 0 && (a.rows[low].kind == QUOLVERT_ROW_NOTE ||
+                     a.rows[low].kind == QUOLVERT_ROW_ORG))
+    --low;
+  return low;
+}
+
+void FillRow(const quolvert_analysis& a, std::size_t index,
+             quolvert_row& row) {
+  std::memset(&row, 0, sizeof row);
+  std::size_t pc;
+  unsigned kind;
+  if (index < a.rowCount) {
+    pc = a.rows[index].pc;
+    kind = a.rows[index].kind;
+  } else {
+    bool org;
+    Tail{a}.At(index - a.rowCount, pc, org);
+    kind = org ? QUOLVERT_ROW_ORG : QUOLVERT_ROW_DATA;
+  }
+  row.pc = pc;
+  row.address = AddressOf(a.origin, pc);
+  switch (kind) {
+    case QUOLVERT_ROW_ORG:
+      OrgRow(a, pc, row);
+      break;
+    case QUOLVERT_ROW_CODE:
+      CodeRow(a, pc, row);
+      break;
+    case QUOLVERT_ROW_NOTE:
+      NoteRow(a, pc, row);
+      break;
+    default:
+      DataLine(a, pc, DataCount(a, pc), row);
+      break;
+  }
+}
+
+}  // namespace quolvert::detail::analysis

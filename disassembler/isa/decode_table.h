@@ -1,0 +1,193 @@
+#pragma once
+
+#include <quolvert/quolvert.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <span>
+
+#include "instruction_set.h"
+#include "notation.h"
+
+// The instruction set compiled for decoding: each row's mask and value, and
+// for each chip the row that each first byte begins, with what a first byte
+// alone tells of its instruction. The one place where a first byte finds
+// its instruction.
+
+namespace quolvert::detail {
+
+// One instruction list entry compiled for matching: a first byte belongs to
+// it when (byte & mask) == value.
+struct OpEntry {
+  std::uint8_t mask;
+  std::uint8_t value;
+  // The first character after the first byte's bits, or 0: non-zero means
+  // the instruction has a second byte.
+  char twoByte;
+  const char* parseString;
+  const char* format;
+};
+
+// A faulty entry prints its message on standard output and ends the process
+// with status 1. Reached at build time, they fail the build instead.
+[[noreturn]] void InvalidEncoding(const OpDef& def);
+[[noreturn]] void NotEnoughBits(const OpDef& def, int bit);
+
+constexpr OpEntry CompileEntry(const OpDef& def) {
+  OpEntry entry{};
+  int bit = 7;
+  const char* cursor = def.parseString;
+  // The end of the string is tested first, so the cursor stops just after
+  // the eighth bit character.
+  while (*cursor != '\0' && bit >= 0) {
+    const char c = *cursor++;
+    if (c == ' ') continue;
+    if (c == '1')
+      entry.value = static_cast<std::uint8_t>(entry.value | 1u << bit);
+    if (c == '0' || c == '1') {
+      entry.mask = static_cast<std::uint8_t>(entry.mask | 1u << bit);
+    } else if (!IsFieldLetter(c)) {
+      InvalidEncoding(def);
+    }
+    --bit;
+  }
+  if (bit != -1) NotEnoughBits(def, bit);
+  while (IsBlank(*cursor)) ++cursor;
+  entry.twoByte = *cursor;
+  entry.parseString = def.parseString;
+  entry.format = def.format;
+  return entry;
+}
+
+inline constexpr std::size_t RowCount = std::size(InstructionSet);
+static_assert(RowCount < 255, "a first byte's row is a byte");
+
+// How an instruction's target follows from its address and bytes.
+enum class TargetKind : std::uint8_t {
+  None,
+  Field,      // jmp, call: the 11-bit field
+  Branch,     // the page of the byte after it, and the second byte
+  PageAfter,  // jmpp, movp: the page of the byte after it
+  Page3,      // movp3
+};
+
+// What a first byte alone tells of the instruction it begins on a chip.
+struct FirstByte {
+  // The row in InstructionSet plus 1, or 0 where it begins nothing.
+  std::uint8_t row;
+  std::uint8_t size;
+  std::uint8_t cycles;
+  std::uint8_t flow;   // a QUOLVERT_FLOW_ value, _DATA where it begins nothing
+  std::uint8_t flags;  // QUOLVERT_INSN_ bits
+  std::int8_t bank;    // 0 or 1 for sel mb0/sel mb1, else -1
+  TargetKind target;
+};
+
+// Every row of rows compiled, in their order, and checked: a faulty row or
+// facts that do not fit their row fail the build.
+template <std::size_t N>
+constexpr std::array<OpEntry, N> CompileRows(const OpRow (&rows)[N]) {
+  std::array<OpEntry, N> entries{};
+  for (std::size_t i = 0; i < N; ++i) {
+    const OpRow& row = rows[i];
+    const OpEntry entry = CompileEntry(row.def);
+    const bool twoByte = entry.twoByte != 0;
+    Fields fields;
+    if (CollectFields(entry.parseString, 0, twoByte ? 15 : 7, fields) != -1 ||
+        !FormatIsValid(entry.format))
+      BuildFails("a row's parse string or format is faulty");
+    if (row.cycles < 1 || row.cycles > 2 || (twoByte && row.cycles != 2))
+      BuildFails("a row's cycles do not fit it");
+    const bool jumps = row.flow == Flow::Jump || row.flow == Flow::Call;
+    if (jumps != FormatHas(entry.format, 'A') ||
+        (row.flow == Flow::Branch) != FormatHas(entry.format, 'J'))
+      BuildFails("a row's flow does not fit the target its format prints");
+    if (twoByte && (row.effect != Effect::None || row.flow == Flow::Indirect))
+      BuildFails("a row's page or bank effect is for one-byte rows");
+    if (row.chips == 0) BuildFails("a row is no chip's");
+    entries[i] = entry;
+  }
+  return entries;
+}
+
+// The instruction set compiled.
+inline constexpr std::array<OpEntry, RowCount> Compiled =
+    CompileRows(InstructionSet);
+
+// The instruction that each first byte begins on a chip, from the rows of
+// rows that chips has (entries, their compiled entries); two of them that
+// match one first byte fail the build.
+constexpr std::array<FirstByte, 256> FirstBytesOf(std::span<const OpRow> rows,
+                                                  const OpEntry* entries,
+                                                  unsigned chips,
+                                                  bool banked) {
+  std::array<FirstByte, 256> firsts{};
+  for (FirstByte& first : firsts)
+    first = {0, 1, 1, QUOLVERT_FLOW_DATA, 0, -1, TargetKind::None};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const OpRow& row = rows[i];
+    if ((row.chips & chips) == 0) continue;
+    const OpEntry& entry = entries[i];
+    FirstByte first{static_cast<std::uint8_t>(i + 1),
+                    static_cast<std::uint8_t>(entry.twoByte != 0 ? 2 : 1),
+                    row.cycles,
+                    static_cast<std::uint8_t>(row.flow),
+                    0,
+                    -1,
+                    TargetKind::None};
+    switch (row.flow) {
+      case Flow::Jump:
+      case Flow::Call:
+        first.target = TargetKind::Field;
+        if (banked) first.flags = QUOLVERT_INSN_BANKED;
+        break;
+      case Flow::Branch:
+        first.target = TargetKind::Branch;
+        break;
+      case Flow::Indirect:
+        first.target = TargetKind::PageAfter;
+        break;
+      default:
+        break;
+    }
+    switch (row.effect) {
+      case Effect::SelectsBank0:
+        first.bank = 0;
+        break;
+      case Effect::SelectsBank1:
+        first.bank = 1;
+        break;
+      case Effect::ReadsPage:
+        first.target = TargetKind::PageAfter;
+        first.flags = QUOLVERT_INSN_READS_PAGE;
+        break;
+      case Effect::ReadsPage3:
+        first.target = TargetKind::Page3;
+        first.flags = QUOLVERT_INSN_READS_PAGE;
+        break;
+      case Effect::None:
+        break;
+    }
+    if (first.bank >= 0 && !banked)
+      BuildFails("a chip without banks has a row that selects one");
+    for (unsigned op = 0; op < 256; ++op) {
+      if ((op & entry.mask) != entry.value) continue;
+      if (firsts[op].row != 0) BuildFails("two rows of a chip match one first byte");
+      firsts[op] = first;
+    }
+  }
+  return firsts;
+}
+
+// A chip's list as the decoder reads it.
+struct ChipList {
+  // One for each first byte.
+  const FirstByte* firstBytes;
+  // The rows, InstructionSet and its entries.
+  const OpRow* rows;
+  const OpEntry* entries;
+};
+
+}  // namespace quolvert::detail
