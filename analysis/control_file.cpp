@@ -158,8 +158,6 @@ struct Parser {
   char* text;  // where the next name or comment goes
   AddressSet data, entries, labels, ends;
   NameTable names;
-  ReservedNames reserved;
-  bool reservedMade = false;
 
   static const char* SkipBlanks(const char* p, const char* end) {
     while (p < end && IsBlank(*p)) ++p;
@@ -259,11 +257,7 @@ struct Parser {
     for (const char ch : name)
       if (!IsLetter(ch) && !IsDigit(ch) && ch != '_')
         return QUOLVERT_E_CONTROL_NAME;
-    if (!reservedMade) {
-      if (const int code = reserved.Make(); code != 0) return code;
-      reservedMade = true;
-    }
-    if (reserved.Has(name) || IsOthersOwn(name, address))
+    if (IsReserved(name) || IsOthersOwn(name, address))
       return QUOLVERT_E_CONTROL_RESERVED;
     if (labels.Has(address)) return QUOLVERT_E_CONTROL_TWICE;
     Label& label = c.labels[c.labelCount];
@@ -436,9 +430,7 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
                   {scratch + 2 * AddressWords},
                   {scratch + 3 * AddressWords},
                   {reinterpret_cast<std::uint32_t*>(scratch + 4 * AddressWords),
-                   slots - 1},
-                  {},
-                  false};
+                   slots - 1}};
     code =
         ForEachLine(text, size, line, [&](const char* begin, const char* end) {
           return parser.Line(begin, end);

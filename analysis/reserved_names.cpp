@@ -2,11 +2,17 @@
 
 #include <quolvert/quolvert.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "isa/chips.h"
 #include "print/printer.h"
+
+// The chips' words are gathered as the core is compiled, from every line
+// that the one printer prints, into a sorted table: nothing is made at run
+// time, and no list of them is written by hand.
 
 namespace quolvert::detail::control {
 
@@ -21,6 +27,17 @@ constexpr std::string_view Directives[] = {
     "include", "macro", "org", "set",   "text", "word",
 };
 
+// A word in lower case, NUL-padded; no line is as long.
+struct Word {
+  char text[16];
+};
+
+constexpr bool Less(const Word& a, const Word& b) {
+  for (std::size_t i = 0; i < sizeof a.text; ++i)
+    if (a.text[i] != b.text[i]) return a.text[i] < b.text[i];
+  return false;
+}
+
 constexpr char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -33,19 +50,19 @@ constexpr bool IsLetterOrDigit(char c) {
 
 // A chip's list, by the C API's number: the one place that reaches into
 // the decoder for it.
-const ChipList& ListOfChip(int chip) { return ChipOf(chip)->list; }
+constexpr const ChipList& ListOfChip(int chip) { return ChipOf(chip)->list; }
 
-// Calls take(context, word, length) for each word in the line of each
-// first byte that begins an instruction, on every chip: each run of
-// letters and digits that starts with a letter, as the one printer writes
-// it. With its second byte 0, a line's numbers are all digits ($0000,
-// #$0). A plain callback, so that the printer is built in once.
-void ForEachWord(void (*take)(void*, const char*, std::size_t), void* context) {
+// Calls take(word, length) for each word in the line of each first byte
+// that begins an instruction, on every chip: each run of letters and
+// digits that starts with a letter. With its second byte 0, a line's
+// numbers are all digits ($0000, #$0).
+template <class Take>
+constexpr void ForEachWord(Take take) {
   for (int chip = 0; chip < QUOLVERT_CHIP_COUNT; ++chip) {
     const ChipList& list = ListOfChip(chip);
     for (unsigned first = 0; first < 256; ++first) {
       if (list.firstBytes[first].row == 0) continue;
-      char line[32];
+      char line[32] = {};
       const char* end =
           Print(Decode(list, static_cast<std::uint8_t>(first), 0, 0), line);
       for (const char* p = line; p < end;) {
@@ -54,52 +71,60 @@ void ForEachWord(void (*take)(void*, const char*, std::size_t), void* context) {
         if (p == word)
           ++p;
         else if (IsLetter(*word))
-          take(context, word, static_cast<std::size_t>(p - word));
+          take(word, static_cast<std::size_t>(p - word));
       }
     }
   }
 }
 
-int ByText(const void* a, const void* b) {
-  return std::memcmp(a, b, sizeof(ReservedNames::Word));
+constexpr std::size_t CountWords() {
+  std::size_t count = 0;
+  ForEachWord([&](const char*, std::size_t) { ++count; });
+  return count;
 }
+
+// Every word of every line, sorted, repeats and all.
+template <std::size_t N>
+constexpr std::array<Word, N> SortedWords() {
+  std::array<Word, N> words{};
+  std::size_t n = 0;
+  ForEachWord([&](const char* word, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) words[n].text[i] = Lower(word[i]);
+    ++n;
+  });
+  std::sort(words.begin(), words.end(), Less);
+  return words;
+}
+constexpr auto AllWords = SortedWords<CountWords()>();
+
+constexpr std::size_t CountUnique() {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < AllWords.size(); ++i)
+    count += i == 0 || Less(AllWords[i - 1], AllWords[i]);
+  return count;
+}
+
+constexpr std::array<Word, CountUnique()> UniqueWords() {
+  std::array<Word, CountUnique()> words{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < AllWords.size(); ++i)
+    if (i == 0 || Less(AllWords[i - 1], AllWords[i])) words[n++] = AllWords[i];
+  return words;
+}
+constexpr auto ChipWords = UniqueWords();
+// A line has at most 13 characters, so every word fits with its NUL.
+static_assert(QUOLVERT_LINE_SIZE <= sizeof(Word::text));
 
 }  // namespace
 
-ReservedNames::~ReservedNames() { std::free(words_); }
-
-int ReservedNames::Make() {
-  std::size_t count = 0;
-  ForEachWord([](void* counted, const char*,
-                 std::size_t) { ++*static_cast<std::size_t*>(counted); },
-              &count);
-  words_ = static_cast<Word*>(std::calloc(count, sizeof(Word)));
-  if (words_ == nullptr) return QUOLVERT_E_MEMORY;
-  ForEachWord(
-      [](void* self, const char* word, std::size_t length) {
-        auto& names = *static_cast<ReservedNames*>(self);
-        Word& w = names.words_[names.count_++];
-        for (std::size_t i = 0; i < length && i + 1 < sizeof w.text; ++i)
-          w.text[i] = Lower(word[i]);
-      },
-      this);
-  std::qsort(words_, count_, sizeof(Word), ByText);
-  std::size_t unique = 0;
-  for (std::size_t i = 0; i < count_; ++i)
-    if (unique == 0 || ByText(&words_[unique - 1], &words_[i]) != 0)
-      words_[unique++] = words_[i];
-  count_ = unique;
-  return 0;
-}
-
-bool ReservedNames::Has(std::string_view name) const {
+bool IsReserved(std::string_view name) {
   Word key{};
   if (name.size() >= sizeof key.text) return false;
   for (std::size_t i = 0; i < name.size(); ++i) key.text[i] = Lower(name[i]);
   const std::string_view lower(key.text, name.size());
   for (const std::string_view directive : Directives)
     if (lower == directive) return true;
-  return std::bsearch(&key, words_, count_, sizeof(Word), ByText) != nullptr;
+  return std::binary_search(ChipWords.begin(), ChipWords.end(), key, Less);
 }
 
 }  // namespace quolvert::detail::control
