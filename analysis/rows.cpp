@@ -118,8 +118,37 @@ unsigned SkippedAt(const quolvert_analysis& a, std::size_t pc) {
   return skipped;
 }
 
+void Separate(Line& line, bool& any) {
+  if (any) line.Put("; ");
+  any = true;
+}
+
+// Whether a path reached pc and ended there, the byte not run.
+bool EndsAPath(const quolvert_analysis& a, std::size_t pc) {
+  return (a.state[pc] & Reached) != 0 && (a.state[pc] & Code) == 0;
+}
+
 bool HasNotes(const quolvert_analysis& a, std::size_t pc) {
-  return pc < a.reach && (a.labelKinds[pc] != 0 || SkippedAt(a, pc) != 0);
+  return pc < a.reach && (a.labelKinds[pc] != 0 || SkippedAt(a, pc) != 0 ||
+                          EndsAPath(a, pc));
+}
+
+// Why the path that reached pc ended there.
+void PutPathEnd(const quolvert_analysis& a, std::size_t pc, Line& line,
+                bool& any) {
+  Separate(line, any);
+  const FirstByte& first = FirstByteAt(a, pc);
+  const std::uint16_t address = AddressOf(a.origin, pc);
+  if ((a.state[pc] & DataHint) != 0) {
+    line.Put("a path ends here: given as data");
+  } else if (first.flow == QUOLVERT_FLOW_DATA) {
+    line.Put("a path ends here: no instruction begins with this byte");
+  } else if (!SecondByteFollows(address)) {
+    line.Put("a path ends here: the chip would fetch the second byte from $");
+    line.Hex4(AddressAfter(address, 1));
+  } else {
+    line.Put("a path ends here: the second byte is past the end");
+  }
 }
 
 // Whether a row notes something at pc, inside the listed instruction
@@ -184,11 +213,6 @@ unsigned ShownTarget(const quolvert_analysis& a, const Targets& targets) {
     if (IsListed(a, PositionOf(a, targets.addresses[i])))
       return targets.addresses[i];
   return targets.addresses[0];
-}
-
-void Separate(Line& line, bool& any) {
-  if (any) line.Put("; ");
-  any = true;
 }
 
 // A place the comment names, as $XXXX, with a span to it.
@@ -293,6 +317,7 @@ void PutNotes(const quolvert_analysis& a, std::size_t pc, bool inside,
     line.Put(" starts here too");
   }
   if (kinds != 0) PutRefs(a, pc, line, any);
+  if (EndsAPath(a, pc)) PutPathEnd(a, pc, line, any);
 }
 
 void PutLabel(const quolvert_analysis& a, std::size_t pc, Line& line) {

@@ -252,16 +252,13 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
   const bool banked = a.chip->banked;
   // Reset first, then the caller's entries, each in the bank its address
   // is in; then the interrupt vectors, in the chip's interrupt state, each
-  // unless the code traced so far runs through it as an operand byte: a
-  // program that does has no handler there.
+  // unless the code traced from reset and the entries runs through it as an
+  // operand byte: a program that does has no handler there. What one
+  // vector's handler runs through leaves the next one's alone.
   bool seeded[3] = {};
   const auto vector = [&](unsigned i) {
     const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
-    if (pc >= reach) return;
-    if (i > 0 && (a.state[pc] & Operand) != 0) {
-      a.skippedVectors |= static_cast<std::uint8_t>(1u << i);
-      return;
-    }
+    if (pc >= reach || (a.skippedVectors >> i & 1u) != 0) return;
     seeded[i] = true;
     tracer.Run(pc, StateOf(0, i > 0 && banked));
   };
@@ -272,6 +269,11 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
     const std::size_t pc = PositionOf(a, address);
     if (address > 0xFFFF || pc >= reach) continue;
     tracer.Run(pc, StateOf(banked ? address >> 11 & 1u : 0, false));
+  }
+  for (unsigned i = 1; i < a.chip->vectorCount; ++i) {
+    const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
+    if (pc < reach && (a.state[pc] & Operand) != 0)
+      a.skippedVectors |= static_cast<std::uint8_t>(1u << i);
   }
   for (unsigned i = 1; i < a.chip->vectorCount; ++i) vector(i);
   std::free(tracer.waiting);

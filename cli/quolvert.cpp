@@ -19,14 +19,14 @@ int Fail(int kind, const char* name, std::uint32_t number,
       quolvert_message(kind, name, number, reason, line, sizeof line);
   if (length < 0) return 1;
   if (static_cast<std::size_t>(length) < sizeof line) {
-    std::fputs(line, stderr);
+    std::fprintf(stderr, "%s", line);
     return 1;
   }
   // A name longer than a path may be.
   char* longer = static_cast<char*>(std::malloc(std::size_t(length) + 1));
   if (longer == nullptr) return 1;
   quolvert_message(kind, name, number, reason, longer, std::size_t(length) + 1);
-  std::fputs(longer, stderr);
+  std::fprintf(stderr, "%s", longer);
   std::free(longer);
   return 1;
 }

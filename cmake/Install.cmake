@@ -23,7 +23,7 @@ if(TARGET quolvert)
   # installed: the examples as Debian ships a package's, and the two files of
   # doc/ it names.
   install(FILES examples/README.md examples/blinker.bin examples/blinker.lst
-      examples/quolvert.py
+      examples/blinker.asm examples/quolvert.py
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program)
   install(FILES doc/design.md doc/web-page.png
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc COMPONENT program)
@@ -82,28 +82,48 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quolvert.pc
 # Where emscripten is there, the web page ("web"), from its own build with
 # emscripten (web/WasmBuild.cmake): the folder to serve, with the single
 # file quolvert.html in it, as share/quolvert-web. Only its package and
-# `cmake --install BUILD --component web` take it. A project that adds this
-# tree as a subdirectory does without it.
+# `cmake --install BUILD --component web` take it, and the tarball, through
+# a component of its own ("tarball-web") that lacks the package's Debian
+# files (cmake/TarballComponents.cmake). A project that adds this tree as a
+# subdirectory does without it.
 if(PROJECT_IS_TOP_LEVEL)
   include(web/WasmBuild.cmake)
   if(QUOLVERT_WEB)
-    install(DIRECTORY ${quolvertWebSite}/
-      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/quolvert-web
-      COMPONENT web EXCLUDE_FROM_ALL
-      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    foreach(component web tarball-web)
+      install(DIRECTORY ${quolvertWebSite}/
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/quolvert-web
+        COMPONENT ${component} EXCLUDE_FROM_ALL
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endforeach()
   endif()
 endif()
 
 # The Python package quolvert (component "python"), beside the library when
 # asked for with QUOLVERT_PYTHON: its modules as they are, nothing compiled,
-# where Debian's python3 finds the modules of Debian packages. A prefix such
-# as /usr/local takes it in QUOLVERT_PYTHON_DIR's place under that prefix;
-# PYTHONPATH or a .pth file then points Python at it.
+# where the interpreter looks for the packages of the prefix given at
+# install time, which cmake/python_dir.py asks it then: for Debian's
+# python3, lib/python3/dist-packages under /usr, as its packages have it,
+# and lib/python3.X/dist-packages under /usr/local. Under a prefix it does
+# not search, such as the tarball's, the folder that pip install --prefix
+# takes, for PYTHONPATH to name.
 option(QUOLVERT_PYTHON "Install the Python package quolvert" OFF)
-set(QUOLVERT_PYTHON_DIR lib/python3/dist-packages CACHE PATH
-  "Where the Python package goes, under the prefix (lib/python3/dist-packages)")
 if(QUOLVERT_PYTHON)
-  install(DIRECTORY python/quolvert DESTINATION ${QUOLVERT_PYTHON_DIR}
+  # Debian's own where it is there: its packages are the ones made here.
+  if(EXISTS /usr/bin/python3)
+    set(python /usr/bin/python3)
+  else()
+    find_program(python NAMES python3 REQUIRED)
+  endif()
+  set(QUOLVERT_PYTHON_EXECUTABLE ${python} CACHE FILEPATH
+    "The python3 whose search path the Python package is installed into")
+  set(quolvertPythonDirScript ${CMAKE_CURRENT_SOURCE_DIR}/cmake/python_dir.py)
+  install(CODE "execute_process(
+      COMMAND \"${QUOLVERT_PYTHON_EXECUTABLE}\" \"${quolvertPythonDirScript}\"
+        \"\${CMAKE_INSTALL_PREFIX}\"
+      OUTPUT_VARIABLE quolvertPythonDir OUTPUT_STRIP_TRAILING_WHITESPACE
+      COMMAND_ERROR_IS_FATAL ANY)"
+    COMPONENT python)
+  install(DIRECTORY python/quolvert DESTINATION "\${quolvertPythonDir}"
     COMPONENT python
     FILES_MATCHING PATTERN "*.py" PATTERN "py.typed"
     PATTERN "__pycache__" EXCLUDE)

@@ -1,8 +1,9 @@
 # `cpack -G TGZ` and `cpack -G DEB` in a build tree package what
-# cmake/Install.cmake installs. The tarball holds all of it; Debian gets three
-# packages, quolvert (component "program"), libquolvertN ("runtime") and
-# libquolvert-dev ("dev"), under /usr, each with the copyright file and
-# changelog that Debian wants.
+# cmake/Install.cmake installs. The tarball holds all of it, the web page
+# too; Debian gets three packages, quolvert (component "program"),
+# libquolvertN ("runtime") and libquolvert-dev ("dev"), under /usr, each
+# with the copyright file and changelog that Debian wants, and the web
+# page's and the Python package's where the build makes them.
 
 # A project that adds this tree as a subdirectory packages itself, even
 # when it installs the core.
@@ -45,8 +46,21 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 # Any 3.x from this one on will do for a program linked with this one.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# Its symbols file, from the names the library exports, each as old as this
+# version, so that it follows the API by itself; dpkg-shlibdeps takes it
+# before the shlibs file.
+set(symbols ${QUOLVERT_EXPORTS})
+list(SORT symbols)
+list(TRANSFORM symbols REPLACE "^(.+)$" " \\1@Base ${PROJECT_VERSION}")
+list(JOIN symbols "\n" symbols)
+file(CONFIGURE OUTPUT debian/symbols CONTENT
+  "libquolvert.so.${PROJECT_VERSION_MAJOR} ${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} #MINVER#
+* Build-Depends-Package: libquolvert-dev
+${symbols}
+")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
-  ${CMAKE_CURRENT_SOURCE_DIR}/packaging/triggers)
+  ${CMAKE_CURRENT_SOURCE_DIR}/packaging/triggers
+  ${CMAKE_CURRENT_BINARY_DIR}/debian/symbols)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebianTriggers.cmake)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION [[
 Intel 8039 (MCS-48) disassembler core, shared library
@@ -71,7 +85,11 @@ static library, a CMake package for find_package(quolvert) and the
 pkg-config files quolvert, quolvert-static and quolvert-dasm8039.]])
 
 # The web page, where the build makes it (QUOLVERT_WEB): quolvert-web
-# ("web"), for every architecture, as its files are the same on all.
+# ("web"), for every architecture, as its files are the same on all; and in
+# the tarball.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/TarballComponents.cmake)
+set(CPACK_QUOLVERT_BUILD_DIR ${CMAKE_BINARY_DIR})
+set(CPACK_QUOLVERT_WEB ${QUOLVERT_WEB})
 if(QUOLVERT_WEB)
   list(APPEND CPACK_COMPONENTS_ALL web)
   set(CPACK_DEBIAN_WEB_PACKAGE_NAME quolvert-web)
@@ -87,7 +105,7 @@ disk; the folder around it is the same page to serve with any web server.]])
 endif()
 
 # python3-quolvert (component "python", with QUOLVERT_PYTHON): the Python
-# package, which loads libquolvert.so.N through ctypes and so needs that
+# package, which loads the shared library through ctypes and so needs its
 # package and python3, and no architecture of its own.
 if(QUOLVERT_PYTHON)
   list(APPEND CPACK_COMPONENTS_ALL python)

@@ -4,15 +4,25 @@ exactly as `quolvert FILE 0 SIZE` does.
 
 Usage: python3 examples/quolvert.py FILE
 
-The package is the tree's own (python/), and the library the file that
-QUOLVERT_LIBRARY names, else the system's libquolvert.so.3.
+The package is the tree's own (python/) in a source tree, else the one
+installed where Python finds it; the library is the file that
+QUOLVERT_LIBRARY names, else the system's libquolvert.so.4.
 """
 import os
 import signal
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python"))
-import quolvert  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+# This file's folder comes first on the path, where `import quolvert` would
+# find this very script.
+sys.path[:] = [folder for folder in sys.path if os.path.abspath(folder or ".") != HERE]
+TREE = os.path.join(HERE, "..", "python")
+if os.path.isfile(os.path.join(TREE, "quolvert", "__init__.py")):
+    sys.path.insert(0, TREE)
+try:
+    import quolvert
+except ImportError as error:
+    sys.exit(f"{error}: install python3-quolvert or ./python with pip, or name its folder in PYTHONPATH")
 
 
 def main(argv):

@@ -4,10 +4,6 @@ const HEX = Array.from({ length: 256 }, (_, byte) =>
   byte.toString(16).toUpperCase().padStart(2, "0"),
 );
 
-export function hex2(byte) {
-  return HEX[byte];
-}
-
 // Four digits at least: an address, or a position past 64 KiB in full.
 export function hex4(value) {
   return value < 0x10000 ? HEX[value >> 8] + HEX[value & 0xff] : value.toString(16).toUpperCase();

@@ -154,6 +154,8 @@ const char* quolvert_strerror(int code) {
       return "an argument is none of the values it takes";
     case QUOLVERT_E_NUMBER:
       return "the text is no number: decimal digits, or hexadecimal after 0x or $";
+    case QUOLVERT_E_OVERFLOW:
+      return "the number is larger than 64 bits hold";
     case QUOLVERT_E_CONTROL:
       return "a directive does not start the line, lacks a field, or has text "
              "after its last";

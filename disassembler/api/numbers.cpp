@@ -42,13 +42,15 @@ int quolvert_parse_number(const char* text, size_t size, unsigned radix,
   }
   if (at == size) return QUOLVERT_E_NUMBER;
   uint64_t number = 0;
+  bool overflow = false;
   for (; at < size; ++at) {
     const int digit = DigitOf(text[at]);
     if (digit >= static_cast<int>(radix)) return QUOLVERT_E_NUMBER;
-    if (number > (UINT64_MAX - static_cast<uint64_t>(digit)) / radix)
-      return QUOLVERT_E_NUMBER;
+    overflow = overflow ||
+               number > (UINT64_MAX - static_cast<uint64_t>(digit)) / radix;
     number = number * radix + static_cast<uint64_t>(digit);
   }
+  if (overflow) return QUOLVERT_E_OVERFLOW;
   *value = number;
   return 0;
 }

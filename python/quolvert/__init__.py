@@ -1,10 +1,10 @@
 """quolvert: the Intel 8039 / MCS-48 disassembler, from Python.
 
-The package calls the quolvert library, libquolvert.so.3, through its C API
+The package calls the quolvert library, libquolvert.so.4, through its C API
 with ctypes; there is nothing to compile. It loads the library at the first
 call that needs it: the file that the environment variable QUOLVERT_LIBRARY
-names, else libquolvert.so.3 through the system's loader (Debian's package
-libquolvert3).
+names, else libquolvert.so.4 through the system's loader (Debian's package
+libquolvert4).
 
 >>> import quolvert
 >>> rom = open("examples/blinker.bin", "rb").read()
@@ -35,7 +35,7 @@ __all__ = [
     "disasm", "has_analysis", "listing", "__version__",
 ]
 
-#: The library's version, such as "3.0.0" (quolvert_version); reading it
+#: The library's version, such as "4.0.0" (quolvert_version); reading it
 #: loads the library.
 __version__: str
 

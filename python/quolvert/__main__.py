@@ -9,15 +9,20 @@ stops early (``| head``) ends it by SIGPIPE, quietly, as it ends quolvert.
 from __future__ import annotations
 
 import argparse
+import errno
+import mmap
 import os
 import signal
+import stat
 import sys
-from typing import Iterable, NoReturn, Optional, Sequence
+from typing import Callable, Iterable, NoReturn, Optional, Sequence
 
-from . import _listing
+from . import _library, _listing
 from ._analysis import analyze
+from ._buffer import Buffer
 from ._chips import Chip
-from ._library import LibraryError
+from ._library import SONAME, LibraryError
+from ._messages import Message, program_message
 
 PROGRAM = "python3 -m quolvert"
 
@@ -33,25 +38,33 @@ class _Parser(argparse.ArgumentParser):
         raise _Failure(f"{self.prog}: {message}")
 
 
-def number(text: str) -> int:
-    """A count or address: decimal, 0x hex or $ hex, and nothing else."""
-    digits, base = text, 10
-    if text[:2].lower() == "0x":
-        digits, base = text[2:], 16
-    elif text[:1] == "$":
-        digits, base = text[1:], 16
-    valid = "0123456789abcdefABCDEF"[:10 if base == 10 else 22]
-    if not digits or any(digit not in valid for digit in digits):
-        raise argparse.ArgumentTypeError(f"not a number: {text!r}")
-    return int(digits, base)
+def _value(text: str) -> Optional[int]:
+    """Decimal, 0x hex or $ hex, as the library reads a number; None for
+    anything else, and a number past every bound for one past 64 bits."""
+    try:
+        return _library.parse_number(text)
+    except _library.NumberError as error:
+        return 1 << 64 if error.code == _library.E_OVERFLOW else None
 
 
-def address(text: str) -> int:
-    """An address, 0 to $FFFF."""
-    value = number(text)
-    if value > 0xFFFF:
-        raise argparse.ArgumentTypeError(f"not an address from 0 to $FFFF: {text!r}")
-    return value
+def _bounded(what: str, most: int, shown: str) -> Callable[[str], int]:
+    def parse(text: str) -> int:
+        value = _value(text)
+        if value is None:
+            raise argparse.ArgumentTypeError(f"not a number: {text!r}")
+        if value > most:
+            raise argparse.ArgumentTypeError(f"not {what} from 0 to {shown}: {text!r}")
+        return value
+    return parse
+
+
+# The program's bounds: it seeks to a signed 32-bit offset, and reads an
+# unsigned 32-bit length.
+OFFSET_MOST = 0x7FFFFFFF
+LENGTH_MOST = 0xFFFFFFFF
+offset = _bounded("an offset", OFFSET_MOST, str(OFFSET_MOST))
+length = _bounded("a length", LENGTH_MOST, str(LENGTH_MOST))
+address = _bounded("an address", 0xFFFF, "$FFFF")
 
 
 def address_range(text: str) -> tuple[int, int]:
@@ -59,7 +72,10 @@ def address_range(text: str) -> tuple[int, int]:
     first, dash, last = text.partition("-")
     if not dash:
         raise argparse.ArgumentTypeError(f"not a range START-END: {text!r}")
-    return address(first), address(last)
+    start, end = address(first), address(last)
+    if end < start:
+        raise argparse.ArgumentTypeError(f"the range ends before it begins: {text!r}")
+    return start, end
 
 
 def chip(text: str) -> Chip:
@@ -78,12 +94,12 @@ def parser() -> argparse.ArgumentParser:
         " origin, as records, or traced and annotated. Numbers are decimal,"
         " 0x or $ hexadecimal.",
         epilog="The library is the file that QUOLVERT_LIBRARY names, else"
-        " libquolvert.so.3 through the loader. Messages are one line on"
+        f" {SONAME} through the loader. Messages are one line on"
         " standard error, with status 1.")
     parse.add_argument("file", metavar="FILE", help="raw program bytes, such as a ROM image")
-    parse.add_argument("--offset", type=number, default=0, metavar="N",
+    parse.add_argument("--offset", type=offset, default=0, metavar="N",
                        help="where the stretch starts in FILE (default 0)")
-    parse.add_argument("--length", type=number, metavar="N",
+    parse.add_argument("--length", type=length, metavar="N",
                        help="how many bytes to take (default: the rest of FILE)")
     parse.add_argument("--chip", type=chip, default=Chip.I8048, metavar="NAME",
                        help="8048 (default, the 8039's family), upi41, 8021 or 8022")
@@ -103,34 +119,74 @@ def parser() -> argparse.ArgumentParser:
     return parse
 
 
-def read_stretch(path: str, offset: int, length: Optional[int]) -> bytes:
-    """The stretch's bytes, or a _Failure that says, as quolvert does, what
-    went wrong."""
+def _reason(error: OSError) -> str:
+    return os.strerror(error.errno or 0)
+
+
+def read_stretch(path: str, start: int, size: Optional[int]) -> Buffer:
+    """The stretch's bytes, read as the program reads them, or a _Failure
+    with the program's message. Without a size, the rest of the file from
+    start; a file with no size to ask (a device) needs one."""
     try:
-        file = open(path, "rb")
+        # Without blocking, so that a named pipe with no writer fails its
+        # seek at once, as the program's does, instead of waiting in open.
+        file = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
     except OSError as error:
-        raise _Failure(f"Couldn't open {path}: {error.strerror}") from None
-    with file:
-        if offset:
-            try:
-                file.seek(offset)
-            except OSError as error:
-                raise _Failure(f"Couldn't seek to {offset} in {path}: {error.strerror}") from None
+        raise _Failure(program_message(Message.OPEN, _reason(error), path)) from None
+    try:
+        os.set_blocking(file, True)
         try:
-            stretch = file.read() if length is None else file.read(length)
+            os.lseek(file, start, os.SEEK_SET)
         except OSError as error:
-            raise _Failure(f"Couldn't read {length if length is not None else 'the'}"
-                           f" bytes from {path}: {error.strerror}") from None
-    if length is not None and len(stretch) != length:
-        raise _Failure(f"Couldn't read {length} bytes from {path}: unexpected end of file")
+            raise _Failure(program_message(Message.SEEK, _reason(error), path, start)) from None
+        if size is None:
+            size = _rest(file, path, start)
+        return _read(file, path, size)
+    finally:
+        os.close(file)
+
+
+def _rest(file: int, path: str, start: int) -> int:
+    """The length from start to the end, as the program takes the length
+    SIZE - OFFSET: past the end, that is negative, read as unsigned."""
+    status = os.fstat(file)
+    if not (stat.S_ISREG(status.st_mode) or stat.S_ISDIR(status.st_mode)):
+        raise _Failure(f"{PROGRAM}: {path} has no size to read up to: give --length")
+    rest = status.st_size - start
+    if rest > LENGTH_MOST:
+        raise _Failure(f"{PROGRAM}: {path} has more than {LENGTH_MOST} bytes"
+                       f" from offset {start}: give --length")
+    return rest & LENGTH_MOST
+
+
+def _read(file: int, path: str, size: int) -> Buffer:
+    if size == 0:
+        return b""
+    # Anonymous memory, as malloc takes it for a large block: refused up
+    # front where it does not fit, and filled only as far as the file goes.
+    try:
+        stretch = mmap.mmap(-1, size)
+    except (OSError, MemoryError, OverflowError) as error:
+        code = error.errno if isinstance(error, OSError) and error.errno else errno.ENOMEM
+        raise _Failure(program_message(Message.MALLOC, os.strerror(code), number=size)) from None
+    done = 0
+    with memoryview(stretch) as view:
+        while done < size:
+            try:
+                got = os.readv(file, [view[done:]])
+            except OSError as error:
+                raise _Failure(program_message(Message.READ, _reason(error), path, size)) from None
+            if not got:
+                raise _Failure(program_message(Message.READ, "unexpected end of file", path, size))
+            done += got
     return stretch
 
 
-def record_lines(code: bytes, chip: Chip, origin: int) -> Iterable[bytes]:
+def record_lines(code: Buffer, chip: Chip, origin: int) -> Iterable[bytes]:
     """One line per record: address, bytes, cycles and text."""
     lines = []
     for record in _listing.disasm(code, chip=chip, origin=origin):
-        lines.append(f"{record.address:04X}  {record.bytes.hex(' ').upper():<5}"
+        lines.append(f"{_library.where(record.address, record.bytes):<11}"
                      f"  {record.cycles}  {record.text}\n")
         if len(lines) == 4096:
             yield "".join(lines).encode("ascii")
@@ -148,8 +204,7 @@ def write_all(chunks: Iterable[bytes]) -> None:
             try:
                 written = os.write(1, view)
             except OSError as error:
-                raise _Failure("Couldn't write to standard output:"
-                               f" {os.strerror(error.errno or 0)}") from None
+                raise _Failure(program_message(Message.WRITE, _reason(error))) from None
             view = view[written:]
 
 
@@ -159,12 +214,13 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     try:
         arguments = parser().parse_args(argv)
+        traced = arguments.traced or arguments.entry or arguments.data
+        if traced and arguments.records:
+            raise _Failure(f"{PROGRAM}: --records lists without tracing:"
+                           " it takes no --entry or --data")
         code = read_stretch(arguments.file, arguments.offset, arguments.length)
         chosen, origin = arguments.chip, arguments.origin
-        if arguments.traced or arguments.entry or arguments.data:
-            if arguments.records:
-                raise _Failure(f"{PROGRAM}: --records lists without tracing:"
-                               " it takes no --entry or --data")
+        if traced:
             with analyze(code, chip=chosen, origin=origin, entries=arguments.entry,
                          data=arguments.data) as found:
                 write_all(found.text_chunks())
@@ -172,8 +228,12 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             write_all(record_lines(code, chosen, origin))
         else:
             write_all(_listing.text_chunks(code, chip=chosen, origin=origin))
-    except (_Failure, LibraryError, ValueError) as error:
+    except (_Failure, LibraryError) as error:
         print(error, file=sys.stderr)
+        return 1
+    except (ValueError, MemoryError) as error:
+        # What the library refused, such as an analysis too large for memory.
+        print(f"{PROGRAM}: {error}", file=sys.stderr)
         return 1
     return 0
 

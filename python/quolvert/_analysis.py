@@ -4,10 +4,12 @@ annotated listing."""
 
 from __future__ import annotations
 
+import contextlib
 import ctypes
 import dataclasses
 import enum
 import functools
+import threading
 from types import TracebackType
 from typing import Any, Iterable, Iterator, Optional, Type
 
@@ -132,21 +134,28 @@ class Table:
 class Analysis:
     """The result of quolvert.analyze: holds the library's analysis, which
     has its own copy of the bytes, until close() (or the end of a with
-    block, or the object's end).
+    block, or the object's end). Any number of threads may call it at
+    once; close() waits for the calls in flight, and refuses new ones.
 
     >>> with quolvert.analyze(rom) as found:
     ...     found.kind(0), found.labels[0].address, found.text()[:20]
     """
 
     def __init__(self, handle: int, functions: dict[str, Any]) -> None:
-        # Only analyze() makes one.
+        # Only analyze() makes one. The calls inside the library now:
+        # ctypes lets go of the GIL, so close() in another thread must not
+        # free the result under them.
+        self._calls = 0
+        self._idle = threading.Condition(threading.Lock())
         self._handle: Optional[int] = handle
         self._c = functions
 
     def close(self) -> None:
-        """Frees the library's analysis; calls after this raise
-        ValueError. Closing twice is fine."""
-        handle, self._handle = self._handle, None
+        """Frees the library's analysis once the calls in flight are done;
+        calls after this raise ValueError. Closing twice is fine."""
+        with self._idle:
+            handle, self._handle = self._handle, None
+            self._idle.wait_for(lambda: self._calls == 0)
         if handle is not None:
             self._c["quolvert_analysis_free"](handle)
 
@@ -162,15 +171,27 @@ class Analysis:
         if getattr(self, "_handle", None) is not None:
             self.close()
 
-    def _open(self) -> int:
-        if self._handle is None:
-            raise ValueError("the analysis is closed")
-        return self._handle
+    @contextlib.contextmanager
+    def _open(self) -> Iterator[int]:
+        """The handle, kept from being freed until the block ends."""
+        with self._idle:
+            if self._handle is None:
+                raise ValueError("the analysis is closed")
+            handle = self._handle
+            self._calls += 1
+        try:
+            yield handle
+        finally:
+            with self._idle:
+                self._calls -= 1
+                if self._calls == 0:
+                    self._idle.notify_all()
 
     @property
     def size(self) -> int:
         """How many bytes were analysed."""
-        return int(self._c["quolvert_analysis_size"](self._open()))
+        with self._open() as handle:
+            return int(self._c["quolvert_analysis_size"](handle))
 
     def kind(self, pc: int) -> ByteKind:
         """What the byte at position pc is."""
@@ -186,33 +207,34 @@ class Analysis:
     def labels(self) -> tuple[Label, ...]:
         """The labels in the order of their positions, each with the
         positions of the instructions that reach it."""
-        handle = self._open()
         labels = []
         label = _library.structure("quolvert_label")()
-        for index in range(self._c["quolvert_analysis_label_count"](handle)):
-            _check(self._c["quolvert_analysis_label"](handle, index, ctypes.byref(label)))
-            refs = (ctypes.c_size_t * max(label.ref_count, 1))()
-            count = self._c["quolvert_analysis_refs"](handle, index, refs, label.ref_count)
-            _check(count)
-            labels.append(Label(label.pc, label.address, LabelKind(label.kinds),
-                                tuple(refs[:min(count, label.ref_count)])))
+        with self._open() as handle:
+            for index in range(self._c["quolvert_analysis_label_count"](handle)):
+                _check(self._c["quolvert_analysis_label"](handle, index, ctypes.byref(label)))
+                refs = (ctypes.c_size_t * max(label.ref_count, 1))()
+                count = self._c["quolvert_analysis_refs"](handle, index, refs, label.ref_count)
+                _check(count)
+                labels.append(Label(label.pc, label.address, LabelKind(label.kinds),
+                                    tuple(refs[:min(count, label.ref_count)])))
         return tuple(labels)
 
     @functools.cached_property
     def tables(self) -> tuple[Table, ...]:
         """The pages that reached jmpp (indirect jumps), movp and movp3
         instructions use, in the order of those instructions."""
-        handle = self._open()
         tables = []
         table = _library.structure("quolvert_table")()
-        for index in range(self._c["quolvert_analysis_table_count"](handle)):
-            _check(self._c["quolvert_analysis_table"](handle, index, ctypes.byref(table)))
-            tables.append(Table(table.pc, table.page, TableKind(table.kind)))
+        with self._open() as handle:
+            for index in range(self._c["quolvert_analysis_table_count"](handle)):
+                _check(self._c["quolvert_analysis_table"](handle, index, ctypes.byref(table)))
+                tables.append(Table(table.pc, table.page, TableKind(table.kind)))
         return tuple(tables)
 
     def row_count(self) -> int:
         """How many rows the annotated listing has."""
-        return int(self._c["quolvert_row_count"](self._open()))
+        with self._open() as handle:
+            return int(self._c["quolvert_row_count"](handle))
 
     def row_of(self, pc: int) -> int:
         """The index of the row that lists the byte at position pc."""
@@ -234,7 +256,9 @@ class Analysis:
         fetch = self._c["quolvert_rows"]
         left = self.row_count() - first if count is None else count
         while left > 0:
-            got = fetch(self._open(), first, rows, min(batch, left))
+            # Held for the call alone: a caller may close between batches.
+            with self._open() as handle:
+                got = fetch(handle, first, rows, min(batch, left))
             _check(got)
             if got == 0:
                 return
@@ -268,14 +292,17 @@ class Analysis:
         buffer = ctypes.create_string_buffer(_TEXT_SIZE)
         cursor = ctypes.c_size_t(0)
         while True:
-            size = annotate(self._open(), ctypes.byref(cursor), buffer, _TEXT_SIZE)
+            # Held for the call alone: a caller may close between pieces.
+            with self._open() as handle:
+                size = annotate(handle, ctypes.byref(cursor), buffer, _TEXT_SIZE)
             if size == 0:
                 return
             _check(size)
             yield buffer.raw[:size]
 
     def _checked(self, name: str, pc: int) -> int:
-        result = int(self._c[name](self._open(), pc))
+        with self._open() as handle:
+            result = int(self._c[name](handle, pc))
         _check(result)
         return result
 

@@ -25,6 +25,8 @@ E_SPACE = -3
 E_CHIP = -4
 E_MEMORY = -5
 E_HINT = -6
+E_NUMBER = -41
+E_OVERFLOW = -42
 
 
 class LibraryError(OSError):
@@ -54,6 +56,14 @@ CORE = {
     "quolvert_strerror": (_text, [ctypes.c_int]),
     "quolvert_version": (_text, []),
     "quolvert_layout": (_text, []),
+    "quolvert_message": (ctypes.c_ssize_t,
+                         [ctypes.c_int, ctypes.c_char_p, ctypes.c_uint32, ctypes.c_char_p,
+                          ctypes.c_void_p, _size]),
+    "quolvert_parse_number": (ctypes.c_int,
+                              [ctypes.c_char_p, _size, ctypes.c_uint, ctypes.POINTER(
+                                  ctypes.c_uint64)]),
+    "quolvert_where": (ctypes.c_ssize_t,
+                       [ctypes.c_uint16, ctypes.c_char_p, _size, ctypes.c_void_p, _size]),
 }
 ANALYSIS = {
     "quolvert_analyze": (ctypes.c_int,
@@ -142,6 +152,35 @@ def has_analysis() -> bool:
     except LibraryError:
         return False
     return True
+
+
+def parse_number(text: str, radix: int = 10) -> int:
+    """A number as quolvert's options read it (quolvert_parse_number):
+    decimal, or hexadecimal after 0x or $; ValueError with the library's
+    text where it is none, or past 64 bits (then with E_OVERFLOW's)."""
+    raw = text.encode("utf-8", "surrogateescape")
+    value = ctypes.c_uint64()
+    code = core()["quolvert_parse_number"](raw, len(raw), radix, ctypes.byref(value))
+    if code < 0:
+        raise NumberError(code, message(code))
+    return value.value
+
+
+def where(address: int, data: bytes) -> str:
+    """Where data stands at address, as the listings show it: "0010  14 20"."""
+    text = ctypes.create_string_buffer(8 + 3 * len(data))
+    size = core()["quolvert_where"](address, data, len(data), text, len(text))
+    if size < 0:
+        raise ValueError(message(size))
+    return text.raw[:size].decode("ascii")
+
+
+class NumberError(ValueError):
+    """A text that is no number as quolvert reads one; code says why."""
+
+    def __init__(self, code: int, text: str) -> None:
+        super().__init__(text)
+        self.code = code
 
 
 def message(code: int) -> str:

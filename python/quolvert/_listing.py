@@ -3,8 +3,6 @@
 from __future__ import annotations
 
 import ctypes
-import itertools
-import struct
 from typing import Any, Iterator, NamedTuple, Optional
 
 from . import _library
@@ -137,76 +135,52 @@ def _records(decode_list: Any, record: Any, chip: int, stretch: Bytes,
 
 
 class _Made:
-    """Instructions made from a batch of records, a field at a time in the
-    interpreter's own loops: a batch of 4096 costs a few calls per field
-    rather than a dozen steps per record."""
+    """Instructions made from records. Beside the address and the target,
+    a record's fields follow from its bytes from size on, which repeat: each
+    is decoded once, into the parts of an Instruction that it gives."""
 
     def __init__(self, record: Any) -> None:
-        # Address, target, size and bytes; then as one field each what the
-        # first byte alone decides (cycles to bank) and what the text
-        # decides (where its parts stand, its length and the text), each
-        # decoded once.
-        self._unpack = record.format(
-            ("address", "target", "size", "bytes", ("cycles", "bank"),
-             ("mnemonic_length", "text"))).iter_unpack
-        self._facts = _Facts(record.format(("cycles", "flow", "flags", "bank"),
-                                           "cycles", "bank")).__getitem__
-        self._shown = _Shown(record.format(
-            ("mnemonic_length", "operands_at", "target_at", "target_length", "length",
-             "text"), "mnemonic_length", "text")).__getitem__
+        self._unpack = record.format(("address", "target", ("size", "text"))).iter_unpack
+        self._fields = record.format(
+            ("size", "bytes", "cycles", "flow", "flags", "bank", "mnemonic_length",
+             "operands_at", "target_at", "target_length", "length", "text"),
+            "size", "text").unpack
+        self._known: dict[bytes, _Parts] = {}
 
-    def __call__(self, raw: bytes, start: int) -> list[Instruction]:
-        where, target, length, pair, first, parts = zip(*self._unpack(raw))
-        cycles, flow, banked, reads_page, bank, targeted = zip(*map(self._facts, first))
-        mnemonic, operands, text, span = zip(*map(self._shown, parts))
-        pcs = itertools.accumulate(length, initial=start)
-        shown = [two if size == 2 else two[:1] for two, size in zip(pair, length)]
-        goes = [to if has else None for to, has in zip(target, targeted)]
-        return list(map(tuple.__new__, itertools.repeat(Instruction), zip(
-            pcs, where, length, shown, cycles, mnemonic, operands, text, flow, goes,
-            banked, reads_page, bank, span)))
+    def _decode(self, key: bytes) -> _Parts:
+        (size, pair, cycles, flow, flags, bank, mnemonic_length, operands_at, target_at,
+         target_length, length, raw) = self._fields(key)
+        text = raw[:length].decode("ascii")
+        kind = Flow(flow)
+        reads_page = bool(flags & _READS_PAGE)
+        parts = self._known[key] = (
+            (size, pair if size == 2 else pair[:1], cycles, text[:mnemonic_length],
+             text[operands_at:], text, kind),
+            reads_page or kind in _TARGETED,
+            (bool(flags & _BANKED), reads_page, None if bank < 0 else bank,
+             (target_at, target_at + target_length) if target_length else None))
+        return parts
+
+    def __call__(self, raw: bytes, pc: int) -> list[Instruction]:
+        known, decode, make = self._known.get, self._decode, tuple.__new__
+        made = []
+        for where, target, key in self._unpack(raw):
+            head, targeted, tail = known(key) or decode(key)
+            made.append(make(Instruction, (pc, where) + head +
+                             ((target,) if targeted else _NO_TARGET) + tail))
+            pc += head[0]
+        return made
+
+
+# The parts of an Instruction that a record's bytes from size on give:
+# those before the target, whether it has one, and those after it.
+_Parts = tuple[tuple[Any, ...], bool, tuple[Any, ...]]
+_NO_TARGET = (None,)
 
 
 def instruction(record: Any, raw: bytes, pc: int) -> Instruction:
     """The Instruction of one quolvert_insn's bytes, at position pc."""
     return _Made(record)(raw, pc)[0]
-
-
-_Shown_value = tuple[str, str, str, Optional[tuple[int, int]]]
-
-
-class _Shown(dict[bytes, _Shown_value]):
-    # The mnemonic, the operands, the text and the target's span, from
-    # where the record says its parts stand, and its text.
-    def __init__(self, fields: struct.Struct) -> None:
-        super().__init__()
-        self._unpack = fields.unpack
-
-    def __missing__(self, field: bytes) -> _Shown_value:
-        mnemonic_length, operands_at, target_at, target_length, length, raw = \
-            self._unpack(field)
-        text = raw[:length].decode("ascii")
-        span = (target_at, target_at + target_length) if target_length else None
-        value = self[field] = (text[:mnemonic_length], text[operands_at:], text, span)
-        return value
-
-
-_Facts_value = tuple[int, Flow, bool, bool, Optional[int], bool]
-
-
-class _Facts(dict[bytes, _Facts_value]):
-    # cycles, flow, flags and bank, as the record holds them.
-    def __init__(self, fields: struct.Struct) -> None:
-        super().__init__()
-        self._unpack = fields.unpack
-
-    def __missing__(self, field: bytes) -> _Facts_value:
-        cycles, flow, flags, bank = self._unpack(field)
-        reads_page = bool(flags & _READS_PAGE)
-        facts = self[field] = (
-            cycles, Flow(flow), bool(flags & _BANKED), reads_page,
-            None if bank < 0 else bank, reads_page or flow in _TARGETED)
-        return facts
 
 
 def _check(result: int) -> None:

@@ -3,6 +3,7 @@ Skipped while the library has no analysis."""
 
 import ctypes
 import gc
+import threading
 
 import pytest
 
@@ -163,3 +164,48 @@ def test_a_code_rows_instruction_goes_where_the_trace_found_it(blinker):
         target = next(span for span in row.spans if span.kind == quolvert.SpanKind.TARGET)
         assert (row.text[target.start:target.end], target.pc) == ("L0043", 0x43)
         assert row.banks == frozenset({0})
+
+
+def test_close_waits_for_a_call_in_flight(monkeypatch, blinker):
+    # A call that stays inside the library until told to go on, as a long
+    # one does; ctypes lets go of the GIL there, so close() runs meanwhile.
+    found = quolvert.analyze(blinker)
+    events, inside, go_on = [], threading.Event(), threading.Event()
+    annotate, free = found._c["quolvert_annotate"], found._c["quolvert_analysis_free"]
+
+    def long_annotate(handle, *arguments):
+        inside.set()
+        go_on.wait(30)
+        if "freed" in events:
+            events.append("read after free")
+            return 0
+        events.append("call done")
+        return annotate(handle, *arguments)
+
+    monkeypatch.setitem(found._c, "quolvert_annotate", long_annotate)
+    monkeypatch.setitem(found._c, "quolvert_analysis_free",
+                        lambda handle: (events.append("freed"), free(handle)))
+    outcome = []
+
+    def read():
+        try:
+            outcome.append(found.text())
+        except ValueError as error:
+            outcome.append(error)
+
+    reader = threading.Thread(target=read)
+    reader.start()
+    assert inside.wait(30)
+    closer = threading.Thread(target=found.close)
+    closer.start()
+    closer.join(0.5)
+    # close() waits for the call, and a call that starts now is refused.
+    assert closer.is_alive() and events == []
+    with pytest.raises(ValueError, match="the analysis is closed"):
+        found.kind(0)
+    go_on.set()
+    reader.join(30)
+    closer.join(30)
+    assert events == ["call done", "freed"]
+    # The listing's next piece came after the close.
+    assert len(outcome) == 1 and str(outcome[0]) == "the analysis is closed"

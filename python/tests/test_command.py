@@ -2,6 +2,7 @@
 
 import os
 import random
+import resource
 import signal
 import subprocess
 import sys
@@ -89,12 +90,25 @@ MESSAGES = [
     ([BLINKER, "--records", "--entry", "0"],
      PREFIX + "--records lists without tracing: it takes no --entry or --data"),
     ([BLINKER, "--bogus"], PREFIX + "unrecognized arguments: --bogus"),
-    (["/nonexistent"], "Couldn't open /nonexistent: No such file or directory"),
-    ([BLINKER, "--length", "209"],
-     f"Couldn't read 209 bytes from {BLINKER}: unexpected end of file"),
-    ([BLINKER, "--offset", "300", "--length", "1"],
-     f"Couldn't read 1 bytes from {BLINKER}: unexpected end of file"),
-    ([str(EXAMPLES)], f"Couldn't open {EXAMPLES}: Is a directory"),
+    ([BLINKER, "--data", "0x49-0x40"],
+     PREFIX + "argument --data: the range ends before it begins: '0x49-0x40'"),
+    # Numbers past what the program takes, in every syntax, however long.
+    ([BLINKER, "--length", "99999999999999999999999"],
+     PREFIX + "argument --length: not a length from 0 to 4294967295: '99999999999999999999999'"),
+    ([BLINKER, "--length", "0x7fffffffffffffff"],
+     PREFIX + "argument --length: not a length from 0 to 4294967295: '0x7fffffffffffffff'"),
+    ([BLINKER, "--length", "0x7ffffffffff"],
+     PREFIX + "argument --length: not a length from 0 to 4294967295: '0x7ffffffffff'"),
+    ([BLINKER, "--length", "4294967296"],
+     PREFIX + "argument --length: not a length from 0 to 4294967295: '4294967296'"),
+    ([BLINKER, "--length", "$" + "F" * 5000],
+     PREFIX + f"argument --length: not a length from 0 to 4294967295: '${'F' * 5000}'"),
+    ([BLINKER, "--offset", "99999999999999999999999"],
+     PREFIX + "argument --offset: not an offset from 0 to 2147483647: '99999999999999999999999'"),
+    ([BLINKER, "--offset", "$80000000"],
+     PREFIX + "argument --offset: not an offset from 0 to 2147483647: '$80000000'"),
+    # A device has no end to read up to: it takes only what --length asks.
+    (["/dev/zero"], PREFIX + "/dev/zero has no size to read up to: give --length"),
 ]
 
 
@@ -102,6 +116,50 @@ MESSAGES = [
 def test_messages_are_one_line_and_status_1(arguments, message):
     result = run(*arguments)
     assert (result.returncode, result.stdout, result.stderr.decode()) == (1, b"", message + "\n")
+
+
+def program_run(*arguments, **options):
+    return subprocess.run([PROGRAM, *arguments], capture_output=True, **options)
+
+
+def same(ours, theirs):
+    assert (ours.returncode, ours.stdout, ours.stderr.decode()) == (
+        theirs.returncode, theirs.stdout, theirs.stderr.decode())
+
+
+# Where the command takes a file, an offset and a length, it fails as the
+# program does, with its text. Without --length it takes SIZE - OFFSET.
+AS_THE_PROGRAM = [
+    (["/nonexistent"], ["/nonexistent", "0", "1"]),
+    ([BLINKER, "--length", "209"], [BLINKER, "0", "209"]),
+    ([BLINKER, "--offset", "300"], [BLINKER, "300", str(208 - 300)]),
+    ([BLINKER, "--offset", "300", "--length", "1"], [BLINKER, "300", "1"]),
+    ([BLINKER, "--offset", "300", "--length", "0"], [BLINKER, "300", "0"]),
+    ([BLINKER, "--offset", "0x7FFFFFFF", "--length", "1"], [BLINKER, "2147483647", "1"]),
+    ([BLINKER, "--length", "0xFFFFFFFF"], [BLINKER, "0", "4294967295"]),
+    ([str(EXAMPLES)], [str(EXAMPLES), "0", str(EXAMPLES.stat().st_size)]),
+    (["/dev/zero", "--length", "16"], ["/dev/zero", "0", "16"]),
+]
+
+
+@pytest.mark.parametrize("ours, theirs", AS_THE_PROGRAM, ids=lambda value: " ".join(value)[-40:])
+def test_files_fail_as_the_program_does(ours, theirs):
+    same(run(*ours), program_run(*theirs))
+
+
+def test_a_fifo_without_a_writer_fails_at_once(tmp_path):
+    os.mkfifo(tmp_path / "fifo")
+    same(run("fifo", cwd=tmp_path, timeout=30), program_run("fifo", "0", "3", cwd=tmp_path, timeout=30))
+
+
+@pytest.mark.skipif("LD_PRELOAD" in os.environ,
+                    reason="a sanitizer's runtime reserves more address space than the limit")
+def test_a_stretch_that_does_not_fit_in_memory():
+    def limited():
+        resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+    ours = run("/dev/zero", "--length", "0xFFFFFFFF", preexec_fn=limited)
+    same(ours, program_run("/dev/zero", "0", "4294967295", preexec_fn=limited))
+    assert ours.stderr == b"Couldn't malloc 4294967295 bytes: Cannot allocate memory\n"
 
 
 def test_a_library_that_does_not_load_is_one_line():

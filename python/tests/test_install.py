@@ -1,20 +1,19 @@
-"""The package as users install it: from pip into a fresh venv, and from
-the Debian package python3-quolvert where QUOLVERT_PACKAGES names the
-folder that holds it (packaging/check-packages does). Each is imported from
-where it was installed and run."""
+"""The package as users install it: from pip into a fresh venv as the
+README says, and from the Debian package python3-quolvert where
+QUOLVERT_PACKAGES names the folder that holds it (packaging/check-packages
+does). Each is imported from where it was installed and run."""
 
 import glob
 import os
-import shutil
+import pathlib
+import re
 import subprocess
-import sys
 
 import pytest
 
-from conftest import EXAMPLES, HAS_ANALYSIS, LIBRARY, PACKAGE
+from conftest import EXAMPLES, HAS_ANALYSIS, LIBRARY, PACKAGE, ROOT
 
 BLINKER = str(EXAMPLES / "blinker.bin")
-WHEELS = "/usr/share/python-wheels"
 
 
 def check_installed(python, folder, environment, work):
@@ -35,23 +34,39 @@ def check_installed(python, folder, environment, work):
     assert result.stdout.endswith("\n") and len(result.stdout) > 1000
 
 
-def test_pip_into_a_fresh_venv(tmp_path):
-    # pip builds in the folder it is given: a copy keeps the tree clean.
-    source = tmp_path / "source"
-    shutil.copytree(PACKAGE, source, ignore=shutil.ignore_patterns(
-        "__pycache__", "build", "*.egg-info", "tests"))
-    venv = tmp_path / "venv"
-    subprocess.run([sys.executable, "-m", "venv", str(venv)], check=True)
-    python = str(venv / "bin" / "python")
-    environment = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "PYTHONHOME")}
-    # Offline, pip builds with what the venv holds: setuptools, and wheel
-    # from Debian's python3-wheel-whl.
-    pip = [python, "-m", "pip", "install", "--quiet", "--no-index", "--no-cache-dir"]
-    for arguments in (["--find-links", WHEELS, "wheel"], ["--no-build-isolation", str(source)]):
-        result = subprocess.run(pip + arguments, env=environment, cwd=tmp_path,
-                                capture_output=True, text=True)
-        assert result.returncode == 0, result.stdout + result.stderr
-    check_installed(python, venv / "lib", environment, tmp_path)
+def readme_install_block():
+    """The README's sh block that installs the package with pip."""
+    blocks = re.findall(r"^```sh\n(.*?)^```$", (ROOT / "README.md").read_text(), re.M | re.S)
+    found = [block for block in blocks if "pip install" in block]
+    assert len(found) == 1, f"README.md has {len(found)} sh blocks that run pip install"
+    return found[0]
+
+
+def untracked(folder):
+    if not (ROOT / ".git").exists():
+        return None
+    return subprocess.run(["git", "-C", str(ROOT), "status", "--porcelain",
+                           "--untracked-files=all", "--", str(folder)],
+                          capture_output=True, text=True, check=True).stdout
+
+
+def test_the_readme_installs_it_into_a_fresh_venv(tmp_path):
+    # As a user types it in the clone, with Debian's python3 where there is
+    # one, and no network: pip may reach no index.
+    environment = {k: v for k, v in os.environ.items()
+                   if not k.startswith(("PYTHON", "PIP_", "VIRTUAL_ENV"))}
+    environment.update(HOME=str(tmp_path), PIP_NO_INDEX="1",
+                       PATH=os.pathsep.join(["/usr/bin", environment.get("PATH", "")]))
+    before = untracked(PACKAGE)
+    result = subprocess.run(["bash", "-e", "-c", readme_install_block()], env=environment,
+                            cwd=ROOT, capture_output=True, text=True)
+    assert result.returncode == 0, result.stdout + result.stderr
+    # The clone stays as it was: nothing built or left beside the sources.
+    assert untracked(PACKAGE) == before
+    venvs = glob.glob(str(tmp_path / "**" / "pyvenv.cfg"), recursive=True)
+    assert len(venvs) == 1, venvs
+    venv = pathlib.Path(venvs[0]).parent
+    check_installed(str(venv / "bin" / "python"), venv / "lib", environment, tmp_path)
     # Typed: py.typed went with it.
     installed = glob.glob(str(venv / "lib" / "python3*" / "site-packages" / "quolvert"))
     assert len(installed) == 1 and os.path.isfile(os.path.join(installed[0], "py.typed"))

@@ -9,7 +9,12 @@
 # cmake -D MODE=installed|subdirectory -D BUILD=... -D TREE=...
 #       -D SOURCE=... -D WORK=... -D GENERATOR=... -D MAKE_PROGRAM=...
 #       -D CC=... -D CXX=... -D CXX_FLAGS=... -D LINKER_FLAGS=... -D BUILD_TYPE=...
-#       -D INCLUDEDIR=... -D LIBDIR=... [-D PYTHON_DIR=...] -P run.cmake
+#       -D INCLUDEDIR=... -D LIBDIR=... -D VERSION=... -D VERSION_MAJOR=...
+#       [-D PYTHON=... -D PYTHON_DIR_SCRIPT=...] -P run.cmake
+# Where the build installs the Python package (PYTHON, the interpreter it
+# installs for), the installed examples/quolvert.py must list the example
+# from the install tree with the package installed there, and an install
+# to /usr/local must put the package where that interpreter looks.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK})
@@ -48,15 +53,19 @@ if(MODE STREQUAL "installed")
     share/doc/quolvert/doc/design.md
     share/doc/quolvert/doc/web-page.png
     share/doc/quolvert/examples/README.md
+    share/doc/quolvert/examples/blinker.asm
     share/doc/quolvert/examples/blinker.bin
     share/doc/quolvert/examples/blinker.lst
     share/doc/quolvert/examples/quolvert.py
     share/man/man1/quolvert.1.gz)
   # The Python package, where the build installs it (QUOLVERT_PYTHON).
-  if(PYTHON_DIR)
+  if(PYTHON)
+    execute_process(COMMAND ${PYTHON} ${PYTHON_DIR_SCRIPT} /opt/quolvert
+      OUTPUT_VARIABLE pythonDir OUTPUT_STRIP_TRAILING_WHITESPACE
+      COMMAND_ERROR_IS_FATAL ANY)
     foreach(module __init__.py __main__.py _analysis.py _buffer.py _chips.py
-        _layout.py _library.py _listing.py py.typed)
-      list(APPEND want ${PYTHON_DIR}/quolvert/${module})
+        _layout.py _library.py _listing.py _messages.py py.typed)
+      list(APPEND want ${pythonDir}/quolvert/${module})
     endforeach()
   endif()
   file(GLOB_RECURSE got RELATIVE ${prefix} ${prefix}/*)
@@ -67,6 +76,37 @@ if(MODE STREQUAL "installed")
     list(JOIN want "\n  " want)
     message(NOTICE "installed:\n  ${got}\ninstead of:\n  ${want}")
     message(FATAL_ERROR "the install holds other files")
+  endif()
+  if(PYTHON)
+    # The example as installed, with the package as installed: nothing of
+    # the source tree on its path.
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${prefix}/${pythonDir}
+        QUOLVERT_LIBRARY=${prefix}/${LIBDIR}/libquolvert.so.${VERSION_MAJOR}
+        ${PYTHON} -B ${prefix}/share/doc/quolvert/examples/quolvert.py
+        ${prefix}/share/doc/quolvert/examples/blinker.bin
+      WORKING_DIRECTORY ${WORK}
+      OUTPUT_VARIABLE got COMMAND_ERROR_IS_FATAL ANY)
+    file(READ ${TREE}/examples/blinker.lst want)
+    if(NOT got STREQUAL want)
+      message(FATAL_ERROR "the installed examples/quolvert.py printed another listing")
+    endif()
+    # Under /usr/local, the package goes where the interpreter looks.
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${WORK}/local
+        ${CMAKE_COMMAND} --install ${BUILD} --prefix /usr/local --component python
+      OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    file(GLOB_RECURSE got RELATIVE ${WORK}/local ${WORK}/local/*/__init__.py)
+    execute_process(
+      COMMAND ${PYTHON} -c "import sys; print('\\n'.join(sys.path))"
+      OUTPUT_VARIABLE searched COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\n" ";" searched "${searched}")
+    list(TRANSFORM got PREPEND /)
+    list(TRANSFORM got REPLACE "/quolvert/__init__.py$" "")
+    if(NOT got IN_LIST searched)
+      message(FATAL_ERROR "under /usr/local the package went to ${got}, "
+        "where ${PYTHON} does not look: ${searched}")
+    endif()
   endif()
   set(where -D CMAKE_PREFIX_PATH=${prefix})
 elseif(MODE STREQUAL "subdirectory")

@@ -285,6 +285,27 @@ TEST(Analysis, AResetPathThroughTheVectorsLeavesThemAlone) {
   EXPECT_NE(text.find("; 0007  timer vector not traced"), std::string::npos) << text;
 }
 
+TEST(Analysis, AVectorsHandlerLeavesTheNextVectorTraced) {
+  // The interrupt's handler runs through $0007 as an operand byte; reset
+  // never reaches it, so the timer's vector is traced all the same, and
+  // the two overlap.
+  Check({"the interrupt's handler through the timer's vector",
+         "        .org $0000\n"
+         "L0000:  jmp  L0010\n"
+         "        nop\n"
+         "L0003:  nop\n"
+         "        nop\n"
+         "        nop\n"
+         "        mov  a,#$55\n"
+         "        retr\n"
+         "        .org $0010\n"
+         "L0010:  jmp  L0010\n",
+         {},
+         {{0x0000, "Co. CCCCXC"}, {0x0010, "Co"}},
+         "L0000 reset; L0003 interrupt; L0007 timer; L0010 jump <0000,0010; ",
+         ""});
+}
+
 TEST(Analysis, DeadCodeAfterAJumpIsData) {
   Check({"two instructions that nothing reaches",
          std::string(Vectors) +

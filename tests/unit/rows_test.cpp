@@ -82,8 +82,10 @@ TEST(Rows, EachRowSaysWhereItsPartsStand) {
       "interrupt; jumps through page $0000' where '0003  B3'",
       "data |        .db $01,$01,$01      ; 0004| comment '; 0004' where "
       "'0004'",
-      "data |L0007:  .db $01              ; 0007   timer| label 'L0007'@7 "
-      "comment '; 0007   timer' where '0007'",
+      "data |L0007:  .db $01              ; 0007   timer; a path ends here: "
+      "no instruction begins with this byte| label 'L0007'@7 comment '; 0007"
+      "   timer; a path ends here: no instruction begins with this byte' "
+      "where '0007'",
       "data |        .db $01,$01,$01,$01,$01,$01,$01,$01 ; 0008| comment '; "
       "0008' where '0008'",
       "code |L0010:  call L0020           ; 0010  14 20   jumped to from "
@@ -228,12 +230,14 @@ TEST(Rows, WhereTheAddressesWrapAnOrgGoesOnAtZero) {
 }
 
 TEST(Rows, AnInstructionAcrossTheWrapIsListedAsData) {
-  // jmp $0000 at $FFFF would put its second byte past $FFFF.
+  // jmp $0000 at $FFFF would put its second byte past $FFFF, and the chip
+  // fetches it from $F800 instead.
   const Analysis a = Analyze(QUOLVERT_CHIP_8048, {0x04, 0x00}, 0xFFFF,
                              {{0xFFFF}, {}});
   EXPECT_EQ(Annotated(a.get()),
             "        .org $FFFF\n"
-            "LFFFF:  .db $04              ; FFFF   entry\n"
+            "LFFFF:  .db $04              ; FFFF   entry; a path ends here: "
+            "the chip would fetch the second byte from $F800\n"
             "        .org $0000\n"
             "L0000:  nop                  ; 0000  00      reset\n");
   const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, Annotated(a.get()));

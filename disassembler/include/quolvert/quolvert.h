@@ -40,7 +40,8 @@ enum {
   QUOLVERT_E_HINT = -6,   /* a hint names an address range backwards */
   /* -7 to -39: the faults of a line of a control file or Intel HEX. */
   QUOLVERT_E_VALUE = -40,  /* an argument is none of the values it takes */
-  QUOLVERT_E_NUMBER = -41  /* a text is no number as quolvert reads one */
+  QUOLVERT_E_NUMBER = -41, /* a text is no number as quolvert reads one */
+  QUOLVERT_E_OVERFLOW = -42 /* a number is past what 64 bits hold */
 };
 
 /* Writes the instruction at bytes[pc] as one NUL-terminated line into line,
@@ -458,8 +459,8 @@ QUOLVERT_API ptrdiff_t quolvert_message(int kind, const char* name,
    a count: decimal digits, or hexadecimal ones after 0x, 0X or $; with
    radix 16, bare digits are hexadecimal too. text[0..size) must be the
    number and nothing else. Returns 0 and *value, or QUOLVERT_E_NUMBER for
-   any other text and for a number past 2^64 - 1, QUOLVERT_E_VALUE for a
-   radix other than 10 and 16, QUOLVERT_E_NULL. */
+   any other text, QUOLVERT_E_OVERFLOW for a number past 2^64 - 1,
+   QUOLVERT_E_VALUE for a radix other than 10 and 16, QUOLVERT_E_NULL. */
 QUOLVERT_API int quolvert_parse_number(const char* text, size_t size,
                                        unsigned radix, uint64_t* value);
 
