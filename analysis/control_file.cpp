@@ -1,9 +1,11 @@
 #include "control_file.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "reserved_names.h"
 #include "text_lines.h"
@@ -359,39 +361,46 @@ struct Parser {
   }
 };
 
-// Three-way comparisons for std::qsort, whose one copy serves every kind,
-// where std::sort would make one for each.
-template <class T>
-int Order(T a, T b) {
-  return a < b ? -1 : a > b ? 1 : 0;
-}
-int ByEntry(const void* a, const void* b) {
-  return Order(*static_cast<const std::uint16_t*>(a),
-               *static_cast<const std::uint16_t*>(b));
-}
-int ByRange(const void* a, const void* b) {
-  return Order(static_cast<const Range*>(a)->first,
-               static_cast<const Range*>(b)->first);
-}
-int ByLabel(const void* a, const void* b) {
-  return Order(static_cast<const Label*>(a)->address,
-               static_cast<const Label*>(b)->address);
-}
-// Texts are kept in the file's order, so their places order the comments
-// of one address.
-int ByComment(const void* a, const void* b) {
-  const auto* x = static_cast<const Comment*>(a);
-  const auto* y = static_cast<const Comment*>(b);
-  return x->address != y->address ? Order(x->address, y->address)
-                                  : Order(x->text, y->text);
+// Sorts count items of size bytes by the address at offset in each, and
+// keeps the order of items of one address: a counting pass for each of the
+// address's two bytes, through temp, which has room for the items, and
+// back.
+void SortByAddress(void* items, std::size_t count, std::size_t size,
+                   std::size_t offset, unsigned char* temp) {
+  auto* from = static_cast<unsigned char*>(items);
+  unsigned char* to = temp;
+  for (unsigned shift = 0; shift < 16; shift += 8) {
+    const auto digit = [&](std::size_t i) {
+      std::uint16_t address;
+      std::memcpy(&address, from + i * size + offset, sizeof address);
+      return static_cast<unsigned>(address >> shift & 0xFF);
+    };
+    std::size_t starts[257] = {};
+    for (std::size_t i = 0; i < count; ++i) ++starts[digit(i) + 1];
+    for (unsigned d = 0; d < 256; ++d) starts[d + 1] += starts[d];
+    for (std::size_t i = 0; i < count; ++i)
+      std::memcpy(to + starts[digit(i)]++ * size, from + i * size, size);
+    std::swap(from, to);
+  }
 }
 
-void Sort(quolvert_control& c) {
-  std::qsort(c.entries, c.entryCount, sizeof *c.entries, ByEntry);
-  std::qsort(c.ranges, c.rangeCount, sizeof *c.ranges, ByRange);
-  std::qsort(c.labels, c.labelCount, sizeof *c.labels, ByLabel);
-  std::qsort(c.lines, c.lineCount, sizeof *c.lines, ByComment);
-  std::qsort(c.ends, c.endCount, sizeof *c.ends, ByComment);
+// The room that sorting the largest kind takes.
+std::size_t SortRoom(const Counts& c) {
+  return std::max({c.entries * sizeof(std::uint16_t), c.ranges * sizeof(Range),
+                   c.labels * sizeof(Label), c.lines * sizeof(Comment),
+                   c.ends * sizeof(Comment)});
+}
+
+void Sort(quolvert_control& c, unsigned char* temp) {
+  SortByAddress(c.entries, c.entryCount, sizeof *c.entries, 0, temp);
+  SortByAddress(c.ranges, c.rangeCount, sizeof *c.ranges,
+                offsetof(Range, first), temp);
+  SortByAddress(c.labels, c.labelCount, sizeof *c.labels,
+                offsetof(Label, address), temp);
+  SortByAddress(c.lines, c.lineCount, sizeof *c.lines,
+                offsetof(Comment, address), temp);
+  SortByAddress(c.ends, c.endCount, sizeof *c.ends, offsetof(Comment, address),
+                temp);
 }
 
 }  // namespace
@@ -407,8 +416,10 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
   auto* block = static_cast<unsigned char*>(std::malloc(layout.size));
   std::size_t slots = 2;
   while (slots < 2 * counts.labels) slots *= 2;
+  // The bits of the addresses, the names' table, and room to sort.
+  const std::size_t nameWords = (slots * sizeof(std::uint32_t) + 7) / 8;
   auto* scratch = static_cast<std::uint64_t*>(
-      std::calloc(4 * AddressWords + (slots * sizeof(std::uint32_t) + 7) / 8,
+      std::calloc(4 * AddressWords + nameWords + (SortRoom(counts) + 7) / 8,
                   sizeof(std::uint64_t)));
   if (block == nullptr || scratch == nullptr) {
     std::free(block);
@@ -436,6 +447,9 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
           return parser.Line(begin, end);
         });
   }
+  if (code == 0)
+    Sort(*c, reinterpret_cast<unsigned char*>(scratch + 4 * AddressWords +
+                                              nameWords));
   std::free(scratch);
   if (code != 0) {
     if (code == QUOLVERT_E_MEMORY) line = 0;
@@ -443,7 +457,6 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
     return code;
   }
   line = 0;
-  Sort(*c);
   result = c;
   return 0;
 }

@@ -6,13 +6,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "isa/chips.h"
 #include "print/printer.h"
 
 // The chips' words are gathered as the core is compiled, from every line
-// that the one printer prints, into a sorted table: nothing is made at run
-// time, and no list of them is written by hand.
+// that the one printer prints, into one table with the directives, each
+// once: nothing is made at run time, and no list of them is written by
+// hand.
 
 namespace quolvert::detail::control {
 
@@ -77,18 +79,26 @@ constexpr void ForEachWord(Take take) {
   }
 }
 
+// Calls take(word, length) for each chip's word and each directive.
+template <class Take>
+constexpr void ForEachReserved(Take take) {
+  ForEachWord(take);
+  for (const std::string_view directive : Directives)
+    take(directive.data(), directive.size());
+}
+
 constexpr std::size_t CountWords() {
   std::size_t count = 0;
-  ForEachWord([&](const char*, std::size_t) { ++count; });
+  ForEachReserved([&](const char*, std::size_t) { ++count; });
   return count;
 }
 
-// Every word of every line, sorted, repeats and all.
+// Every word, sorted, repeats and all.
 template <std::size_t N>
 constexpr std::array<Word, N> SortedWords() {
   std::array<Word, N> words{};
   std::size_t n = 0;
-  ForEachWord([&](const char* word, std::size_t length) {
+  ForEachReserved([&](const char* word, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) words[n].text[i] = Lower(word[i]);
     ++n;
   });
@@ -97,22 +107,28 @@ constexpr std::array<Word, N> SortedWords() {
 }
 constexpr auto AllWords = SortedWords<CountWords()>();
 
-constexpr std::size_t CountUnique() {
-  std::size_t count = 0;
+// The distinct words, in order, each with its NUL after it: packed, since
+// the page's module carries them too.
+constexpr std::size_t PackedSize() {
+  std::size_t size = 0;
   for (std::size_t i = 0; i < AllWords.size(); ++i)
-    count += i == 0 || Less(AllWords[i - 1], AllWords[i]);
-  return count;
+    if (i == 0 || Less(AllWords[i - 1], AllWords[i]))
+      size += std::string_view(AllWords[i].text).size() + 1;
+  return size;
 }
-
-constexpr std::array<Word, CountUnique()> UniqueWords() {
-  std::array<Word, CountUnique()> words{};
+constexpr std::array<char, PackedSize()> PackedWords() {
+  std::array<char, PackedSize()> packed{};
   std::size_t n = 0;
   for (std::size_t i = 0; i < AllWords.size(); ++i)
-    if (i == 0 || Less(AllWords[i - 1], AllWords[i])) words[n++] = AllWords[i];
-  return words;
+    if (i == 0 || Less(AllWords[i - 1], AllWords[i])) {
+      for (const char* c = AllWords[i].text; *c != '\0'; ++c) packed[n++] = *c;
+      ++n;  // its NUL
+    }
+  return packed;
 }
-constexpr auto ChipWords = UniqueWords();
-// A line has at most 13 characters, so every word fits with its NUL.
+constexpr auto Reserved = PackedWords();
+// A line has at most 13 characters, and no directive is longer, so every
+// word fits with its NUL.
 static_assert(QUOLVERT_LINE_SIZE <= sizeof(Word::text));
 
 }  // namespace
@@ -122,9 +138,13 @@ bool IsReserved(std::string_view name) {
   if (name.size() >= sizeof key.text) return false;
   for (std::size_t i = 0; i < name.size(); ++i) key.text[i] = Lower(name[i]);
   const std::string_view lower(key.text, name.size());
-  for (const std::string_view directive : Directives)
-    if (lower == directive) return true;
-  return std::binary_search(ChipWords.begin(), ChipWords.end(), key, Less);
+  for (const char* word = Reserved.data();
+       word < Reserved.data() + Reserved.size();) {
+    const std::string_view reserved(word);
+    if (reserved == lower) return true;
+    word += reserved.size() + 1;
+  }
+  return false;
 }
 
 }  // namespace quolvert::detail::control
