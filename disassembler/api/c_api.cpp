@@ -22,6 +22,9 @@ constexpr char Version[] =
 #undef QUOLVERT_TEXT
 // The header's version is the project's.
 static_assert(std::string_view(Version) == QUOLVERT_PROJECT_VERSION);
+// The texts of a control's faults name its limits.
+static_assert(QUOLVERT_CONTROL_NAME_MAX == 32 &&
+              QUOLVERT_CONTROL_TEXT_MAX == 128);
 
 // The empty line that an error leaves where there is room for it.
 int Fail(int code, char* line, std::size_t lineSize) {
@@ -153,6 +156,46 @@ const char* quolvert_strerror(int code) {
       return "the text is no number: decimal digits, or hexadecimal after 0x or $";
     case QUOLVERT_E_OVERFLOW:
       return "the number is larger than 64 bits hold";
+    case QUOLVERT_E_CONTROL:
+      return "a directive does not start the line, lacks a field, or has text "
+             "after its last";
+    case QUOLVERT_E_CONTROL_UNKNOWN:
+      return "no directive has that letter";
+    case QUOLVERT_E_CONTROL_UNSUPPORTED:
+      return "the directive is one of d48's that quolvert does not honour";
+    case QUOLVERT_E_CONTROL_NUMBER:
+      return "an address is no hexadecimal number from 0 to FFFF";
+    case QUOLVERT_E_CONTROL_RANGE:
+      return "a range ends before it begins";
+    case QUOLVERT_E_CONTROL_WORDS:
+      return "a range of words holds an odd number of bytes";
+    case QUOLVERT_E_CONTROL_OVERLAP:
+      return "a data range overlaps an earlier one, or an entry and a data "
+             "range meet";
+    case QUOLVERT_E_CONTROL_NAME:
+      return "a name is no label: 1 to 32 letters, digits and '_', not "
+             "starting with a digit";
+    case QUOLVERT_E_CONTROL_RESERVED:
+      return "a name is a mnemonic, register, operand or directive, or the "
+             "label of another address";
+    case QUOLVERT_E_CONTROL_TWICE:
+      return "an address or a name is given twice";
+    case QUOLVERT_E_CONTROL_TEXT:
+      return "a comment is over 128 characters or holds a control character";
+    case QUOLVERT_E_HEX_CHARACTER:
+      return "a HEX record is not ':' and hexadecimal digits";
+    case QUOLVERT_E_HEX_LENGTH:
+      return "a HEX record is shorter or longer than its count says";
+    case QUOLVERT_E_HEX_CHECKSUM:
+      return "a HEX record's checksum does not match its bytes";
+    case QUOLVERT_E_HEX_TYPE:
+      return "a HEX record's type is none of 00, 01, 02 and 04";
+    case QUOLVERT_E_HEX_ADDRESS:
+      return "a HEX record's bytes reach past 64 KiB";
+    case QUOLVERT_E_HEX_TWICE:
+      return "a HEX record gives a byte another value than an earlier one";
+    case QUOLVERT_E_HEX_END:
+      return "a HEX record follows the end record, or the end record is missing";
     default:
       return code >= 0 ? "no error" : "unknown error code";
   }

@@ -486,6 +486,138 @@ QUOLVERT_API ptrdiff_t quolvert_where(uint16_t address, const uint8_t* bytes,
    a newline; the text is NUL-terminated. */
 QUOLVERT_API const char* quolvert_layout(void);
 
+/* ---- Control files and Intel HEX ----------------------------------- */
+
+/* A control file holds what a user knows of a program beyond its bytes:
+   where code starts, which bytes are data and in what form, names for
+   labels, and comments. It is the file that d48 (in Debian's d52 package)
+   reads as NAME.ctl beside NAME.bin, in its syntax: one directive a line,
+   starting in the first column, of which only the first character counts,
+   in either case ("l 0043 scan_keys" and "Label 0x0043 scan_keys" are the
+   same):
+
+     c ADDR        code starts at ADDR: an entry for the trace
+     b RANGE       bytes
+     t RANGE       text
+     w RANGE       16-bit words
+     a RANGE       16-bit words that are addresses
+     l ADDR NAME   the name of the label at ADDR
+     # ADDR TEXT   a comment line before ADDR's line
+     ! ADDR TEXT   a comment at the end of ADDR's line
+     ; TEXT        a comment of the file's own; so is a blank line
+
+   ADDR is a hexadecimal number from 0 to FFFF, in either case, with or
+   without 0x. A RANGE is FIRST-LAST, both included, with blanks allowed
+   around the '-'; a lone ADDR is the byte at it, and for w and a the word
+   at ADDR and ADDR+1. A NAME is 1 to QUOLVERT_CONTROL_NAME_MAX letters,
+   digits and '_' that do not start with a digit, and is the same name in
+   any case. TEXT is the rest of the line after the one blank that follows
+   ADDR, trailing blanks dropped: at most QUOLVERT_CONTROL_TEXT_MAX bytes,
+   none a control character but tab, and possibly none. After the last
+   field of c, b, t, w, a and l, a ';' starts a comment, after a name only
+   past a blank; in # and ! a ';' is text. Lines end in LF or CR LF. */
+typedef struct quolvert_control quolvert_control;
+
+#define QUOLVERT_CONTROL_NAME_MAX 32
+#define QUOLVERT_CONTROL_TEXT_MAX 128
+
+/* The faults of a line, of a control file or of Intel HEX: every code from
+   QUOLVERT_E_CONTROL down to QUOLVERT_E_LINE_LAST is one, and the call
+   that returns it sets *line to the 1-based line of the first fault.
+   quolvert_strerror names each; the codes of that range that are not
+   named here are kept for more faults of a line. */
+enum {
+  /* A directive not in the first column, or whose first word holds more
+     than letters; a field missing, or text after the last field. */
+  QUOLVERT_E_CONTROL = -7,
+  /* A directive that d48 does not know either. */
+  QUOLVERT_E_CONTROL_UNKNOWN = -8,
+  /* One that d48 knows and quolvert does not honour: d, i, m, n, o, p, r,
+     s, x, y and z, and c with a range. */
+  QUOLVERT_E_CONTROL_UNSUPPORTED = -9,
+  /* An address that is no hexadecimal number from 0 to FFFF. */
+  QUOLVERT_E_CONTROL_NUMBER = -10,
+  /* A range that ends before it begins. */
+  QUOLVERT_E_CONTROL_RANGE = -11,
+  /* A w or a range of an odd number of bytes, or a lone word at FFFF. */
+  QUOLVERT_E_CONTROL_WORDS = -12,
+  /* A data range that shares a byte with an earlier one or holds an entry,
+     or an entry inside an earlier data range. */
+  QUOLVERT_E_CONTROL_OVERLAP = -13,
+  /* A name that is no assembler label: too long, starting with a digit,
+     or with a character other than letters, digits and '_'. */
+  QUOLVERT_E_CONTROL_NAME = -14,
+  /* A name that an assembler reads as something else: a mnemonic,
+     register or operand of any chip, an assembler directive, or L or X and
+     four hexadecimal digits (the annotated listing's and d48's own names)
+     for another address. */
+  QUOLVERT_E_CONTROL_RESERVED = -15,
+  /* A second c, l or ! for one address, or a name given to a second
+     address. */
+  QUOLVERT_E_CONTROL_TWICE = -16,
+  /* A comment's text that is too long or holds a control character. */
+  QUOLVERT_E_CONTROL_TEXT = -17,
+  /* A HEX line that does not start with ':' or holds a character that is
+     no hexadecimal digit after it. */
+  QUOLVERT_E_HEX_CHARACTER = -18,
+  /* A HEX record shorter or longer than its count says, or one of type
+     01, 02 or 04 whose count is not theirs. */
+  QUOLVERT_E_HEX_LENGTH = -19,
+  /* A HEX record whose bytes do not add up to 0 modulo 256. */
+  QUOLVERT_E_HEX_CHECKSUM = -20,
+  /* A HEX record of a type other than 00, 01, 02 and 04. */
+  QUOLVERT_E_HEX_TYPE = -21,
+  /* A HEX record whose bytes reach past address FFFF. */
+  QUOLVERT_E_HEX_ADDRESS = -22,
+  /* A HEX record that gives a byte another value than an earlier one. */
+  QUOLVERT_E_HEX_TWICE = -23,
+  /* A HEX record after the end record, or no end record: then *line is the
+     line after the last. */
+  QUOLVERT_E_HEX_END = -24,
+  QUOLVERT_E_LINE_LAST = -39
+};
+
+/* Reads the control file in text[0..size), which need not end in a NUL,
+   and returns 0 with a new control in *result, to free with
+   quolvert_control_free. Or it returns a fault of a line (see above) with
+   *line set, QUOLVERT_E_MEMORY, or QUOLVERT_E_NULL for a null result or a
+   null text with a size; *result is then NULL. Nothing in the text is
+   passed over: every line is a directive that quolvert honours, a
+   comment or blank, or a fault. text may be NULL when size is 0, which is
+   an empty control; line may be NULL, and is 0 where no line is at fault.
+   Safe from any number of threads. */
+QUOLVERT_API int quolvert_control_parse(const char* text, size_t size,
+                                        quolvert_control** result,
+                                        size_t* line);
+
+/* Frees a control; NULL is allowed. */
+QUOLVERT_API void quolvert_control_free(quolvert_control* control);
+
+/* Reads the Intel HEX in text[0..size), which need not end in a NUL: data
+   records (type 00) up to the end record (01), with the extended segment
+   (02) and linear (04) address records, as long as every byte's address
+   stays within 64 KiB. Returns 0 and sets *bytes to a new block of *count
+   bytes, from the lowest address given, *origin, to the highest, where
+   the bytes that no record gives are $FF, as an erased EPROM reads. Free
+   the block with quolvert_free; where no record gives a byte, *count and
+   *origin are 0 and *bytes is NULL. A byte given twice with the same
+   value is taken; the start address records (03, 05) are refused, since
+   nothing here starts at them. Blank lines are passed over, anywhere;
+   every other line is one record, ':' and pairs of hexadecimal digits in
+   either case, and lines end in LF or CR LF. Or it returns a fault of a
+   line (see above) with *line set, QUOLVERT_E_MEMORY, or QUOLVERT_E_NULL
+   for a null bytes, count or origin or a null text with a size; *bytes is
+   then NULL and *count and *origin 0. text may be NULL when size is 0
+   (no end record, then); line may be NULL, and is 0 where no line is at
+   fault. Safe from any number of threads. */
+QUOLVERT_API int quolvert_ihex_parse(const char* text, size_t size,
+                                     uint8_t** bytes, size_t* count,
+                                     uint32_t* origin, size_t* line);
+
+/* Frees what the library allocated for the caller, such as
+   quolvert_ihex_parse's bytes; NULL is allowed. */
+QUOLVERT_API void quolvert_free(void* memory);
+
 /* ---- Errors and version -------------------------------------------- */
 
 /* A fixed English text for a QUOLVERT_E_ code, never null. */

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <quolvert/quolvert.h>
+
+#include <cstddef>
+#include <string_view>
+
+#include "control_file.h"
+
+// Directives as text, in the one form that both this parser and d48 read
+// back as they were: one a line, its letter in lower case, addresses as
+// four upper-case hexadecimal digits, a range as FIRST-LAST.
+
+namespace quolvert::detail::control {
+
+// The longest line of a directive, its newline included: "! FFFF " and
+// the longest text.
+inline constexpr std::size_t DirectiveLineMax =
+    7 + QUOLVERT_CONTROL_TEXT_MAX + 1;
+
+// Each writes its directive's line and newline at out, which has room for
+// DirectiveLineMax, and returns the line's end.
+char* WriteEntry(char* out, unsigned address);
+char* WriteRange(char* out, const Range& range);
+char* WriteLabel(char* out, unsigned address, std::string_view name);
+char* WriteComment(char* out, bool atEnd, unsigned address,
+                   std::string_view text);
+
+// The control's directives from cursor on, as many whole lines as fit in
+// size characters: the entries, the data ranges, the labels, the comment
+// lines and the end comments, each kind by address. Start with cursor 0
+// and call until it returns 0; QUOLVERT_E_SPACE where not even the next
+// line fits.
+std::ptrdiff_t Write(const quolvert_control& control, std::size_t& cursor,
+                     char* text, std::size_t size);
+
+}  // namespace quolvert::detail::control

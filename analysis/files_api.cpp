@@ -1,0 +1,58 @@
+#include <quolvert/quolvert.h>
+
+#include <cstdlib>
+
+#include "control_file.h"
+#include "intel_hex.h"
+
+// The C API's calls that read a user's files, control files and Intel
+// HEX: their checks over the parsers.
+
+namespace {
+
+using namespace quolvert::detail;
+
+// An empty text may come as a null pointer, which the parsers never see.
+const char* TextOf(const char* text) { return text == nullptr ? "" : text; }
+
+}  // namespace
+
+extern "C" {
+
+int quolvert_control_parse(const char* text, size_t size,
+                           quolvert_control** result, size_t* line) {
+  if (line != nullptr) *line = 0;
+  if (result == nullptr) return QUOLVERT_E_NULL;
+  *result = nullptr;
+  if (text == nullptr && size > 0) return QUOLVERT_E_NULL;
+  std::size_t at = 0;
+  const int code = control::Parse(TextOf(text), size, *result, at);
+  if (line != nullptr) *line = at;
+  return code;
+}
+
+void quolvert_control_free(quolvert_control* control) { std::free(control); }
+
+int quolvert_ihex_parse(const char* text, size_t size, uint8_t** bytes,
+                        size_t* count, uint32_t* origin, size_t* line) {
+  if (line != nullptr) *line = 0;
+  if (bytes == nullptr || count == nullptr || origin == nullptr)
+    return QUOLVERT_E_NULL;
+  *bytes = nullptr;
+  *count = 0;
+  *origin = 0;
+  if (text == nullptr && size > 0) return QUOLVERT_E_NULL;
+  hex::Image image;
+  std::size_t at = 0;
+  const int code = hex::Parse(TextOf(text), size, image, at);
+  if (line != nullptr) *line = at;
+  if (code != 0) return code;
+  *bytes = image.bytes;
+  *count = image.count;
+  *origin = image.origin;
+  return 0;
+}
+
+void quolvert_free(void* memory) { std::free(memory); }
+
+}  // extern "C"

@@ -1,0 +1,150 @@
+#include "reserved_names.h"
+
+#include <quolvert/quolvert.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "isa/chips.h"
+#include "print/printer.h"
+
+// The chips' words are gathered as the core is compiled, from every line
+// that the one printer prints, into one table with the directives, each
+// once: nothing is made at run time, and no list of them is written by
+// hand.
+
+namespace quolvert::detail::control {
+
+namespace {
+
+// The directives of the assemblers that take the annotated listing
+// (asm48, asmx, uz80as), which a name in the first column could be read
+// as, with or without their '.'.
+constexpr std::string_view Directives[] = {
+    "block",   "byte",  "db",  "defb",  "defm", "defs", "defw", "ds",
+    "dw",      "else",  "end", "endif", "endm", "equ",  "fill", "if",
+    "include", "macro", "org", "set",   "text", "word",
+};
+
+// A word in lower case, NUL-padded; no line is as long.
+struct Word {
+  char text[16];
+};
+
+constexpr bool Less(const Word& a, const Word& b) {
+  for (std::size_t i = 0; i < sizeof a.text; ++i)
+    if (a.text[i] != b.text[i]) return a.text[i] < b.text[i];
+  return false;
+}
+
+constexpr char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool IsLetterOrDigit(char c) {
+  return IsLetter(c) || (c >= '0' && c <= '9');
+}
+
+// A chip's list, by the C API's number: the one place that reaches into
+// the decoder for it.
+constexpr const ChipList& ListOfChip(int chip) { return ChipOf(chip)->list; }
+
+// Calls take(word, length) for each word in the line of each first byte
+// that begins an instruction, on every chip: each run of letters and
+// digits that starts with a letter. With its second byte 0, a line's
+// numbers are all digits ($0000, #$0).
+template <class Take>
+constexpr void ForEachWord(Take take) {
+  for (int chip = 0; chip < QUOLVERT_CHIP_COUNT; ++chip) {
+    const ChipList& list = ListOfChip(chip);
+    for (unsigned first = 0; first < 256; ++first) {
+      if (list.firstBytes[first].row == 0) continue;
+      char line[32] = {};
+      const char* end =
+          Print(Decode(list, static_cast<std::uint8_t>(first), 0, 0), line);
+      for (const char* p = line; p < end;) {
+        const char* word = p;
+        while (p < end && IsLetterOrDigit(*p)) ++p;
+        if (p == word)
+          ++p;
+        else if (IsLetter(*word))
+          take(word, static_cast<std::size_t>(p - word));
+      }
+    }
+  }
+}
+
+// Calls take(word, length) for each chip's word and each directive.
+template <class Take>
+constexpr void ForEachReserved(Take take) {
+  ForEachWord(take);
+  for (const std::string_view directive : Directives)
+    take(directive.data(), directive.size());
+}
+
+constexpr std::size_t CountWords() {
+  std::size_t count = 0;
+  ForEachReserved([&](const char*, std::size_t) { ++count; });
+  return count;
+}
+
+// Every word, sorted, repeats and all.
+template <std::size_t N>
+constexpr std::array<Word, N> SortedWords() {
+  std::array<Word, N> words{};
+  std::size_t n = 0;
+  ForEachReserved([&](const char* word, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) words[n].text[i] = Lower(word[i]);
+    ++n;
+  });
+  std::sort(words.begin(), words.end(), Less);
+  return words;
+}
+constexpr auto AllWords = SortedWords<CountWords()>();
+
+// The distinct words, in order, each with its NUL after it: packed, since
+// the page's module carries them too.
+constexpr std::size_t PackedSize() {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < AllWords.size(); ++i)
+    if (i == 0 || Less(AllWords[i - 1], AllWords[i]))
+      size += std::string_view(AllWords[i].text).size() + 1;
+  return size;
+}
+constexpr std::array<char, PackedSize()> PackedWords() {
+  std::array<char, PackedSize()> packed{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < AllWords.size(); ++i)
+    if (i == 0 || Less(AllWords[i - 1], AllWords[i])) {
+      for (const char* c = AllWords[i].text; *c != '\0'; ++c) packed[n++] = *c;
+      ++n;  // its NUL
+    }
+  return packed;
+}
+constexpr auto Reserved = PackedWords();
+// A line has at most 13 characters, and no directive is longer, so every
+// word fits with its NUL.
+static_assert(QUOLVERT_LINE_SIZE <= sizeof(Word::text));
+
+}  // namespace
+
+bool IsReserved(std::string_view name) {
+  Word key{};
+  if (name.size() >= sizeof key.text) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) key.text[i] = Lower(name[i]);
+  const std::string_view lower(key.text, name.size());
+  for (const char* word = Reserved.data();
+       word < Reserved.data() + Reserved.size();) {
+    const std::string_view reserved(word);
+    if (reserved == lower) return true;
+    word += reserved.size() + 1;
+  }
+  return false;
+}
+
+}  // namespace quolvert::detail::control

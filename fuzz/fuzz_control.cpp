@@ -1,0 +1,116 @@
+#include <quolvert/quolvert.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "control_support.h"
+#include "fuzz_support.h"
+
+// Any text as a control file, from a heap block of exactly its size. A
+// fault is one of a line, on a line of the text, with no control;
+// otherwise the control keeps its promises, every line that is no blank
+// or comment is one directive of it, and the writer writes them, in any
+// room, as text that reads back as the same control.
+
+namespace {
+
+std::size_t Directives(std::string_view text) {
+  std::size_t count = 0;
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text = newline == std::string_view::npos ? "" : text.substr(newline + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
+    if (!blank && line[0] != ';') ++count;
+  }
+  return count;
+}
+
+// What a control promises its readers: each kind in order, ranges apart
+// and whole words, no entry in a range, one name an address and no name
+// twice in any case, and the limits of names and texts.
+void CheckView(const quolvert_control& control) {
+  using namespace quolvert::detail::control;
+  const View v = ViewOf(control);
+  for (std::size_t i = 1; i < v.entries.size(); ++i)
+    Require(v.entries[i - 1] < v.entries[i], "entries in order, once each");
+  std::size_t entry = 0;
+  for (std::size_t i = 0; i < v.ranges.size(); ++i) {
+    const Range& r = v.ranges[i];
+    Require(r.first <= r.last && (i == 0 || v.ranges[i - 1].last < r.first),
+            "ranges in order, apart");
+    const bool words =
+        r.format == Format::Words || r.format == Format::Addresses;
+    Require(!words || (r.last - r.first) % 2 == 1, "word ranges hold words");
+    while (entry < v.entries.size() && v.entries[entry] < r.first) ++entry;
+    Require(entry == v.entries.size() || v.entries[entry] > r.last,
+            "no entry in a range");
+  }
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < v.labels.size(); ++i) {
+    const Label& label = v.labels[i];
+    Require(i == 0 || v.labels[i - 1].address < label.address,
+            "labels in order, one an address");
+    Require(label.length >= 1 && label.length <= QUOLVERT_CONTROL_NAME_MAX &&
+                label.name[label.length] == '\0',
+            "a name's length");
+    std::string lower(label.name, label.length);
+    for (char& c : lower)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Require(names.insert(lower).second, "no name twice in any case");
+  }
+  for (const auto kind : {v.lines, v.ends})
+    for (std::size_t i = 0; i < kind.size(); ++i) {
+      Require(i == 0 || kind[i - 1].address <= kind[i].address,
+              "comments in order");
+      Require(kind[i].length <= QUOLVERT_CONTROL_TEXT_MAX &&
+                  kind[i].text[kind[i].length] == '\0',
+              "a comment's length");
+    }
+  for (std::size_t i = 1; i < v.ends.size(); ++i)
+    Require(v.ends[i - 1].address < v.ends[i].address,
+            "one end comment an address");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const Parsed parsed = ParseControl(text);
+  if (parsed.code != 0) {
+    Require(parsed.control == nullptr, "a fault gives no control");
+    Require(parsed.code <= QUOLVERT_E_CONTROL &&
+                parsed.code >= QUOLVERT_E_CONTROL_TEXT,
+            "a control file's faults are faults of its lines");
+    const auto lines =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    Require(parsed.line >= 1 && parsed.line <= lines + 1,
+            "the line at fault is one of the text's");
+    return 0;
+  }
+  Require(parsed.control != nullptr && parsed.line == 0,
+          "a control, and no line at fault");
+  CheckView(*parsed.control);
+  std::ptrdiff_t error;
+  const std::string written = Written(*parsed.control, 1 << 16, &error);
+  Require(error == 0, "the longest line fits in 64 KiB");
+  Require(static_cast<std::size_t>(std::count(written.begin(), written.end(),
+                                              '\n')) == Directives(text),
+          "each directive of the text is one of the control");
+  const std::size_t room =
+      quolvert::detail::control::DirectiveLineMax + (size > 0 ? data[0] : 0);
+  Require(Written(*parsed.control, room, &error) == written && error == 0,
+          "any room writes the same text");
+  const Parsed again = ParseControl(written);
+  Require(again.code == 0, "what the writer writes reads");
+  Require(Written(*again.control, 1 << 16, &error) == written && error == 0,
+          "and it reads as the same control");
+  return 0;
+}
