@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "control_file.h"
 #include "isa/addressing.h"
 #include "isa/chips.h"
 
@@ -42,10 +43,12 @@ struct Step {
   std::int8_t bank;
 };
 
-// Where a row of the annotated listing starts: its position and kind (a
-// QUOLVERT_ROW_ value).
+// Where a row of the annotated listing starts: its position, kind (a
+// QUOLVERT_ROW_ value) and, for a comment row, which of the comment lines
+// before the row at pc it is.
 struct RowStart {
   std::uint32_t pc;
+  std::uint16_t line;
   std::uint8_t kind;
 };
 
@@ -61,7 +64,11 @@ struct quolvert_analysis {
   std::size_t reach;
   // One for each of the first reach positions.
   std::uint8_t* state;
-  std::uint8_t* labelKinds;  // QUOLVERT_LABEL_ bits
+  std::uint16_t* labelKinds;  // QUOLVERT_LABEL_ bits
+  // What a control file gave, its own copy, or nullptr; and each position's
+  // data format plus 1 from its ranges, 0 where it gave none.
+  quolvert_control* given;
+  std::uint8_t* format;
   // The labels by position, and the positions of the instructions that
   // reach label i at refs[refStarts[i]] to refs[refStarts[i + 1]].
   std::uint32_t* labelPcs;
@@ -122,10 +129,14 @@ inline unsigned JumpTarget(const quolvert_analysis& a, const Step& step,
                      (state & 2u) != 0 ? 0 : state & 1u);
 }
 
-// Runs the trace over a, whose chip, origin, bytes, size and reach are set
-// and whose other arrays are null, and fills them. 0 or a QUOLVERT_E_ code;
-// the caller frees a either way.
+// Runs the trace over a, whose chip, origin, bytes, size, reach and given
+// (a control, or nullptr) are set and whose other arrays are null, with
+// hints, and fills them. 0 or a QUOLVERT_E_ code; the caller frees a either
+// way.
 int Trace(quolvert_analysis& a, const quolvert_hints* hints);
+
+// The name that the control gave address, or nullptr.
+const control::Label* NameOf(const quolvert_analysis& a, unsigned address);
 
 // Frees what a holds, not a itself.
 void Release(quolvert_analysis& a);
@@ -138,6 +149,18 @@ bool IndexRows(quolvert_analysis& a);
 std::size_t CountRows(const quolvert_analysis& a);
 std::size_t RowHolding(const quolvert_analysis& a, std::size_t pc);
 void FillRow(const quolvert_analysis& a, std::size_t index, quolvert_row& row);
+
+// The QUOLVERT_FORMAT_ in which the data at pc is written; whether a row of
+// the annotated listing begins at pc, where a label can stand; whether pc
+// is a byte of a listed instruction.
+unsigned FormatAt(const quolvert_analysis& a, std::size_t pc);
+bool BeginsRow(const quolvert_analysis& a, std::size_t pc);
+bool IsCode(const quolvert_analysis& a, std::size_t pc);
+
+// What the analysis found as a control file, from *cursor on; see
+// quolvert_write_control.
+std::ptrdiff_t WriteControl(const quolvert_analysis& a, std::size_t& cursor,
+                            char* text, std::size_t textSize);
 
 // The annotated listing's lines from the row *cursor on; see
 // quolvert_annotate.

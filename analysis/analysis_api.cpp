@@ -42,6 +42,15 @@ extern "C" {
 int quolvert_analyze(quolvert_chip chip, const uint8_t* bytes, size_t size,
                      uint32_t origin, const quolvert_hints* hints,
                      quolvert_analysis** result) {
+  return quolvert_analyze_control(chip, bytes, size, origin, hints, nullptr,
+                                  result);
+}
+
+int quolvert_analyze_control(quolvert_chip chip, const uint8_t* bytes,
+                             size_t size, uint32_t origin,
+                             const quolvert_hints* hints,
+                             const quolvert_control* control,
+                             quolvert_analysis** result) {
   if (result == nullptr) return QUOLVERT_E_NULL;
   *result = nullptr;
   const Chip* of = ChipNamed(chip);
@@ -67,6 +76,13 @@ int quolvert_analyze(quolvert_chip chip, const uint8_t* bytes, size_t size,
     return QUOLVERT_E_MEMORY;
   }
   if (size > 0) std::memcpy(a->bytes, bytes, size);
+  if (control != nullptr) {
+    a->given = control::Copy(*control);
+    if (a->given == nullptr) {
+      quolvert_analysis_free(a);
+      return QUOLVERT_E_MEMORY;
+    }
+  }
   if (const int code = Trace(*a, hints); code != 0) {
     quolvert_analysis_free(a);
     return code;
@@ -171,6 +187,14 @@ ptrdiff_t quolvert_row_of(const quolvert_analysis* analysis, size_t pc) {
   if (analysis == nullptr) return QUOLVERT_E_NULL;
   if (pc >= analysis->size) return QUOLVERT_E_RANGE;
   return static_cast<ptrdiff_t>(RowHolding(*analysis, pc));
+}
+
+ptrdiff_t quolvert_write_control(const quolvert_analysis* analysis,
+                                 size_t* cursor, char* text,
+                                 size_t text_size) {
+  if (analysis == nullptr || cursor == nullptr || text == nullptr)
+    return QUOLVERT_E_NULL;
+  return WriteControl(*analysis, *cursor, text, text_size);
 }
 
 ptrdiff_t quolvert_annotate(const quolvert_analysis* analysis, size_t* cursor,

@@ -427,6 +427,7 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
     return QUOLVERT_E_MEMORY;
   }
   auto* c = new (block) quolvert_control{};
+  c->blockSize = layout.size;
   c->labels = reinterpret_cast<Label*>(block + layout.labels);
   c->lines = reinterpret_cast<Comment*>(block + layout.lines);
   c->ends = reinterpret_cast<Comment*>(block + layout.ends);
@@ -459,6 +460,32 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
   line = 0;
   result = c;
   return 0;
+}
+
+quolvert_control* Copy(const quolvert_control& from) {
+  auto* block = static_cast<unsigned char*>(std::malloc(from.blockSize));
+  if (block == nullptr) return nullptr;
+  std::memcpy(block, &from, from.blockSize);
+  const auto* base = reinterpret_cast<const unsigned char*>(&from);
+  // Every pointer of it points into its block: the same offset into the
+  // copy's.
+  const auto moved = [&](auto* pointer) {
+    return reinterpret_cast<decltype(pointer)>(
+        block + (reinterpret_cast<const unsigned char*>(pointer) - base));
+  };
+  auto* c = reinterpret_cast<quolvert_control*>(block);
+  c->entries = moved(from.entries);
+  c->ranges = moved(from.ranges);
+  c->labels = moved(from.labels);
+  c->lines = moved(from.lines);
+  c->ends = moved(from.ends);
+  for (std::size_t i = 0; i < c->labelCount; ++i)
+    c->labels[i].name = moved(from.labels[i].name);
+  for (std::size_t i = 0; i < c->lineCount; ++i)
+    c->lines[i].text = moved(from.lines[i].text);
+  for (std::size_t i = 0; i < c->endCount; ++i)
+    c->ends[i].text = moved(from.ends[i].text);
+  return c;
 }
 
 }  // namespace quolvert::detail::control

@@ -53,6 +53,8 @@ struct View {
 }  // namespace quolvert::detail::control
 
 struct quolvert_control {
+  // The bytes of the block that holds it all, this first.
+  std::size_t blockSize;
   std::uint16_t* entries;
   std::size_t entryCount;
   quolvert::detail::control::Range* ranges;
@@ -74,6 +76,10 @@ inline View ViewOf(const quolvert_control& c) {
           {c.lines, c.lineCount},
           {c.ends, c.endCount}};
 }
+
+// A copy of control in a block of its own, which std::free frees whole;
+// nullptr where its memory cannot be had.
+quolvert_control* Copy(const quolvert_control& control);
 
 // Reads text[0..size) into a new *result, which std::free frees whole: 0,
 // or a QUOLVERT_E_ code with *result null and, for a fault of a line,

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "analysis.h"
@@ -107,6 +108,47 @@ unsigned SizeAt(const quolvert_analysis& a, std::size_t pc) {
   return FirstByteAt(a, pc).size;
 }
 
+// The comment lines that the control gave the address of pc, and the one
+// that ends its line, or nullptr.
+std::span<const control::Comment> CommentLinesAt(const quolvert_analysis& a,
+                                                 std::size_t pc) {
+  if (a.given == nullptr || pc >= a.reach) return {};
+  const auto lines = control::ViewOf(*a.given).lines;
+  const unsigned address = AddressOf(a.origin, pc);
+  const auto by = [](const control::Comment& c, unsigned at) {
+    return c.address < at;
+  };
+  const auto first = std::lower_bound(lines.begin(), lines.end(), address, by);
+  auto last = first;
+  while (last != lines.end() && last->address == address) ++last;
+  return {first, last};
+}
+
+const control::Comment* EndCommentAt(const quolvert_analysis& a,
+                                     std::size_t pc) {
+  if (a.given == nullptr || pc >= a.reach) return nullptr;
+  const auto ends = control::ViewOf(*a.given).ends;
+  const unsigned address = AddressOf(a.origin, pc);
+  const auto found = std::lower_bound(
+      ends.begin(), ends.end(), address,
+      [](const control::Comment& c, unsigned at) { return c.address < at; });
+  return found != ends.end() && found->address == address ? &*found : nullptr;
+}
+
+// Whether the control gave pc a comment of either kind.
+bool HasRemarks(const quolvert_analysis& a, std::size_t pc) {
+  return !CommentLinesAt(a, pc).empty() || EndCommentAt(a, pc) != nullptr;
+}
+
+// The format in which the data at pc is written: a QUOLVERT_FORMAT_ value.
+unsigned FormatOf(const quolvert_analysis& a, std::size_t pc) {
+  static_assert(static_cast<unsigned>(control::Format::Addresses) ==
+                QUOLVERT_FORMAT_ADDRESSES);
+  if (a.format == nullptr || pc >= a.reach || a.format[pc] == 0)
+    return QUOLVERT_FORMAT_BYTES;
+  return a.format[pc] - 1u;
+}
+
 // The vectors that the trace left alone at pc, as bits of the chip's list.
 unsigned SkippedAt(const quolvert_analysis& a, std::size_t pc) {
   if (a.skippedVectors == 0) return 0;
@@ -167,17 +209,82 @@ Instruction DecodeAt(const quolvert_analysis& a, std::size_t pc) {
   return Decode(a.chip->list, a.bytes[pc], second, AddressOf(a.origin, pc));
 }
 
-// The bytes of the data row from pc: up to DataRowBytes, and not past the next
-// address that is a multiple of it, a listed instruction, a noted byte or
-// the positions that the trace covers.
+// Whether a data row may not run on through pc: it begins a listed
+// instruction, is noted or commented, or is written in another format.
+bool EndsData(const quolvert_analysis& a, std::size_t pc, unsigned format) {
+  return IsListed(a, pc) || HasNotes(a, pc) || HasRemarks(a, pc) ||
+         FormatOf(a, pc) != format;
+}
+
+// The bytes of the data row from pc: up to DataRowBytes, and not past the
+// next address that is a multiple of it, or a byte where data ends, or the
+// positions that the trace covers. Words go whole, a row of them up to
+// DataRowBytes; a word that cannot is a row of its first byte alone.
 std::size_t DataCount(const quolvert_analysis& a, std::size_t pc) {
-  std::size_t count = 1;
   const std::size_t end = pc < a.reach ? a.reach : a.size;
+  const unsigned format = FormatOf(a, pc);
+  if (format == QUOLVERT_FORMAT_WORDS || format == QUOLVERT_FORMAT_ADDRESSES) {
+    std::size_t count = 0;
+    while (count < DataRowBytes && pc + count + 1 < end &&
+           (count == 0 || !EndsData(a, pc + count, format)) &&
+           !EndsData(a, pc + count + 1, format))
+      count += 2;
+    if (count > 0) return count;
+  }
+  std::size_t count = 1;
   while (count < DataRowBytes && pc + count < end &&
-         (a.origin + pc + count) % DataRowBytes != 0 && !IsListed(a, pc + count) &&
-         !HasNotes(a, pc + count))
+         (a.origin + pc + count) % DataRowBytes != 0 &&
+         !EndsData(a, pc + count, format))
     ++count;
   return count;
+}
+
+// The format that the data row from pc of count bytes is written in:
+// words only where it holds whole ones.
+unsigned RowFormat(const quolvert_analysis& a, std::size_t pc,
+                   std::size_t count) {
+  const unsigned format = FormatOf(a, pc);
+  const bool words =
+      format == QUOLVERT_FORMAT_WORDS || format == QUOLVERT_FORMAT_ADDRESSES;
+  if (words && count % 2 != 0) return QUOLVERT_FORMAT_BYTES;
+  return format;
+}
+
+// Whether a row begins at pc: a listed instruction's, or data's where it
+// is noted, not inside a listed instruction; a label there can stand.
+bool RowBegins(const quolvert_analysis& a, std::size_t pc) {
+  if (pc >= a.reach) return false;
+  if (IsListed(a, pc)) return true;
+  if (pc > 0 && IsListed(a, pc - 1) && SizeAt(a, pc - 1) == 2) return false;
+  return HasNotes(a, pc) || HasRemarks(a, pc);
+}
+
+// The name of the label at pc: the control's, else L and its address.
+void PutName(const quolvert_analysis& a, std::size_t pc, Line& line) {
+  if (const control::Label* name = NameOf(a, AddressOf(a.origin, pc))) {
+    line.Put(std::string_view(name->name, name->length));
+    return;
+  }
+  line.Put('L');
+  line.Hex4(AddressOf(a.origin, pc));
+}
+
+// Where address is named in an operand: the label of a row that begins
+// there, else the address, the 12 bits a jmp or call holds where jumps.
+// Past 4 KiB a jmp's or call's label is taken "& $FFF". A span of kind
+// names the label's position.
+void PutTargetName(const quolvert_analysis& a, unsigned address, bool jumps,
+                   Line& line, unsigned kind) {
+  const std::size_t pc = PositionOf(a, address);
+  const std::size_t start = line.Size();
+  if (!RowBegins(a, pc)) {
+    line.Put('$');
+    line.Hex4(jumps ? address & 0xFFFu : address & 0xFFFFu);
+    return;
+  }
+  PutName(a, pc, line);
+  line.Span(kind, start, pc);
+  if (jumps && address > 0xFFF) line.Put(" & $FFF");
 }
 
 // The targets of the listed instruction at pc, in the order of the trace
@@ -215,22 +322,23 @@ unsigned ShownTarget(const quolvert_analysis& a, const Targets& targets) {
   return targets.addresses[0];
 }
 
+// The control's comment at the end of pc's line, first among the notes.
+void PutEndComment(const quolvert_analysis& a, std::size_t pc, Line& line,
+                   bool& any) {
+  const control::Comment* comment = EndCommentAt(a, pc);
+  if (comment == nullptr) return;
+  Separate(line, any);
+  const std::size_t start = line.Size();
+  line.Put(std::string_view(comment->text, comment->length));
+  line.Span(QUOLVERT_SPAN_REMARK, start);
+}
+
 // A place the comment names, as $XXXX, with a span to it.
 void PutPlace(const quolvert_analysis& a, std::size_t pc, Line& line) {
   const std::size_t start = line.Size();
   line.Put('$');
   line.Hex4(AddressOf(a.origin, pc));
   line.Span(QUOLVERT_SPAN_REF, start, pc);
-}
-
-// A label's name, with a span to it where it is a listed place.
-void PutLabelName(const quolvert_analysis& a, unsigned address, Line& line,
-                  unsigned kind) {
-  const std::size_t pc = PositionOf(a, address);
-  const std::size_t start = line.Size();
-  line.Put(IsListed(a, pc) ? 'L' : '$');
-  line.Hex4(address & 0xFFFFu);
-  if (pc < a.reach) line.Span(kind, start, pc);
 }
 
 // The references to the label at pc, by the kind of instruction.
@@ -322,8 +430,7 @@ void PutNotes(const quolvert_analysis& a, std::size_t pc, bool inside,
 
 void PutLabel(const quolvert_analysis& a, std::size_t pc, Line& line) {
   if (pc < a.reach && a.labelKinds[pc] != 0) {
-    line.Put('L');
-    line.Hex4(AddressOf(a.origin, pc));
+    PutName(a, pc, line);
     line.Span(QUOLVERT_SPAN_LABEL, 0, pc);
     line.Put(':');
   }
@@ -368,39 +475,39 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
     shown = ShownTarget(a, targets);
     row.insn.target = static_cast<std::uint16_t>(shown);
     const std::size_t to = PositionOf(a, shown);
-    // A jmp or call takes 12 bits: past 4 KiB, its label's are written
-    // apart, and its address as the instruction holds it.
     const bool jumps = row.insn.flow == QUOLVERT_FLOW_JUMP ||
                        row.insn.flow == QUOLVERT_FLOW_CALL;
-    const bool listed = IsListed(a, to);
-    char name[16];
-    char* end = name;
-    *end++ = listed ? 'L' : '$';
-    end = AppendHex(end, jumps && !listed ? shown & 0xFFFu : shown, 4);
-    if (jumps && listed && shown > 0xFFF)
-      for (const char c : std::string_view(" & $FFF")) *end++ = c;
-    *end = '\0';
+    // The target's name, written apart and put in by the printer.
+    quolvert_row scratch{};
+    Line name(scratch);
+    PutTargetName(a, shown, jumps, name, QUOLVERT_SPAN_TARGET);
+    name.Finish();
     const std::size_t textAt = line.Size();
     LineParts parts{};
-    line.end = Print(in, line.end, name, &parts);
-    if (to < a.reach)
-      line.SpanAt(QUOLVERT_SPAN_TARGET, textAt + parts.targetAt, 5, to);
+    line.end = Print(in, line.end, scratch.text, &parts);
+    if (scratch.span_count > 0)
+      line.SpanAt(QUOLVERT_SPAN_TARGET, textAt + parts.targetAt,
+                  scratch.spans[0].length, to);
   } else {
     line.end = Print(in, line.end);
   }
   PutComment(a, pc, size, line, true);
   const bool table = row.insn.flow == QUOLVERT_FLOW_INDIRECT ||
                      (row.insn.flags & QUOLVERT_INSN_READS_PAGE) != 0;
-  if (HasNotes(a, pc) || targets.count > 1 || table) {
+  const bool remarks = EndCommentAt(a, pc) != nullptr ||
+                       (size == 2 && EndCommentAt(a, pc + 1) != nullptr);
+  if (HasNotes(a, pc) || targets.count > 1 || table || remarks) {
     // Past the widest bytes, "XX XX", and three blanks.
     line.PadTo(CommentColumn + 16);
     bool any = false;
+    PutEndComment(a, pc, line, any);
+    if (size == 2) PutEndComment(a, pc + 1, line, any);
     if (HasNotes(a, pc)) PutNotes(a, pc, false, line, any);
     for (std::size_t i = 0; i < targets.count; ++i) {
       if (targets.addresses[i] == shown) continue;
       Separate(line, any);
       line.Put("also ");
-      PutLabelName(a, targets.addresses[i], line, QUOLVERT_SPAN_REF);
+      PutTargetName(a, targets.addresses[i], false, line, QUOLVERT_SPAN_REF);
     }
     PutTable(a, pc, line, any);
   }
@@ -410,25 +517,87 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
   line.Finish();
 }
 
-// The data row from pc, of count bytes.
+// The text of a text row's bytes, quoted, as its comment shows it.
+void PutQuoted(const std::uint8_t* bytes, std::size_t count, Line& line) {
+  line.Put('"');
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned c = bytes[i];
+    if (c == '"' || c == '\\') {
+      line.Put('\\');
+      line.Put(static_cast<char>(c));
+    } else if (c >= 0x20 && c < 0x7F) {
+      line.Put(static_cast<char>(c));
+    } else {
+      line.Put("\\x");
+      line.Hex2(c);
+    }
+  }
+  line.Put('"');
+}
+
+// The data row from pc, of count bytes, in its format.
 void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
               quolvert_row& row) {
   Line line(row);
   PutLabel(a, pc, line);
-  line.Put(".db $");
-  line.Hex2(a.bytes[pc]);
-  for (std::size_t i = 1; i < count; ++i) {
-    line.Put(",$");
-    line.Hex2(a.bytes[pc + i]);
+  const unsigned format = RowFormat(a, pc, count);
+  if (format == QUOLVERT_FORMAT_WORDS || format == QUOLVERT_FORMAT_ADDRESSES) {
+    line.Put(".dw ");
+    for (std::size_t i = 0; i < count; i += 2) {
+      if (i > 0) line.Put(',');
+      const unsigned word = a.bytes[pc + i] | a.bytes[pc + i + 1] << 8;
+      if (format == QUOLVERT_FORMAT_ADDRESSES) {
+        PutTargetName(a, word, false, line, QUOLVERT_SPAN_TARGET);
+      } else {
+        line.Put('$');
+        line.Hex4(word);
+      }
+    }
+  } else {
+    line.Put(".db $");
+    line.Hex2(a.bytes[pc]);
+    for (std::size_t i = 1; i < count; ++i) {
+      line.Put(",$");
+      line.Hex2(a.bytes[pc + i]);
+    }
   }
   PutComment(a, pc, count, line, false);
-  if (HasNotes(a, pc)) {
+  bool any = false;
+  if (format == QUOLVERT_FORMAT_TEXT) {
     line.Put("   ");
-    bool any = false;
-    PutNotes(a, pc, false, line, any);
+    PutQuoted(a.bytes + pc, count, line);
+    any = true;
+  }
+  if (HasNotes(a, pc) || EndCommentAt(a, pc) != nullptr) {
+    if (!any) line.Put("   ");
+    PutEndComment(a, pc, line, any);
+    if (HasNotes(a, pc)) PutNotes(a, pc, false, line, any);
   }
   row.kind = QUOLVERT_ROW_DATA;
+  row.format = static_cast<std::uint8_t>(format);
   row.size = count;
+  line.Finish();
+}
+
+// The control's comment line before the row at pc, the index-th of those
+// of its address and, for an instruction of two bytes, of its second's.
+void CommentRow(const quolvert_analysis& a, std::size_t pc, std::size_t index,
+                quolvert_row& row) {
+  auto lines = CommentLinesAt(a, pc);
+  if (index >= lines.size() && IsListed(a, pc) && SizeAt(a, pc) == 2) {
+    index -= lines.size();
+    lines = CommentLinesAt(a, pc + 1);
+  }
+  Line line(row);
+  line.BeginComment();
+  if (index < lines.size() && lines[index].length > 0) {
+    const std::size_t start = line.Size();
+    line.Put(std::string_view(lines[index].text, lines[index].length));
+    line.Span(QUOLVERT_SPAN_REMARK, start);
+  } else {
+    line.end -= 1;
+  }
+  row.kind = QUOLVERT_ROW_COMMENT;
   line.Finish();
 }
 
@@ -509,30 +678,42 @@ struct Tail {
 }  // namespace
 
 bool IndexRows(quolvert_analysis& a) {
+  // The control's comment lines before the row at pc, of its address and,
+  // for an instruction of two bytes, of its second's; a control holds
+  // fewer than 65,536 for one row.
+  const auto comments = [&](std::size_t pc, auto emit) {
+    std::size_t count = CommentLinesAt(a, pc).size();
+    if (IsListed(a, pc) && SizeAt(a, pc) == 2)
+      count += CommentLinesAt(a, pc + 1).size();
+    for (std::size_t i = 0; i < count && i <= 0xFFFF; ++i)
+      emit(pc, QUOLVERT_ROW_COMMENT, i);
+  };
   const auto walk = [&](auto emit) {
-    emit(0, QUOLVERT_ROW_ORG);
+    emit(0, QUOLVERT_ROW_ORG, 0);
     std::size_t pc = 0;
     while (pc < a.reach) {
-      if (WrapsAt(a, pc)) emit(pc, QUOLVERT_ROW_ORG);
+      if (WrapsAt(a, pc)) emit(pc, QUOLVERT_ROW_ORG, 0);
+      comments(pc, emit);
       if (IsListed(a, pc)) {
-        emit(pc, QUOLVERT_ROW_CODE);
+        emit(pc, QUOLVERT_ROW_CODE, 0);
         const std::size_t size = SizeAt(a, pc);
         if (size == 2 && HasInsideNotes(a, pc + 1))
-          emit(pc + 1, QUOLVERT_ROW_NOTE);
+          emit(pc + 1, QUOLVERT_ROW_NOTE, 0);
         pc += size;
       } else {
-        emit(pc, QUOLVERT_ROW_DATA);
+        emit(pc, QUOLVERT_ROW_DATA, 0);
         pc += DataCount(a, pc);
       }
     }
     return pc;
   };
   std::size_t count = 0;
-  walk([&](std::size_t, unsigned) { ++count; });
+  walk([&](std::size_t, unsigned, std::size_t) { ++count; });
   a.rows = static_cast<RowStart*>(std::malloc(count * sizeof(RowStart)));
   if (a.rows == nullptr) return false;
-  a.tailAt = walk([&](std::size_t pc, unsigned kind) {
+  a.tailAt = walk([&](std::size_t pc, unsigned kind, std::size_t line) {
     a.rows[a.rowCount++] = {static_cast<std::uint32_t>(pc),
+                            static_cast<std::uint16_t>(line),
                             static_cast<std::uint8_t>(kind)};
   });
   return true;
@@ -565,9 +746,11 @@ void FillRow(const quolvert_analysis& a, std::size_t index,
   std::memset(&row, 0, sizeof row);
   std::size_t pc;
   unsigned kind;
+  std::size_t commentLine = 0;
   if (index < a.rowCount) {
     pc = a.rows[index].pc;
     kind = a.rows[index].kind;
+    commentLine = a.rows[index].line;
   } else {
     bool org;
     Tail{a}.At(index - a.rowCount, pc, org);
@@ -585,10 +768,26 @@ void FillRow(const quolvert_analysis& a, std::size_t index,
     case QUOLVERT_ROW_NOTE:
       NoteRow(a, pc, row);
       break;
+    case QUOLVERT_ROW_COMMENT:
+      CommentRow(a, pc, commentLine, row);
+      break;
     default:
       DataLine(a, pc, DataCount(a, pc), row);
       break;
   }
+}
+
+unsigned FormatAt(const quolvert_analysis& a, std::size_t pc) {
+  return FormatOf(a, pc);
+}
+
+bool BeginsRow(const quolvert_analysis& a, std::size_t pc) {
+  return RowBegins(a, pc);
+}
+
+bool IsCode(const quolvert_analysis& a, std::size_t pc) {
+  return IsListed(a, pc) ||
+         (pc > 0 && IsListed(a, pc - 1) && SizeAt(a, pc - 1) == 2);
 }
 
 }  // namespace quolvert::detail::analysis

@@ -19,9 +19,35 @@ T* Zeroed(std::size_t count) {
   return static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T)));
 }
 
+// Calls take(first, last) for each data range of the hints and of the
+// control, its addresses.
+template <class Take>
+void ForEachDataRange(const quolvert_analysis& a, const quolvert_hints* hints,
+                      Take take) {
+  for (std::size_t i = 0; hints != nullptr && i < hints->data_count; ++i)
+    take(hints->data[i][0], hints->data[i][1]);
+  if (a.given == nullptr) return;
+  for (const control::Range& range : control::ViewOf(*a.given).ranges)
+    take(range.first, range.last);
+}
+
+// Calls take(address) for each entry of the hints and of the control.
+template <class Take>
+void ForEachEntry(const quolvert_analysis& a, const quolvert_hints* hints,
+                  Take take) {
+  for (std::size_t i = 0; hints != nullptr && i < hints->entry_count; ++i)
+    take(hints->entries[i]);
+  if (a.given == nullptr) return;
+  for (const std::uint16_t entry : control::ViewOf(*a.given).entries)
+    take(entry);
+}
+
 // Marks the bytes of the data ranges. The ranges' positions are added up
 // as the ends of runs, so each range costs the same, however long it is.
-bool MarkData(quolvert_analysis& a, const quolvert_hints& hints) {
+bool MarkData(quolvert_analysis& a, const quolvert_hints* hints) {
+  std::size_t ranges = 0;
+  ForEachDataRange(a, hints, [&](std::uint32_t, std::uint32_t) { ++ranges; });
+  if (ranges == 0) return true;
   const std::size_t reach = a.reach;
   std::uint32_t* ends = Zeroed<std::uint32_t>(reach + 1);
   if (ends == nullptr) return false;
@@ -32,16 +58,15 @@ bool MarkData(quolvert_analysis& a, const quolvert_hints& hints) {
     ++ends[from];
     --ends[to];
   };
-  for (std::size_t i = 0; i < hints.data_count; ++i) {
-    const std::uint32_t first = hints.data[i][0];
+  ForEachDataRange(a, hints, [&](std::uint32_t first, std::uint32_t last) {
     // Addresses are the chip's 16 bits; a range past them is outside.
-    if (first > 0xFFFF) continue;
-    const std::uint32_t last = std::min<std::uint32_t>(hints.data[i][1], 0xFFFF);
+    if (first > 0xFFFF) return;
+    last = std::min<std::uint32_t>(last, 0xFFFF);
     const std::size_t from = (first - a.origin) & 0xFFFFu;
     const std::size_t to = from + (last - first) + 1;
     add(from, std::min<std::size_t>(to, 0x10000));
     if (to > 0x10000) add(0, to - 0x10000);
-  }
+  });
   std::uint32_t covered = 0;
   for (std::size_t pc = 0; pc < reach; ++pc) {
     covered += ends[pc];
@@ -49,6 +74,41 @@ bool MarkData(quolvert_analysis& a, const quolvert_hints& hints) {
   }
   std::free(ends);
   return true;
+}
+
+// The format of each position that a control's ranges give.
+bool MarkFormats(quolvert_analysis& a) {
+  if (a.given == nullptr) return true;
+  a.format = Zeroed<std::uint8_t>(a.reach);
+  if (a.format == nullptr) return false;
+  for (const control::Range& range : control::ViewOf(*a.given).ranges)
+    for (unsigned address = range.first; address <= range.last; ++address) {
+      const std::size_t pc = PositionOf(a, address);
+      if (pc < a.reach)
+        a.format[pc] = static_cast<std::uint8_t>(
+            static_cast<unsigned>(range.format) + 1);
+    }
+  return true;
+}
+
+// The labels that a control's names and address words make.
+void MarkNames(quolvert_analysis& a) {
+  if (a.given == nullptr) return;
+  const control::View given = control::ViewOf(*a.given);
+  for (const control::Label& label : given.labels) {
+    const std::size_t pc = PositionOf(a, label.address);
+    if (pc < a.reach) a.labelKinds[pc] |= QUOLVERT_LABEL_NAMED;
+  }
+  for (const control::Range& range : given.ranges) {
+    if (range.format != control::Format::Addresses) continue;
+    for (unsigned address = range.first; address < range.last; address += 2) {
+      const std::size_t at = PositionOf(a, address);
+      if (at + 1 >= a.reach || PositionOf(a, address + 1) != at + 1) continue;
+      const unsigned word = a.bytes[at] | a.bytes[at + 1] << 8;
+      const std::size_t to = PositionOf(a, word);
+      if (to < a.reach) a.labelKinds[to] |= QUOLVERT_LABEL_WORD;
+    }
+  }
 }
 
 struct Tracer {
@@ -165,7 +225,7 @@ bool Label(quolvert_analysis& a) {
   for (std::size_t pc = 0; pc < reach; ++pc) {
     if ((a.state[pc] & Code) == 0) continue;
     ForTargets(a, pc, [&](std::size_t to, unsigned kind) {
-      a.labelKinds[to] |= static_cast<std::uint8_t>(kind);
+      a.labelKinds[to] |= static_cast<std::uint16_t>(kind);
       ++counts[to];
     });
   }
@@ -242,10 +302,9 @@ void MarkListed(quolvert_analysis& a) {
 int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
   const std::size_t reach = a.reach;
   a.state = Zeroed<std::uint8_t>(reach);
-  a.labelKinds = Zeroed<std::uint8_t>(reach);
+  a.labelKinds = Zeroed<std::uint16_t>(reach);
   if (a.state == nullptr || a.labelKinds == nullptr) return QUOLVERT_E_MEMORY;
-  if (hints != nullptr && hints->data_count > 0 && !MarkData(a, *hints))
-    return QUOLVERT_E_MEMORY;
+  if (!MarkData(a, hints) || !MarkFormats(a)) return QUOLVERT_E_MEMORY;
 
   Tracer tracer{a, Zeroed<std::uint32_t>(4 * reach)};
   if (tracer.waiting == nullptr) return QUOLVERT_E_MEMORY;
@@ -263,13 +322,11 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
     tracer.Run(pc, StateOf(0, i > 0 && banked));
   };
   vector(0);
-  const std::size_t entryCount = hints == nullptr ? 0 : hints->entry_count;
-  for (std::size_t i = 0; i < entryCount; ++i) {
-    const std::uint32_t address = hints->entries[i];
+  ForEachEntry(a, hints, [&](std::uint32_t address) {
     const std::size_t pc = PositionOf(a, address);
-    if (address > 0xFFFF || pc >= reach) continue;
+    if (address > 0xFFFF || pc >= reach) return;
     tracer.Run(pc, StateOf(banked ? address >> 11 & 1u : 0, false));
-  }
+  });
   for (unsigned i = 1; i < a.chip->vectorCount; ++i) {
     const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
     if (pc < reach && (a.state[pc] & Operand) != 0)
@@ -281,12 +338,12 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
   for (unsigned i = 0; i < a.chip->vectorCount; ++i)
     if (seeded[i])
       a.labelKinds[PositionOf(a, a.chip->vectors[i])] |=
-          static_cast<std::uint8_t>(QUOLVERT_LABEL_RESET << i);
-  for (std::size_t i = 0; i < entryCount; ++i) {
-    const std::uint32_t address = hints->entries[i];
+          static_cast<std::uint16_t>(QUOLVERT_LABEL_RESET << i);
+  ForEachEntry(a, hints, [&](std::uint32_t address) {
     const std::size_t pc = PositionOf(a, address);
     if (address <= 0xFFFF && pc < reach) a.labelKinds[pc] |= QUOLVERT_LABEL_HINT;
-  }
+  });
+  MarkNames(a);
   if (!Label(a) || !ListTables(a)) return QUOLVERT_E_MEMORY;
   MarkListed(a);
   if (!IndexRows(a)) return QUOLVERT_E_MEMORY;
@@ -302,6 +359,18 @@ void Release(quolvert_analysis& a) {
   std::free(a.refs);
   std::free(a.tablePcs);
   std::free(a.rows);
+  std::free(a.given);
+  std::free(a.format);
+}
+
+const control::Label* NameOf(const quolvert_analysis& a, unsigned address) {
+  if (a.given == nullptr) return nullptr;
+  const control::View given = control::ViewOf(*a.given);
+  const auto found = std::lower_bound(
+      given.labels.begin(), given.labels.end(), address,
+      [](const control::Label& label, unsigned at) { return label.address < at; });
+  return found != given.labels.end() && found->address == address ? &*found
+                                                                  : nullptr;
 }
 
 }  // namespace quolvert::detail::analysis

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 namespace {
@@ -113,12 +114,13 @@ class Reader {
       const std::size_t colon = line.find(':');
       if (colon == std::string_view::npos) return "no ':' after a label";
       const std::string_view name = line.substr(0, colon);
+      if (!IsName(name)) return "a label is no name";
+      // The listing's own names are their addresses.
       const auto value = HexAt(name, 1, 4);
-      if (name.size() != 5 || name[0] != 'L' || !value)
-        return "a label is not L and four digits";
+      if (name.size() == 5 && name[0] == 'L' && value && *value != Location())
+        return "a label names another address";
       if (!started_) return "a label before .org";
-      if (*value != Location()) return "a label names another address";
-      if (!pass2_ && !labels_.emplace(std::string(name), *value).second)
+      if (!pass2_ && !labels_.emplace(std::string(name), Location()).second)
         return "a label defined twice";
       line.remove_prefix(colon + 1);
     }
@@ -126,10 +128,92 @@ class Reader {
     if (line.empty()) return "";
     if (line.starts_with(".org ")) return Org(line.substr(5), out);
     if (!started_) return "no .org first";
-    if (line.starts_with(".db ")) return Data(line.substr(4), out);
+    if (line.starts_with(".db ")) return Data(line.substr(4), 1, out);
+    if (line.starts_with(".dw ")) return Data(line.substr(4), 2, out);
     return Instruction(line, out);
   }
 
+  // A label's name: letters, digits and '_', not first a digit.
+  static bool IsName(std::string_view name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
+      return false;
+    for (const char c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+  }
+
+  // text with each name of a label in it as $ and its address's four
+  // digits (0 before the second pass, where a name may stand before its
+  // label), and "$X & $Y" and "$X >> N" worked out; or a reason.
+  std::optional<std::string> Resolved(std::string_view from,
+                                      std::string& why) const {
+    std::string text;
+    for (std::size_t at = 0; at < from.size();) {
+      const bool starts = std::isalpha(static_cast<unsigned char>(from[at])) ||
+                          from[at] == '_';
+      const bool after = at > 0 && (std::isalnum(static_cast<unsigned char>(
+                                        from[at - 1])) ||
+                                    from[at - 1] == '_' || from[at - 1] == '$');
+      if (!starts || after) {
+        text += from[at++];
+        continue;
+      }
+      std::size_t end = at;
+      while (end < from.size() &&
+             (std::isalnum(static_cast<unsigned char>(from[end])) ||
+              from[end] == '_'))
+        ++end;
+      const std::string name(from.substr(at, end - at));
+      const auto found = labels_.find(name);
+      if (found != labels_.end()) {
+        text += "$" + Hex4(found->second);
+      } else if (!pass2_ && names_.count(name) != 0) {
+        text += "$0000";
+      } else {
+        text += name;
+      }
+      at = end;
+    }
+    // The expressions that tables of addresses' parts use.
+    for (const char* op : {" & $", " >> "}) {
+      for (std::size_t at; (at = text.find(op)) != std::string::npos;) {
+        if (at < 4) break;
+        const auto left = HexAt(text, at - 4, 4);
+        const bool masks = op[1] == '&';
+        std::size_t rightAt = at + std::string_view(op).size(), rightEnd = rightAt;
+        while (rightEnd < text.size() && IsHex(text[rightEnd])) ++rightEnd;
+        if (!left || rightEnd == rightAt || (at < 5 || text[at - 5] != '$')) {
+          why = "an expression of no address";
+          return std::nullopt;
+        }
+        unsigned right = 0;
+        for (std::size_t i = rightAt; i < rightEnd; ++i)
+          right = right * (masks ? 16 : 10) +
+                  static_cast<unsigned>(text[i] <= '9' ? text[i] - '0'
+                                                       : text[i] - 'A' + 10);
+        const unsigned value = masks ? *left & right : *left >> right;
+        text = text.substr(0, at - 5) + "$" + Hex4(value) + text.substr(rightEnd);
+      }
+    }
+    return text;
+  }
+
+  // The names of every label, from a first look at the text, so that an
+  // operand may name one defined further on.
+ public:
+  void Names(std::string_view text) {
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      const std::string_view line = text.substr(0, end);
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+      if (line.empty() || line.front() == ' ' || line.front() == ';') continue;
+      const std::size_t colon = line.find(':');
+      if (colon != std::string_view::npos)
+        names_.emplace(line.substr(0, colon));
+    }
+  }
+
+ private:
   std::string Org(std::string_view operand, ReadBack& out) {
     const auto value = HexAt(operand, 1, 4);
     if (operand.size() != 5 || operand[0] != '$' || !value)
@@ -147,40 +231,39 @@ class Reader {
     return "";
   }
 
-  std::string Data(std::string_view operands, ReadBack& out) {
+  // .db's bytes or .dw's words, each $ and digits or a label's name, with
+  // commas between.
+  std::string Data(std::string_view operands, unsigned size, ReadBack& out) {
+    std::string why;
+    const auto text = Resolved(operands, why);
+    if (!text) return why;
+    std::string_view rest = *text;
     for (;;) {
-      const auto value = HexAt(operands, 1, 2);
-      if (operands.size() < 3 || operands[0] != '$' || !value)
-        return ".db takes $ and two digits, separated by commas";
+      std::size_t digits = 0;
+      while (1 + digits < rest.size() && IsHex(rest[1 + digits])) ++digits;
+      const auto value = HexAt(rest, 1, digits);
+      if (rest.empty() || rest[0] != '$' || digits == 0 || digits > 4 || !value)
+        return ".db and .dw take $ and digits, separated by commas";
+      if (size == 1 && *value > 0xFF) return "a .db byte past $FF";
       Put(static_cast<std::uint8_t>(*value), out);
-      operands.remove_prefix(3);
-      if (operands.empty()) return "";
-      if (operands[0] != ',') return ".db's bytes are separated by commas";
-      operands.remove_prefix(1);
+      if (size == 2) Put(static_cast<std::uint8_t>(*value >> 8), out);
+      rest.remove_prefix(1 + digits);
+      if (rest.empty()) return "";
+      if (rest[0] != ',') return ".db's and .dw's items are separated by commas";
+      rest.remove_prefix(1);
     }
   }
 
   std::string Instruction(std::string_view line, ReadBack& out) {
-    std::string text(line);
-    // A label stands for its address.
-    for (std::size_t at = 0; at + 5 <= text.size(); ++at) {
-      if (text[at] != 'L' || !HexAt(text, at + 1, 4)) continue;
-      const auto found = labels_.find(text.substr(at, 5));
-      if (found == labels_.end() && pass2_) return "an unknown label";
-      // Put together rather than replaced in place, which GCC 12's
-      // optimiser warns of wrongly (its restrict check on std::string).
-      text = text.substr(0, at) + "$" +
-             Hex4(found == labels_.end() ? 0 : found->second) +
-             text.substr(at + 5);
-    }
-    // A jmp's or call's label past 4 KiB comes with its 12 bits taken.
-    if (const std::size_t masked = text.find(" & $FFF");
-        masked != std::string::npos && masked >= 5) {
-      const auto value = HexAt(text, masked - 4, 4);
-      if (!value) return "& $FFF after no address";
-      text = text.substr(0, masked - 4) + Hex4(*value & 0xFFF) +
-             text.substr(masked + 7);
-    }
+    // The mnemonic stands as it is; in the operands a name stands for its
+    // label's address, and a jmp's or call's label past 4 KiB comes with
+    // its 12 bits taken (& $FFF).
+    const std::size_t blank = line.find(' ');
+    std::string why;
+    const auto operands = Resolved(
+        blank == std::string_view::npos ? "" : line.substr(blank), why);
+    if (!operands) return why;
+    std::string text = std::string(line.substr(0, blank)) + *operands;
     const std::string mnemonic = text.substr(0, text.find(' '));
     const unsigned address = Location();
     for (std::size_t at = 0; at + 5 <= text.size(); ++at) {
@@ -211,6 +294,7 @@ class Reader {
   const TextMap& texts_;
   std::uint8_t fill_;
   std::map<std::string, unsigned> labels_;
+  std::set<std::string, std::less<>> names_;
   bool pass2_ = false;
   bool started_ = false;
   unsigned origin_ = 0;
@@ -227,6 +311,7 @@ ReadBack ReadListing(quolvert_chip chip, std::string_view text,
     return out;
   }
   Reader reader(chip, fill);
+  reader.Names(text);
   out.error = reader.Pass(text, false, out);
   if (out.error.empty()) out.error = reader.Pass(text, true, out);
   return out;

@@ -44,7 +44,9 @@ SITE = Path(os.environ.get("QUOLVERT_WEB_SITE", ROOT / "build" / "wasm" / "web")
 PROGRAM = ROOT / "build" / "release" / "quolvert"
 WORK = ROOT / "build" / "web-test"
 SINGLE_FILE = SITE / "quolvert.html"
-SITE_LIMIT = 200 * 1024
+# The served folder holds the module twice, in its part and in the single
+# file: with the control files' reader and writer in it, 256 KiB.
+SITE_LIMIT = 256 * 1024
 SINGLE_FILE_LIMIT = 150 * 1024
 # axe-core, from npm (as .ci/run installs it) or from Debian's node-axe-core.
 AXE_PLACES = [os.environ.get("QUOLVERT_AXE", ""),

@@ -253,7 +253,10 @@ enum {
   QUOLVERT_LABEL_CALL = 8,      /* the target of a call */
   QUOLVERT_LABEL_JUMP = 16,     /* the target of a jmp */
   QUOLVERT_LABEL_BRANCH = 32,   /* the target of a conditional jump */
-  QUOLVERT_LABEL_HINT = 64      /* an entry that the caller gave */
+  QUOLVERT_LABEL_HINT = 64,     /* an entry that the caller gave */
+  QUOLVERT_LABEL_NAMED = 128,   /* a name that a control file gave */
+  QUOLVERT_LABEL_WORD = 256     /* the value of a word that a control file
+                                   gave as an address (a) */
 };
 
 /* A label: a reached address inside the bytes. */
@@ -339,8 +342,18 @@ enum {
                                addresses wrap past $FFFF */
   QUOLVERT_ROW_CODE = 1,    /* a listed instruction */
   QUOLVERT_ROW_DATA = 2,    /* bytes that no listed instruction holds */
-  QUOLVERT_ROW_NOTE = 3     /* a comment line on what begins inside the
+  QUOLVERT_ROW_NOTE = 3,    /* a comment line on what begins inside the
                                instruction above */
+  QUOLVERT_ROW_COMMENT = 4  /* a comment line that a control file gave
+                               (#), before the row of its address */
+};
+
+/* How a data row writes its bytes. */
+enum {
+  QUOLVERT_FORMAT_BYTES = 0,    /* .db, a number a byte */
+  QUOLVERT_FORMAT_TEXT = 1,     /* .db, with the text shown in the comment */
+  QUOLVERT_FORMAT_WORDS = 2,    /* .dw, a word of two bytes, low first */
+  QUOLVERT_FORMAT_ADDRESSES = 3 /* .dw, each word an address, as its label */
 };
 
 /* What a span of a row's text is. */
@@ -352,9 +365,11 @@ enum {
   QUOLVERT_SPAN_COMMENT = 3, /* the comment, from its ';' to the end */
   QUOLVERT_SPAN_WHERE = 4,  /* in the comment, the address and the bytes of
                                the row */
-  QUOLVERT_SPAN_REF = 5     /* in the comment, a place that the comment
+  QUOLVERT_SPAN_REF = 5,    /* in the comment, a place that the comment
                                names, such as an instruction that reaches
                                the row's label; pc is its position */
+  QUOLVERT_SPAN_REMARK = 6  /* a comment's text that a control file gave:
+                               a comment row's, or one at a line's end */
 };
 
 typedef struct quolvert_span {
@@ -379,6 +394,8 @@ typedef struct quolvert_row {
   uint8_t kind;        /* a QUOLVERT_ROW_ value */
   uint8_t banks;       /* CODE: the banks it was reached with, as
                           quolvert_analysis_banks gives them */
+  uint8_t format;      /* DATA: a QUOLVERT_FORMAT_ value */
+  uint8_t reserved;    /* 0 */
   uint16_t length;     /* the text's characters */
   uint16_t span_count; /* the spans that follow */
   /* CODE: the instruction's record, its target where the trace found it
@@ -592,6 +609,35 @@ QUOLVERT_API int quolvert_control_parse(const char* text, size_t size,
 
 /* Frees a control; NULL is allowed. */
 QUOLVERT_API void quolvert_control_free(quolvert_control* control);
+
+/* quolvert_analyze with what a control file gives besides hints: its
+   entries are traced from and its data ranges are data, as the hints'
+   are; its names replace the labels' own (Lxxxx) in every row, on the
+   label, in each operand that goes there and in the comments, and name
+   their address a label where nothing reaches it; its comment lines stand
+   before their address's row and its end comments end it; its ranges'
+   formats write their data rows. control may be NULL, which is
+   quolvert_analyze; the result keeps its own copy of what it takes. */
+QUOLVERT_API int quolvert_analyze_control(quolvert_chip chip,
+                                          const uint8_t* bytes, size_t size,
+                                          uint32_t origin,
+                                          const quolvert_hints* hints,
+                                          const quolvert_control* control,
+                                          quolvert_analysis** result);
+
+/* Writes what the analysis found as a control file, in the directives
+   that d48 reads and in the form that quolvert_control_parse reads back:
+   the entries that it traced from besides the chip's vectors (c), every
+   byte that it found to be no code as a range, in its format (b, t, w,
+   a), every label with its name (l), and the control's comments (#, !).
+   d48 given that file lists code where the analysis found code. As many
+   whole lines as fit in text_size characters; start with *cursor = 0 and
+   call until it returns 0. Returns the characters written,
+   QUOLVERT_E_SPACE where not even the next line fits (256 always do), or
+   QUOLVERT_E_NULL. */
+QUOLVERT_API ptrdiff_t quolvert_write_control(
+    const quolvert_analysis* analysis, size_t* cursor, char* text,
+    size_t text_size);
 
 /* Reads the Intel HEX in text[0..size), which need not end in a NUL: data
    records (type 00) up to the end record (01), with the extended segment

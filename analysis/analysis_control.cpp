@@ -1,0 +1,124 @@
+#include <cstring>
+
+#include "analysis.h"
+#include "control_writer.h"
+#include "print/hex_text.h"
+
+// What an analysis found, as a control file in d48's directives, which d48
+// reads to list code where the analysis found code: the entries given,
+// every byte that no listed instruction holds as a range in its format,
+// every label with its name, and the control's comments. The cursor is a
+// part of the file in its top bits, and where in it to go on below them.
+
+namespace quolvert::detail::analysis {
+
+namespace {
+
+enum Part : std::size_t { Entries, Ranges, Labels, Lines, Ends, Done };
+constexpr unsigned PartShift = 28;
+constexpr std::size_t InPart = (std::size_t{1} << PartShift) - 1;
+
+// The positions that addresses name, where the file can say anything.
+std::size_t Named(const quolvert_analysis& a) {
+  return a.reach < 0x10000 ? a.reach : 0x10000;
+}
+
+// The letter's format of a range of count bytes of format: words only
+// whole.
+control::Format RangeFormat(unsigned format, std::size_t count) {
+  const auto as = static_cast<control::Format>(format);
+  const bool words =
+      as == control::Format::Words || as == control::Format::Addresses;
+  return words && count % 2 != 0 ? control::Format::Bytes : as;
+}
+
+// The next line of the file from part and at, and where the one after it
+// starts; false at the file's end.
+bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
+              char* line, char*& end) {
+  const std::size_t named = Named(a);
+  for (;;) {
+    switch (part) {
+      case Entries:
+        for (; at < named; ++at)
+          if ((a.labelKinds[at] & QUOLVERT_LABEL_HINT) != 0) {
+            end = control::WriteEntry(line, AddressOf(a.origin, at++));
+            return true;
+          }
+        break;
+      case Ranges:
+        while (at < named && IsCode(a, at)) ++at;
+        if (at < named) {
+          const unsigned format = FormatAt(a, at);
+          std::size_t last = at;
+          while (last + 1 < named && !IsCode(a, last + 1) &&
+                 FormatAt(a, last + 1) == format &&
+                 AddressOf(a.origin, last + 1) != 0)
+            ++last;
+          const control::Range range{
+              AddressOf(a.origin, at), AddressOf(a.origin, last),
+              RangeFormat(format, last - at + 1)};
+          end = control::WriteRange(line, range);
+          at = last + 1;
+          return true;
+        }
+        break;
+      case Labels:
+        for (; at < named; ++at) {
+          if (a.labelKinds[at] == 0 || !BeginsRow(a, at)) continue;
+          const unsigned address = AddressOf(a.origin, at++);
+          if (const control::Label* name = NameOf(a, address)) {
+            end = control::WriteLabel(line, address, {name->name, name->length});
+          } else {
+            char own[8] = {'L'};
+            AppendHex(own + 1, address, 4);
+            end = control::WriteLabel(line, address, {own, 5});
+          }
+          return true;
+        }
+        break;
+      case Lines:
+      case Ends: {
+        if (a.given == nullptr) break;
+        const control::View given = control::ViewOf(*a.given);
+        const auto comments = part == Lines ? given.lines : given.ends;
+        if (at < comments.size()) {
+          const control::Comment& comment = comments[at++];
+          end = control::WriteComment(line, part == Ends, comment.address,
+                                      {comment.text, comment.length});
+          return true;
+        }
+        break;
+      }
+      case Done:
+        return false;
+    }
+    part = static_cast<Part>(part + 1);
+    at = 0;
+  }
+}
+
+}  // namespace
+
+std::ptrdiff_t WriteControl(const quolvert_analysis& a, std::size_t& cursor,
+                            char* text, std::size_t textSize) {
+  std::size_t written = 0;
+  for (;;) {
+    auto part = static_cast<Part>(cursor >> PartShift);
+    std::size_t at = cursor & InPart;
+    char line[control::DirectiveLineMax];
+    char* end = line;
+    if (part > Done || !NextLine(a, part, at, line, end)) break;
+    const auto length = static_cast<std::size_t>(end - line);
+    if (length > textSize - written) {
+      if (written == 0) return QUOLVERT_E_SPACE;
+      break;
+    }
+    std::memcpy(text + written, line, length);
+    written += length;
+    cursor = static_cast<std::size_t>(part) << PartShift | at;
+  }
+  return static_cast<std::ptrdiff_t>(written);
+}
+
+}  // namespace quolvert::detail::analysis
