@@ -156,6 +156,10 @@ void FillRow(const quolvert_analysis& a, std::size_t index, quolvert_row& row);
 unsigned FormatAt(const quolvert_analysis& a, std::size_t pc);
 bool BeginsRow(const quolvert_analysis& a, std::size_t pc);
 bool IsCode(const quolvert_analysis& a, std::size_t pc);
+// The data row from pc, which is no code: its count of bytes, and the
+// QUOLVERT_FORMAT_ it is written in.
+unsigned DataRowAt(const quolvert_analysis& a, std::size_t pc,
+                   std::size_t& count);
 
 // What the analysis found as a control file, from *cursor on; see
 // quolvert_write_control.

@@ -49,17 +49,22 @@ bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
       case Ranges:
         while (at < named && IsCode(a, at)) ++at;
         if (at < named) {
-          const unsigned format = FormatAt(a, at);
-          std::size_t last = at;
-          while (last + 1 < named && !IsCode(a, last + 1) &&
-                 FormatAt(a, last + 1) == format &&
-                 AddressOf(a.origin, last + 1) != 0)
-            ++last;
-          const control::Range range{
-              AddressOf(a.origin, at), AddressOf(a.origin, last),
-              RangeFormat(format, last - at + 1)};
+          // The data rows from at that are written alike, as one range.
+          std::size_t count = 0;
+          const unsigned format = DataRowAt(a, at, count);
+          std::size_t stop = at + count;
+          while (stop < named && !IsCode(a, stop) &&
+                 AddressOf(a.origin, stop) != 0) {
+            std::size_t more = 0;
+            if (DataRowAt(a, stop, more) != format) break;
+            stop += more;
+          }
+          stop = stop < named ? stop : named;
+          const control::Range range{AddressOf(a.origin, at),
+                                     AddressOf(a.origin, stop - 1),
+                                     RangeFormat(format, stop - at)};
           end = control::WriteRange(line, range);
-          at = last + 1;
+          at = stop;
           return true;
         }
         break;

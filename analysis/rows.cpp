@@ -498,6 +498,7 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
                        (size == 2 && EndCommentAt(a, pc + 1) != nullptr);
   if (HasNotes(a, pc) || targets.count > 1 || table || remarks) {
     // Past the widest bytes, "XX XX", and three blanks.
+    char* const before = line.end;
     line.PadTo(CommentColumn + 16);
     bool any = false;
     PutEndComment(a, pc, line, any);
@@ -510,6 +511,7 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
       PutTargetName(a, targets.addresses[i], false, line, QUOLVERT_SPAN_REF);
     }
     PutTable(a, pc, line, any);
+    if (!any) line.end = before;
   }
   row.banks = static_cast<std::uint8_t>(quolvert_analysis_banks(&a, pc));
   row.kind = QUOLVERT_ROW_CODE;
@@ -569,9 +571,13 @@ void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
     any = true;
   }
   if (HasNotes(a, pc) || EndCommentAt(a, pc) != nullptr) {
+    char* const before = line.end;
     if (!any) line.Put("   ");
+    const bool said = any;
     PutEndComment(a, pc, line, any);
     if (HasNotes(a, pc)) PutNotes(a, pc, false, line, any);
+    // A label's name alone says nothing here.
+    if (!said && !any) line.end = before;
   }
   row.kind = QUOLVERT_ROW_DATA;
   row.format = static_cast<std::uint8_t>(format);
@@ -783,6 +789,12 @@ unsigned FormatAt(const quolvert_analysis& a, std::size_t pc) {
 
 bool BeginsRow(const quolvert_analysis& a, std::size_t pc) {
   return RowBegins(a, pc);
+}
+
+unsigned DataRowAt(const quolvert_analysis& a, std::size_t pc,
+                   std::size_t& count) {
+  count = DataCount(a, pc);
+  return RowFormat(a, pc, count);
 }
 
 bool IsCode(const quolvert_analysis& a, std::size_t pc) {

@@ -1,6 +1,7 @@
 #include <quolvert/quolvert.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,9 +13,12 @@
 
 // The analysis on any bytes, chip, origin and hints, and its annotated
 // listing read back. The input's first bytes choose: the chip (-1 to 4,
-// two of them no chip), the origin, and up to 7 entries and 3 data ranges,
-// whose addresses may lie past 16 bits and whose ranges may run backwards;
-// the rest are the bytes, in a heap block of exactly their size.
+// two of them no chip), whether a control file comes too, the origin, and
+// up to 7 entries and 3 data ranges, whose addresses may lie past 16 bits
+// and whose ranges may run backwards; the rest are the bytes, in a heap
+// block of exactly their size. The control, where one comes, names, notes
+// and formats places that the bytes' first values choose, and what the
+// analysis writes back of it reads back to the same listing.
 
 namespace {
 
@@ -51,7 +55,7 @@ void CheckResult(const quolvert_analysis* a, quolvert_chip chip,
     Require(quolvert_analysis_label(a, i, &label) == 0, "a label reads");
     Require(label.pc < size && (i == 0 || label.pc > last),
             "labels stand inside the bytes, in order");
-    Require(label.kinds != 0 && label.kinds < 128, "a label has kinds");
+    Require(label.kinds != 0 && label.kinds < 512, "a label has kinds");
     last = label.pc;
     std::vector<std::size_t> refs(label.ref_count + 1);
     Require(quolvert_analysis_refs(a, i, refs.data(), refs.size()) ==
@@ -78,6 +82,92 @@ void CheckResult(const quolvert_analysis* a, quolvert_chip chip,
           "the annotated listing reads back to the bytes");
 }
 
+// A control file that the bytes choose: names, comment lines, comments at
+// a line's end, and a range of each format, at addresses near the origin.
+std::string ControlFrom(const std::vector<std::uint8_t>& bytes,
+                        std::uint32_t origin) {
+  std::string text;
+  char line[96];
+  for (std::size_t i = 0; i + 1 < bytes.size() && i < 16; i += 2) {
+    const unsigned address = (origin + bytes[i] * 3u) & 0xFFFF;
+    switch (bytes[i + 1] % 8) {
+      case 0:
+        std::snprintf(line, sizeof line, "l %04X name_%zu\n", address, i);
+        break;
+      case 1:
+        std::snprintf(line, sizeof line, "# %04X a comment; line %zu\n", address, i);
+        break;
+      case 2:
+        std::snprintf(line, sizeof line, "! %04X at the end\n", address);
+        break;
+      case 3:
+        std::snprintf(line, sizeof line, "t %04X-%04X\n", address,
+                      (address + bytes[i + 1] % 9) & 0xFFFF);
+        break;
+      case 4:
+        std::snprintf(line, sizeof line, "w %04X-%04X\n", address,
+                      (address + 1 + 2 * (bytes[i + 1] % 5)) & 0xFFFF);
+        break;
+      case 5:
+        std::snprintf(line, sizeof line, "a %04X-%04X\n", address,
+                      (address + 1 + 2 * (bytes[i + 1] % 3)) & 0xFFFF);
+        break;
+      case 6:
+        std::snprintf(line, sizeof line, "c %04X\n", address);
+        break;
+      default:
+        std::snprintf(line, sizeof line, "# %04X\n", address);
+        break;
+    }
+    text += line;
+  }
+  return text;
+}
+
+// The annotated listing without its comments.
+std::string Uncommented(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, text.find(';', at) < end
+                                           ? text.find(';', at) - at
+                                           : end - at);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + '\n';
+    at = end + 1;
+  }
+  return out;
+}
+
+// The control written back reads, and gives the same listing but for the
+// comments: where a path ended at a byte that begins nothing, the written
+// control gives that byte as data.
+void CheckControlBack(const quolvert_analysis* a, quolvert_chip chip,
+                      const std::vector<std::uint8_t>& bytes,
+                      std::uint32_t origin) {
+  std::string written;
+  std::vector<char> buffer(256);
+  std::size_t cursor = 0;
+  for (std::ptrdiff_t n; (n = quolvert_write_control(a, &cursor, buffer.data(),
+                                                     buffer.size())) != 0;) {
+    Require(n > 0, "256 holds every directive");
+    written.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  quolvert_control* again = nullptr;
+  std::size_t line = 0;
+  Require(quolvert_control_parse(written.data(), written.size(), &again,
+                                 &line) == 0,
+          "what the analysis writes reads as a control file");
+  quolvert_analysis* b = nullptr;
+  Require(quolvert_analyze_control(chip, bytes.data(), bytes.size(), origin,
+                                   nullptr, again, &b) == 0,
+          "the written control analyses");
+  Require(Uncommented(Annotated(a)) == Uncommented(Annotated(b)),
+          "the written control gives the same listing");
+  quolvert_analysis_free(b);
+  quolvert_control_free(again);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -99,6 +189,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     backwards = backwards || hints.data.back()[0] > hints.data.back()[1];
   }
   const std::vector<std::uint8_t> bytes(data + at, data + size);
+  const bool withControl = (data[0] / 6) % 2 != 0;
+  if (withControl && chipNumber >= 0 && chipNumber < QUOLVERT_CHIP_COUNT &&
+      !backwards && hints.entries.empty() && hints.data.empty()) {
+    const std::string text = ControlFrom(bytes, origin);
+    quolvert_control* control = nullptr;
+    std::size_t line = 0;
+    if (quolvert_control_parse(text.data(), text.size(), &control, &line) == 0) {
+      quolvert_analysis* result = nullptr;
+      const auto chip = static_cast<quolvert_chip>(chipNumber);
+      Require(quolvert_analyze_control(chip, bytes.data(), bytes.size(), origin,
+                                       nullptr, control, &result) == 0,
+              "an analysis with a control succeeds");
+      quolvert_control_free(control);
+      const Analysis owned(result);
+      CheckResult(owned.get(), chip, bytes, origin, room);
+      CheckControlBack(owned.get(), chip, bytes, origin);
+      return 0;
+    }
+    quolvert_control_free(control);
+  }
   int code = 0;
   const Analysis a = Analyze(chipNumber, bytes, origin, hints, &code);
   const bool isChip = chipNumber >= 0 && chipNumber < QUOLVERT_CHIP_COUNT;

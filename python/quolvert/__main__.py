@@ -18,7 +18,8 @@ import sys
 from typing import Callable, Iterable, NoReturn, Optional, Sequence
 
 from . import _library, _listing
-from ._analysis import analyze
+from ._analysis import Analysis, analyze
+from ._control import Control, FileError, read_ihex
 from ._buffer import Buffer
 from ._chips import Chip
 from ._library import SONAME, LibraryError
@@ -96,20 +97,29 @@ def parser() -> argparse.ArgumentParser:
         epilog="The library is the file that QUOLVERT_LIBRARY names, else"
         f" {SONAME} through the loader. Messages are one line on"
         " standard error, with status 1.")
-    parse.add_argument("file", metavar="FILE", help="raw program bytes, such as a ROM image")
+    parse.add_argument("file", metavar="FILE",
+                       help="raw program bytes, such as a ROM image; Intel HEX where its"
+                       " name ends in .hex or .ihx")
     parse.add_argument("--offset", type=offset, default=0, metavar="N",
                        help="where the stretch starts in FILE (default 0)")
     parse.add_argument("--length", type=length, metavar="N",
                        help="how many bytes to take (default: the rest of FILE)")
     parse.add_argument("--chip", type=chip, default=Chip.I8048, metavar="NAME",
                        help="8048 (default, the 8039's family), upi41, 8021 or 8022")
-    parse.add_argument("--origin", type=address, default=0, metavar="ADDR",
-                       help="the address of the stretch's first byte (default 0)")
+    parse.add_argument("--origin", type=address, metavar="ADDR",
+                       help="the address of the stretch's first byte (default 0, or the"
+                       " lowest address of an Intel HEX FILE)")
     parse.add_argument("--entry", type=address, action="append", default=[],
                        metavar="ADDR", help="code starts here too (implies --traced)")
     parse.add_argument("--data", type=address_range, action="append", default=[],
                        metavar="START-END",
                        help="these addresses hold data (implies --traced)")
+    parse.add_argument("--control", metavar="CTL",
+                       help="a control file (d48's .ctl): its entries, data, names,"
+                       " comments and formats (implies --traced)")
+    parse.add_argument("--write-control", metavar="OUT",
+                       help="write what the trace found as a control file to OUT"
+                       " (implies --traced)")
     shown = parse.add_mutually_exclusive_group()
     shown.add_argument("--traced", action="store_true",
                        help="trace the code from the chip's vectors and print the"
@@ -208,22 +218,80 @@ def write_all(chunks: Iterable[bytes]) -> None:
             view = view[written:]
 
 
+def is_hex(path: str) -> bool:
+    """Whether FILE's name says it is Intel HEX."""
+    return path.lower().endswith((".hex", ".ihx"))
+
+
+def read_text(path: str, what: str) -> bytes:
+    """A control file's or Intel HEX file's text, or a _Failure that names
+    the file."""
+    try:
+        with open(path, "rb") as file:
+            return file.read()
+    except OSError as error:
+        raise _Failure(f"{PROGRAM}: Couldn't read {what} {path}: {_reason(error)}") from None
+
+
+def read_hex(path: str) -> tuple[bytes, int]:
+    """The bytes and lowest address of an Intel HEX file."""
+    try:
+        return read_ihex(read_text(path, "the Intel HEX file"))
+    except FileError as error:
+        raise _Failure(f"{PROGRAM}: {path}, {error}") from None
+
+
+def read_control(path: str) -> Control:
+    """A control file, or a _Failure that names it, its line and fault."""
+    try:
+        return Control(read_text(path, "the control file"))
+    except FileError as error:
+        raise _Failure(f"{PROGRAM}: {path}, {error}") from None
+
+
+def write_control(path: str, found: Analysis) -> None:
+    """What the trace found, as a control file at path."""
+    try:
+        with open(path, "wb") as file:
+            for chunk in found.control_chunks():
+                file.write(chunk)
+    except OSError as error:
+        raise _Failure(f"{PROGRAM}: Couldn't write the control file {path}:"
+                       f" {_reason(error)}") from None
+
+
 def main(argv: Optional[Sequence[str]] = None) -> int:
     """Runs the command; returns its exit status."""
     if hasattr(signal, "SIGPIPE"):
         signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     try:
         arguments = parser().parse_args(argv)
-        traced = arguments.traced or arguments.entry or arguments.data
+        traced = (arguments.traced or arguments.entry or arguments.data
+                  or arguments.control or arguments.write_control)
         if traced and arguments.records:
             raise _Failure(f"{PROGRAM}: --records lists without tracing:"
-                           " it takes no --entry or --data")
-        code = read_stretch(arguments.file, arguments.offset, arguments.length)
+                           " it takes no --entry, --data, --control or --write-control")
         chosen, origin = arguments.chip, arguments.origin
+        if is_hex(arguments.file):
+            if arguments.offset or arguments.length is not None:
+                raise _Failure(f"{PROGRAM}: an Intel HEX file gives its own stretch:"
+                               " it takes no --offset or --length")
+            code, lowest = read_hex(arguments.file)
+            origin = lowest if origin is None else origin
+        else:
+            code = read_stretch(arguments.file, arguments.offset, arguments.length)
+            origin = 0 if origin is None else origin
         if traced:
-            with analyze(code, chip=chosen, origin=origin, entries=arguments.entry,
-                         data=arguments.data) as found:
-                write_all(found.text_chunks())
+            control = read_control(arguments.control) if arguments.control else None
+            try:
+                with analyze(code, chip=chosen, origin=origin, entries=arguments.entry,
+                             data=arguments.data, control=control) as found:
+                    if arguments.write_control:
+                        write_control(arguments.write_control, found)
+                    write_all(found.text_chunks())
+            finally:
+                if control is not None:
+                    control.close()
         elif arguments.records:
             write_all(record_lines(code, chosen, origin))
         else:

@@ -16,6 +16,7 @@ from typing import Any, Iterable, Iterator, Optional, Type
 from . import _library
 from ._buffer import Buffer, Bytes
 from ._chips import Chip, address, chip_value
+from ._control import ControlText, as_control
 from ._listing import Instruction, instruction
 
 # quolvert_annotate writes this much a call; a row always fits.
@@ -300,6 +301,27 @@ class Analysis:
             _check(size)
             yield buffer.raw[:size]
 
+    def control(self) -> str:
+        """What the analysis found as a control file, in the directives
+        that d48 reads (quolvert_write_control): the entries given, every
+        byte that is no code as a range in its format, every label with its
+        name, and the control's comments."""
+        return b"".join(self.control_chunks()).decode("utf-8", "surrogateescape")
+
+    def control_chunks(self) -> Iterable[bytes]:
+        """The control file as it comes from the library, whole lines up to
+        64 KiB a piece."""
+        write = _library.files()["quolvert_write_control"]
+        buffer = ctypes.create_string_buffer(_TEXT_SIZE)
+        cursor = ctypes.c_size_t(0)
+        while True:
+            with self._open() as handle:
+                size = write(handle, ctypes.byref(cursor), buffer, _TEXT_SIZE)
+            if size == 0:
+                return
+            _check(size)
+            yield buffer.raw[:size]
+
     def _checked(self, name: str, pc: int) -> int:
         with self._open() as handle:
             result = int(self._c[name](handle, pc))
@@ -309,14 +331,18 @@ class Analysis:
 
 def analyze(code: Buffer, /, *, chip: Chip = Chip.I8048, origin: int = 0,
             entries: Iterable[int] = (),
-            data: Iterable[tuple[int, int]] = ()) -> Analysis:
+            data: Iterable[tuple[int, int]] = (),
+            control: Optional[ControlText] = None) -> Analysis:
     """Traces the bytes of code from the chip's vectors and the given
     entries (addresses, origin + position), never into the data ranges
     ([first, last] addresses), and returns what it found. code is read as
-    listing() reads its data.
+    listing() reads its data. control, a control file's text or a
+    quolvert.Control, adds its entries and data, and gives the listing its
+    names, comments and formats; a faulty one raises quolvert.FileError.
 
     >>> found = quolvert.analyze(rom, entries=[0x100], data=[(0x80, 0x8F)])
     >>> [hex(label.address) for label in found.labels]
+    >>> named = quolvert.analyze(rom, control="l 0043 scan_keys\n")
     """
     chip_number = chip_value(chip)
     origin = address(origin, "origin")
@@ -336,10 +362,20 @@ def analyze(code: Buffer, /, *, chip: Chip = Chip.I8048, origin: int = 0,
     hints.entries, hints.entry_count = ctypes.addressof(entry_array), len(starts)
     hints.data, hints.data_count = ctypes.addressof(range_array), len(ranges)
     handle = ctypes.c_void_p()
-    with Bytes(code) as stretch:
-        result = functions["quolvert_analyze"](chip_number, stretch.address, stretch.size,
-                                                origin, ctypes.byref(hints),
-                                                ctypes.byref(handle))
+    given, made = as_control(control)
+    try:
+        with Bytes(code) as stretch:
+            if given is None:
+                result = functions["quolvert_analyze"](
+                    chip_number, stretch.address, stretch.size, origin, ctypes.byref(hints),
+                    ctypes.byref(handle))
+            else:
+                result = _library.files()["quolvert_analyze_control"](
+                    chip_number, stretch.address, stretch.size, origin, ctypes.byref(hints),
+                    given.handle, ctypes.byref(handle))
+    finally:
+        if made and given is not None:
+            given.close()
     if result == _library.E_MEMORY:
         raise MemoryError(_library.message(result))
     _check(result)

@@ -134,6 +134,31 @@ def analysis() -> dict[str, Callable[..., Any]]:
     return _declare(library, ANALYSIS, path)
 
 
+# The calls that read a user's files: control files and Intel HEX.
+FILES = {
+    "quolvert_control_parse": (ctypes.c_int, [ctypes.c_char_p, _size,
+                                              ctypes.POINTER(ctypes.c_void_p), _size_p]),
+    "quolvert_control_free": (None, [ctypes.c_void_p]),
+    "quolvert_ihex_parse": (ctypes.c_int, [ctypes.c_char_p, _size,
+                                           ctypes.POINTER(ctypes.c_void_p), _size_p,
+                                           ctypes.POINTER(ctypes.c_uint32), _size_p]),
+    "quolvert_free": (None, [ctypes.c_void_p]),
+    "quolvert_analyze_control": (ctypes.c_int,
+                                 [ctypes.c_int, _bytes, _size, ctypes.c_uint32, _struct,
+                                  ctypes.c_void_p, ctypes.POINTER(_analysis)]),
+    "quolvert_write_control": (ctypes.c_ssize_t,
+                               [_analysis, _size_p, ctypes.c_void_p, _size]),
+}
+
+
+@functools.cache
+def files() -> dict[str, Callable[..., Any]]:
+    """The control file and Intel HEX functions, declared; LibraryError
+    where the library has none."""
+    library, path = _loaded()
+    return _declare(library, FILES, path)
+
+
 @functools.cache
 def layout() -> Layout:
     """The C API's structs, as the library describes them."""

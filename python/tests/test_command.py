@@ -88,7 +88,8 @@ MESSAGES = [
     ([BLINKER, "--traced", "--records"],
      PREFIX + "argument --records: not allowed with argument --traced"),
     ([BLINKER, "--records", "--entry", "0"],
-     PREFIX + "--records lists without tracing: it takes no --entry or --data"),
+     PREFIX + "--records lists without tracing:"
+     " it takes no --entry, --data, --control or --write-control"),
     ([BLINKER, "--bogus"], PREFIX + "unrecognized arguments: --bogus"),
     ([BLINKER, "--data", "0x49-0x40"],
      PREFIX + "argument --data: the range ends before it begins: '0x49-0x40'"),

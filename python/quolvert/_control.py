@@ -1,0 +1,107 @@
+"""Control files, the field's way of keeping a user's names, comments and
+data ranges beside a ROM (d48's .ctl), and Intel HEX, read by the library."""
+
+from __future__ import annotations
+
+import ctypes
+from types import TracebackType
+from typing import Optional, Type, Union
+
+from . import _library
+
+#: What a control may be given as: its text, or a parsed Control.
+ControlText = Union[str, bytes, "Control"]
+
+
+class FileError(ValueError):
+    """A line of a control file or of Intel HEX that the library refuses:
+    line is its number from 1, code the library's QUOLVERT_E_ code, and
+    the text says what is wrong."""
+
+    def __init__(self, line: int, code: int) -> None:
+        super().__init__(f"line {line}: {_library.message(code)}" if line
+                         else _library.message(code))
+        self.line = line
+        self.code = code
+
+
+class Control:
+    """A control file as the library reads it (quolvert_control_parse):
+    c, b, t, w, a, l, # and ! directives, one a line. Hold it as long as
+    analyses are made with it; close() frees it, as does the end of a with
+    block or of the object.
+
+    >>> control = quolvert.Control("l 0043 scan_keys\\n# 0043 the keypad\\n")
+    """
+
+    def __init__(self, text: Union[str, bytes]) -> None:
+        raw = text.encode("utf-8", "surrogateescape") if isinstance(text, str) else bytes(text)
+        functions = _library.files()
+        handle = ctypes.c_void_p()
+        line = ctypes.c_size_t(0)
+        code = functions["quolvert_control_parse"](raw, len(raw), ctypes.byref(handle),
+                                                   ctypes.byref(line))
+        if code == _library.E_MEMORY:
+            raise MemoryError(_library.message(code))
+        if code < 0:
+            raise FileError(line.value, code)
+        self._handle: Optional[int] = handle.value
+        self._free = functions["quolvert_control_free"]
+
+    @property
+    def handle(self) -> int:
+        """The library's quolvert_control*, for a call that takes it."""
+        if self._handle is None:
+            raise ValueError("the control is closed")
+        return self._handle
+
+    def close(self) -> None:
+        """Frees the library's control; closing twice is fine."""
+        handle, self._handle = self._handle, None
+        if handle is not None:
+            self._free(handle)
+
+    def __enter__(self) -> "Control":
+        return self
+
+    def __exit__(self, kind: Optional[Type[BaseException]],
+                 value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        if getattr(self, "_handle", None) is not None:
+            self.close()
+
+
+def read_ihex(text: Union[str, bytes]) -> tuple[bytes, int]:
+    """The bytes that Intel HEX gives, from its lowest address to its
+    highest with $FF where no record gives one, and that lowest address
+    (quolvert_ihex_parse). FileError names a faulty line."""
+    raw = text.encode("ascii", "surrogateescape") if isinstance(text, str) else bytes(text)
+    functions = _library.files()
+    block = ctypes.c_void_p()
+    count, origin, line = ctypes.c_size_t(0), ctypes.c_uint32(0), ctypes.c_size_t(0)
+    code = functions["quolvert_ihex_parse"](raw, len(raw), ctypes.byref(block),
+                                            ctypes.byref(count), ctypes.byref(origin),
+                                            ctypes.byref(line))
+    if code == _library.E_MEMORY:
+        raise MemoryError(_library.message(code))
+    if code < 0:
+        raise FileError(line.value, code)
+    try:
+        data = ctypes.string_at(block.value, count.value) if count.value else b""
+    finally:
+        functions["quolvert_free"](block)
+    return data, origin.value
+
+
+def as_control(control: Optional[ControlText]) -> tuple[Optional[Control], bool]:
+    """A Control for what analyze() was given, and whether it is one made
+    here, to close after the call."""
+    if control is None or isinstance(control, Control):
+        return control, False
+    if isinstance(control, (str, bytes, bytearray, memoryview)):
+        return Control(bytes(control) if not isinstance(control, str) else control), True
+    raise TypeError("control must be a control file's text or a quolvert.Control,"
+                    f" not {type(control).__name__}")

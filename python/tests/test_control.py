@@ -1,0 +1,136 @@
+"""Control files and Intel HEX through the package and python3 -m quolvert:
+names, comments and formats in the annotated listing, the control written
+back, and every bad file's one line."""
+
+import os
+import subprocess
+import sys
+
+import pytest
+
+import quolvert
+from conftest import EXAMPLES, PACKAGE, needs_analysis
+
+pytestmark = needs_analysis
+
+BLINKER_CONTROL = (
+    "Label 0x0043 scan_keys\n"
+    "# 0043 Scan the keypad.\n"
+    "! 0045 four rows\n"
+    "l 0089 segments\n"
+    "b 0089-00A7\n"
+    "t 00B8-00BB\n")
+
+
+def intel_hex(data, origin, per_line=16):
+    """Intel HEX of data from origin, written here from the format."""
+    lines = []
+    for at in range(0, len(data), per_line):
+        chunk = data[at:at + per_line]
+        address = origin + at
+        record = bytes([len(chunk), address >> 8, address & 0xFF, 0]) + chunk
+        lines.append(":" + record.hex().upper() + f"{-sum(record) & 0xFF:02X}")
+    lines.append(":00000001FF")
+    return "\r\n".join(lines) + "\r\n"
+
+
+def run(*arguments, **kwargs):
+    environment = dict(os.environ, PYTHONPATH=str(PACKAGE))
+    return subprocess.run([sys.executable, "-m", "quolvert", *arguments],
+                          capture_output=True, env=environment, **kwargs)
+
+
+def test_a_control_names_comments_and_formats_the_listing(blinker):
+    with quolvert.analyze(blinker, control=BLINKER_CONTROL) as found:
+        text = found.text()
+    assert "\nL0029:  call scan_keys       ; 0029  14 43" in text
+    assert "\n; Scan the keypad.\nscan_keys: mov  r3,#$4" in text
+    assert "; 0045  BC FE   four rows\n" in text
+    assert "\nsegments: .db $FA,$E3" in text
+    assert '; 00B8   "IA\\xD3U"\n' in text
+    # A Control made once serves more than one analysis.
+    with quolvert.Control(BLINKER_CONTROL) as control:
+        for origin in (0, 0):
+            with quolvert.analyze(blinker, control=control, origin=origin) as found:
+                assert found.text() == text
+                row = next(found.rows(found.row_of(0x43), 1))
+                assert row.text[row.spans[0].start:row.spans[0].end] == "scan_keys"
+
+
+def test_the_control_written_back_gives_the_same_listing(blinker):
+    with quolvert.analyze(blinker, control=BLINKER_CONTROL) as found:
+        written, text = found.control(), found.text()
+    assert "l 0043 scan_keys\n" in written and "! 0045 four rows\n" in written
+    with quolvert.analyze(blinker, control=written) as again:
+        assert again.text() == text
+
+
+@pytest.mark.parametrize("text, line, fault", [
+    ("l 0043 mov\n", 1, "a mnemonic"),
+    ("c 0010\nq 0010\n", 2, "no directive has that letter"),
+    ("b 0020-0010\n", 1, "ends before it begins"),
+    ("l 0010 9lives\n", 1, "a name is no label"),
+    ("l 0010 here\nl 0020 HERE\n", 2, "twice"),
+])
+def test_a_faulty_control_names_its_line(blinker, text, line, fault):
+    with pytest.raises(quolvert.FileError) as raised:
+        quolvert.analyze(blinker, control=text)
+    assert raised.value.line == line
+    assert str(raised.value).startswith(f"line {line}: ")
+    assert fault in str(raised.value)
+
+
+def test_intel_hex_reads_back_to_its_bytes(blinker):
+    assert quolvert.read_ihex(intel_hex(blinker, 0x0400)) == (blinker, 0x0400)
+    # A gap reads as an erased EPROM does.
+    gapped = intel_hex(b"\x01\x02", 0x10) + intel_hex(b"\x03", 0x14)
+    assert quolvert.read_ihex(gapped.replace(":00000001FF\r\n", "", 1)) == (
+        b"\x01\x02\xff\xff\x03", 0x10)
+    with pytest.raises(quolvert.FileError) as raised:
+        quolvert.read_ihex(":0100000004FA\n:00000001FF\n")
+    assert raised.value.line == 1 and "checksum" in str(raised.value)
+
+
+def test_the_command_takes_control_files_and_intel_hex(tmp_path, blinker):
+    control = tmp_path / "blinker.ctl"
+    control.write_text(BLINKER_CONTROL)
+    out = tmp_path / "out.ctl"
+    listed = run(str(EXAMPLES / "blinker.bin"), "--control", str(control),
+                 "--write-control", str(out))
+    assert listed.returncode == 0 and listed.stderr == b""
+    assert b"\nL0029:  call scan_keys" in listed.stdout
+    assert "l 0043 scan_keys\n" in out.read_text()
+
+    for name in ("blinker.hex", "BLINKER.IHX"):
+        path = tmp_path / name
+        path.write_text(intel_hex(blinker, 0))
+        assert run(str(path)).stdout == (EXAMPLES / "blinker.lst").read_bytes()
+    at_0400 = tmp_path / "high.hex"
+    at_0400.write_text(intel_hex(blinker, 0x0400))
+    traced = run(str(at_0400), "--traced")
+    assert traced.stdout.startswith(b"        .org $0400\n")
+    assert run(str(at_0400), "--traced", "--origin", "0").stdout.startswith(
+        b"        .org $0000\n")
+
+
+@pytest.mark.parametrize("contents, option, message", [
+    ("l 0043 mov\n", "--control", "bad.ctl, line 1: a name is a mnemonic"),
+    (":0100000004FA\n:00000001FF\n", None, "bad.hex, line 1: "),
+])
+def test_a_bad_file_is_one_line_with_status_1(tmp_path, contents, option, message):
+    if option is None:
+        path = tmp_path / "bad.hex"
+        path.write_text(contents)
+        result = run(str(path))
+    else:
+        path = tmp_path / "bad.ctl"
+        path.write_text(contents)
+        result = run(str(EXAMPLES / "blinker.bin"), option, str(path))
+    assert result.returncode == 1 and result.stdout == b""
+    lines = result.stderr.decode().splitlines()
+    assert len(lines) == 1 and lines[0].startswith("python3 -m quolvert: ")
+    assert message in lines[0], lines[0]
+    missing = run(str(EXAMPLES / "blinker.bin"), "--control", str(tmp_path / "none.ctl"))
+    assert missing.returncode == 1
+    assert missing.stderr.decode() == ("python3 -m quolvert: Couldn't read the control file"
+                                       f" {tmp_path / 'none.ctl'}: No such file or directory\n")

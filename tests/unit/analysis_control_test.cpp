@@ -1,0 +1,256 @@
+// The analysis with a control file: the user's names, comments and formats
+// in the annotated listing, which still reads back to the bytes; the result
+// written back as a control file, which reads back to the same listing and
+// makes d48 list code where the analysis found code.
+#include <gtest/gtest.h>
+#include <quolvert/quolvert.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis_support.h"
+#include "control_support.h"
+#include "listing_reader.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::uint8_t> Blinker() {
+  const std::string text = FileText(QUOLVERT_EXAMPLES "/blinker.bin");
+  return {text.begin(), text.end()};
+}
+
+Analysis AnalyzeWith(const std::vector<std::uint8_t>& bytes,
+                     std::uint32_t origin, const quolvert_control* control,
+                     int chip = QUOLVERT_CHIP_8048) {
+  quolvert_analysis* result = nullptr;
+  EXPECT_EQ(quolvert_analyze_control(static_cast<quolvert_chip>(chip),
+                                     bytes.data(), bytes.size(), origin,
+                                     nullptr, control, &result),
+            0);
+  return Analysis(result);
+}
+
+// What quolvert_write_control writes, call after call into room characters.
+std::string ControlOf(const quolvert_analysis* a, std::size_t room = 1 << 16) {
+  std::string text;
+  std::vector<char> buffer(room);
+  std::size_t cursor = 0;
+  for (;;) {
+    const std::ptrdiff_t n =
+        quolvert_write_control(a, &cursor, buffer.data(), buffer.size());
+    if (n == 0) return text;
+    if (n < 0) return text + "<error " + std::to_string(n) + ">";
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+}
+
+// blinker.bin's names, comments and data, as a user writes them for d48.
+constexpr const char* BlinkerControl =
+    "; blinker: the keypad and the display\n"
+    "Label 0x0043 scan_keys\n"
+    "l 0056 show_digit\n"
+    "# 0043 Scan the four rows of the keypad: A is the key's bits, 0 for none.\n"
+    "# 0043\n"
+    "! 0045 four rows to scan\n"
+    "! 002B no key\n"
+    "l 0089 segments\n"
+    "B 0089-00A7\n"
+    "t 00B8-00BB\n"
+    "w 00C0-00C7\n";
+
+TEST(AnalysisControl, NamesCommentsAndFormatsShowInTheListing) {
+  const Parsed control = ParseControl(BlinkerControl);
+  ASSERT_EQ(control.code, 0) << "line " << control.line;
+  const std::vector<std::uint8_t> bytes = Blinker();
+  const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
+  const std::string text = Annotated(a.get());
+  for (const char* expected : {
+           "\nL0029:  call scan_keys       ; 0029  14 43   jumped to from",
+           "\n        jz   L0030           ; 002B  C6 30   no key\n",
+           "\n        call show_digit      ; 002E  14 56\n",
+           "\n; Scan the four rows of the keypad: A is the key's bits, 0 for "
+           "none.\n;\nscan_keys: mov  r3,#$4       ; 0043  BB 04   "
+           "called from $0029\n",
+           "\n        mov  r4,#$FE         ; 0045  BC FE   four rows to scan\n",
+           "\nshow_digit: mov  r6,a        ; 0056  AE      called from "
+           "$002E\n",
+           "\nsegments: .db $FA,$E3,$AA,$FA,$A3,$B3,$3F ; 0089\n",
+           "\n        .db $49,$41,$D3,$55  ; 00B8   \"IA\\xD3U\"\n",
+           "\n        .dw $9AF0,$880F,$8A0F,$6B10 ; 00C0\n",
+       })
+    EXPECT_NE(text.find(expected), std::string::npos)
+        << "no " << expected << " in\n"
+        << text;
+  const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, text);
+  ASSERT_EQ(back.error, "") << text;
+  EXPECT_TRUE(back.bytes == bytes);
+
+  // The rows say where the names and remarks stand.
+  quolvert_row row;
+  ASSERT_EQ(quolvert_rows(a.get(), quolvert_row_of(a.get(), 0x43), &row, 1), 1);
+  ASSERT_GT(row.span_count, 0);
+  EXPECT_EQ(row.spans[0].kind, QUOLVERT_SPAN_LABEL);
+  EXPECT_EQ(std::string(row.text + row.spans[0].start, row.spans[0].length),
+            "scan_keys");
+  const std::ptrdiff_t comment = quolvert_row_of(a.get(), 0x43) - 2;
+  ASSERT_EQ(quolvert_rows(a.get(), std::size_t(comment), &row, 1), 1);
+  EXPECT_EQ(row.kind, QUOLVERT_ROW_COMMENT);
+  ASSERT_EQ(row.span_count, 2);
+  EXPECT_EQ(row.spans[1].kind, QUOLVERT_SPAN_REMARK);
+  ASSERT_EQ(quolvert_rows(a.get(), quolvert_row_of(a.get(), 0xC0), &row, 1), 1);
+  EXPECT_EQ(row.format, QUOLVERT_FORMAT_WORDS);
+}
+
+TEST(AnalysisControl, AddressWordsAreLabelsAndEntriesAreTraced) {
+  // A table of two addresses at $0010, the first of them code that only
+  // an entry reaches, the second a place the table alone names.
+  const ReadBack source = ReadListing(QUOLVERT_CHIP_8048,
+                                      "        .org $0000\n"
+                                      "        ret\n"
+                                      "        .org $0010\n"
+                                      "        .dw $0020,$0030\n"
+                                      "        .org $0020\n"
+                                      "        clr  a\n"
+                                      "        ret\n"
+                                      "        .org $0030\n"
+                                      "        .db $42\n",
+                                      0x01);
+  ASSERT_EQ(source.error, "");
+  const Parsed control = ParseControl("c 0020\na 0010-0013\nl 0020 clear\n");
+  ASSERT_EQ(control.code, 0);
+  const Analysis a = AnalyzeWith(source.bytes, 0, control.control.get());
+  const std::string text = Annotated(a.get());
+  EXPECT_NE(text.find("\n        .dw clear,L0030      ; 0010\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nclear:  clr  a               ; 0020  27      entry\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nL0030:  .db $42              ; 0030\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(quolvert_analysis_kind(a.get(), 0x20), QUOLVERT_BYTE_CODE);
+  const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, text);
+  ASSERT_EQ(back.error, "") << text;
+  EXPECT_TRUE(back.bytes == source.bytes);
+}
+
+TEST(AnalysisControl, WhatItWritesReadsBackToTheSameListing) {
+  const Parsed control = ParseControl(BlinkerControl);
+  ASSERT_EQ(control.code, 0);
+  const std::vector<std::uint8_t> bytes = Blinker();
+  const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
+  const std::string written = ControlOf(a.get());
+  for (const char* expected :
+       {"l 0043 scan_keys\n", "l 0029 L0029\n", "b 0002-0002\n",
+        "b 0089-00B7\n", "t 00B8-00BB\n", "w 00C0-00C7\n", "b 00C8-00CF\n",
+        "# 0043 Scan the four rows", "# 0043\n", "! 0045 four rows to scan\n"})
+    EXPECT_NE(written.find(expected), std::string::npos)
+        << "no " << expected << " in\n"
+        << written;
+  const Parsed again = ParseControl(written);
+  ASSERT_EQ(again.code, 0) << "line " << again.line << " of\n" << written;
+  const Analysis b = AnalyzeWith(bytes, 0, again.control.get());
+  EXPECT_EQ(Annotated(b.get()), Annotated(a.get()));
+  // In small rooms too, a line at a time.
+  EXPECT_EQ(ControlOf(a.get(), 140), written);
+  std::size_t cursor = 0;
+  char small[4];
+  EXPECT_EQ(quolvert_write_control(a.get(), &cursor, small, sizeof small),
+            QUOLVERT_E_SPACE);
+  EXPECT_EQ(quolvert_write_control(nullptr, &cursor, small, sizeof small),
+            QUOLVERT_E_NULL);
+}
+
+// What d48 lists at each position of bytes: 'C' a byte of an instruction,
+// '.' data or nothing, from its listing's org, db, dw and instruction lines
+// (an instruction's size is the 8048's for the byte where it stands).
+std::string D48Map(const std::string& listing,
+                   const std::vector<std::uint8_t>& bytes) {
+  std::string map(bytes.size(), '.');
+  std::stringstream lines(listing);
+  std::size_t at = 0;
+  const auto number = [](std::string word) -> std::size_t {
+    const bool hex = !word.empty() && (word.back() == 'h' || word.back() == 'H');
+    if (hex) word.pop_back();
+    return std::strtoul(word.c_str(), nullptr, hex ? 16 : 10);
+  };
+  for (std::string line; std::getline(lines, line);) {
+    line = line.substr(0, line.find(';'));
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    std::string rest = line.substr(tab + 1);
+    const std::string word = rest.substr(0, rest.find('\t'));
+    const std::string operands =
+        rest.find('\t') == std::string::npos ? "" : rest.substr(rest.find('\t') + 1);
+    if (word == "org") {
+      at = number(operands);
+    } else if (word == "db" || word == "dw") {
+      std::size_t count = 0;
+      bool quoted = false;
+      for (std::size_t i = 0, item = 0; i <= operands.size(); ++i) {
+        const char c = i < operands.size() ? operands[i] : ',';
+        if (c == '\'') quoted = !quoted;
+        if (quoted && c != '\'') ++count;
+        if (!quoted && c == ',') {
+          if (i > item && operands[item] != '\'') count += word == "dw" ? 2 : 1;
+          item = i + 1;
+        }
+      }
+      at += count;
+    } else if (word == "end" || word == "equ" || word.empty()) {
+    } else if (at < bytes.size()) {
+      quolvert_insn insn;
+      const int size = quolvert_decode(QUOLVERT_CHIP_8048, bytes.data(),
+                                       bytes.size(), at, 0, &insn);
+      for (int i = 0; i < size && at + i < bytes.size(); ++i) map[at + i] = 'C';
+      at += static_cast<std::size_t>(size);
+    }
+  }
+  return map;
+}
+
+TEST(AnalysisControl, D48ListsCodeWhereTheAnalysisFoundCode) {
+  if (std::system("command -v d48 >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "d48 is not installed (Debian's package d52)";
+  const std::filesystem::path folder =
+      std::filesystem::path(QUOLVERT_SCRATCH) / "d48-lists-the-analysis";
+  const std::vector<std::vector<std::uint8_t>> images = {
+      Blinker(), RandomBytes(0x1000, 48), RandomBytes(0x800, 39)};
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    SCOPED_TRACE("image " + std::to_string(i));
+    const std::vector<std::uint8_t>& bytes = images[i];
+    const Analysis a = AnalyzeWith(bytes, 0, nullptr);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "rom.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(folder / "rom.ctl") << ControlOf(a.get());
+    const std::string command =
+        "cd '" + folder.string() + "' && d48 -b rom >d48.out 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string listing = FileText((folder / "rom.d48").string());
+    const std::string theirs = D48Map(listing, bytes);
+    // Ours: the bytes of the listing's instructions.
+    std::string ours(bytes.size(), '.');
+    std::vector<quolvert_row> rows(quolvert_row_count(a.get()));
+    ASSERT_EQ(quolvert_rows(a.get(), 0, rows.data(), rows.size()),
+              std::ptrdiff_t(rows.size()));
+    for (const quolvert_row& row : rows)
+      if (row.kind == QUOLVERT_ROW_CODE)
+        for (std::size_t at = row.pc; at < row.pc + row.size; ++at) ours[at] = 'C';
+    std::size_t same = 0;
+    for (std::size_t pc = 0; pc < bytes.size(); ++pc) same += ours[pc] == theirs[pc];
+    const double agreed = double(same) / double(bytes.size());
+    std::printf("d48 agrees with the analysis on %.2f%% of image %zu's %zu bytes\n",
+                100 * agreed, i, bytes.size());
+    EXPECT_GE(agreed, 0.99);
+  }
+}
+
+}  // namespace
