@@ -45,11 +45,12 @@ struct Step {
 
 // Where a row of the annotated listing starts: its position, kind (a
 // QUOLVERT_ROW_ value) and, for a comment row, which of the comment lines
-// before the row at pc it is.
+// before the row at pc it is; for a data row, the bytes it holds.
 struct RowStart {
   std::uint32_t pc;
   std::uint16_t line;
   std::uint8_t kind;
+  std::uint8_t count;
 };
 
 }  // namespace quolvert::detail::analysis

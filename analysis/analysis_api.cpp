@@ -178,8 +178,10 @@ ptrdiff_t quolvert_rows(const quolvert_analysis* analysis, size_t first,
     return QUOLVERT_E_NULL;
   const std::size_t total = CountRows(*analysis);
   std::size_t filled = 0;
-  for (; filled < count && first + filled < total; ++filled)
+  for (; filled < count && first + filled < total; ++filled) {
+    std::memset(&rows[filled], 0, sizeof rows[filled]);
     FillRow(*analysis, first + filled, rows[filled]);
+  }
   return static_cast<ptrdiff_t>(filled);
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -59,6 +60,19 @@ struct Line {
   void Hex4(unsigned value) {
     Hex2(value >> 8 & 0xFF);
     Hex2(value & 0xFF);
+  }
+  // ",$XX" for each of count bytes, without the first's ','. A local
+  // pointer, as the char stores could change end for all the compiler knows.
+  void Bytes(const std::uint8_t* bytes, std::size_t count) {
+    char* out = end;
+    for (std::size_t i = 0; i < count; ++i) {
+      out[0] = ',';
+      out[1] = '$';
+      out[2] = HexDigits[bytes[i] >> 4];
+      out[3] = HexDigits[bytes[i] & 0xF];
+      out += 4;
+    }
+    end = out;
   }
   void Decimal(unsigned value) { end = AppendDecimal(end, value); }
   // Blanks up to column, or one where the text already reaches it.
@@ -221,7 +235,11 @@ bool EndsData(const quolvert_analysis& a, std::size_t pc, unsigned format) {
 // positions that the trace covers. Words go whole, a row of them up to
 // DataRowBytes; a word that cannot is a row of its first byte alone.
 std::size_t DataCount(const quolvert_analysis& a, std::size_t pc) {
-  const std::size_t end = pc < a.reach ? a.reach : a.size;
+  // Past what the trace covers, nothing ends data but the alignment.
+  if (pc >= a.reach)
+    return std::min(DataRowBytes - (a.origin + pc) % DataRowBytes,
+                    a.size - pc);
+  const std::size_t end = a.reach;
   const unsigned format = FormatOf(a, pc);
   if (format == QUOLVERT_FORMAT_WORDS || format == QUOLVERT_FORMAT_ADDRESSES) {
     std::size_t count = 0;
@@ -478,7 +496,8 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
     const bool jumps = row.insn.flow == QUOLVERT_FLOW_JUMP ||
                        row.insn.flow == QUOLVERT_FLOW_CALL;
     // The target's name, written apart and put in by the printer.
-    quolvert_row scratch{};
+    quolvert_row scratch;
+    scratch.span_count = 0;
     Line name(scratch);
     PutTargetName(a, shown, jumps, name, QUOLVERT_SPAN_TARGET);
     name.Finish();
@@ -556,12 +575,9 @@ void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
       }
     }
   } else {
-    line.Put(".db $");
-    line.Hex2(a.bytes[pc]);
-    for (std::size_t i = 1; i < count; ++i) {
-      line.Put(",$");
-      line.Hex2(a.bytes[pc + i]);
-    }
+    line.Put(".db");
+    line.Bytes(a.bytes + pc, count);
+    line.end[-4 * static_cast<std::ptrdiff_t>(count)] = ' ';
   }
   PutComment(a, pc, count, line, false);
   bool any = false;
@@ -570,12 +586,13 @@ void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
     PutQuoted(a.bytes + pc, count, line);
     any = true;
   }
-  if (HasNotes(a, pc) || EndCommentAt(a, pc) != nullptr) {
+  const bool notes = HasNotes(a, pc);
+  if (notes || EndCommentAt(a, pc) != nullptr) {
     char* const before = line.end;
     if (!any) line.Put("   ");
     const bool said = any;
     PutEndComment(a, pc, line, any);
-    if (HasNotes(a, pc)) PutNotes(a, pc, false, line, any);
+    if (notes) PutNotes(a, pc, false, line, any);
     // A label's name alone says nothing here.
     if (!said && !any) line.end = before;
   }
@@ -692,35 +709,38 @@ bool IndexRows(quolvert_analysis& a) {
     if (IsListed(a, pc) && SizeAt(a, pc) == 2)
       count += CommentLinesAt(a, pc + 1).size();
     for (std::size_t i = 0; i < count && i <= 0xFFFF; ++i)
-      emit(pc, QUOLVERT_ROW_COMMENT, i);
+      emit(pc, QUOLVERT_ROW_COMMENT, i, 0);
   };
   const auto walk = [&](auto emit) {
-    emit(0, QUOLVERT_ROW_ORG, 0);
+    emit(0, QUOLVERT_ROW_ORG, 0, 0);
     std::size_t pc = 0;
     while (pc < a.reach) {
-      if (WrapsAt(a, pc)) emit(pc, QUOLVERT_ROW_ORG, 0);
+      if (WrapsAt(a, pc)) emit(pc, QUOLVERT_ROW_ORG, 0, 0);
       comments(pc, emit);
       if (IsListed(a, pc)) {
-        emit(pc, QUOLVERT_ROW_CODE, 0);
+        emit(pc, QUOLVERT_ROW_CODE, 0, 0);
         const std::size_t size = SizeAt(a, pc);
         if (size == 2 && HasInsideNotes(a, pc + 1))
-          emit(pc + 1, QUOLVERT_ROW_NOTE, 0);
+          emit(pc + 1, QUOLVERT_ROW_NOTE, 0, 0);
         pc += size;
       } else {
-        emit(pc, QUOLVERT_ROW_DATA, 0);
-        pc += DataCount(a, pc);
+        const std::size_t count = DataCount(a, pc);
+        emit(pc, QUOLVERT_ROW_DATA, 0, count);
+        pc += count;
       }
     }
     return pc;
   };
   std::size_t count = 0;
-  walk([&](std::size_t, unsigned, std::size_t) { ++count; });
+  walk([&](std::size_t, unsigned, std::size_t, std::size_t) { ++count; });
   a.rows = static_cast<RowStart*>(std::malloc(count * sizeof(RowStart)));
   if (a.rows == nullptr) return false;
-  a.tailAt = walk([&](std::size_t pc, unsigned kind, std::size_t line) {
+  a.tailAt = walk([&](std::size_t pc, unsigned kind, std::size_t line,
+                      std::size_t bytes) {
     a.rows[a.rowCount++] = {static_cast<std::uint32_t>(pc),
                             static_cast<std::uint16_t>(line),
-                            static_cast<std::uint8_t>(kind)};
+                            static_cast<std::uint8_t>(kind),
+                            static_cast<std::uint8_t>(bytes)};
   });
   return true;
 }
@@ -749,18 +769,23 @@ std::size_t RowHolding(const quolvert_analysis& a, std::size_t pc) {
 
 void FillRow(const quolvert_analysis& a, std::size_t index,
              quolvert_row& row) {
-  std::memset(&row, 0, sizeof row);
+  // The spans past the count and the text past its NUL are left as they
+  // were: the listing reads neither, and clearing them doubles its cost.
+  std::memset(&row, 0, offsetof(quolvert_row, spans));
   std::size_t pc;
   unsigned kind;
   std::size_t commentLine = 0;
+  std::size_t count;
   if (index < a.rowCount) {
     pc = a.rows[index].pc;
     kind = a.rows[index].kind;
     commentLine = a.rows[index].line;
+    count = a.rows[index].count;
   } else {
     bool org;
     Tail{a}.At(index - a.rowCount, pc, org);
     kind = org ? QUOLVERT_ROW_ORG : QUOLVERT_ROW_DATA;
+    count = DataCount(a, pc);
   }
   row.pc = pc;
   row.address = AddressOf(a.origin, pc);
@@ -778,7 +803,7 @@ void FillRow(const quolvert_analysis& a, std::size_t index,
       CommentRow(a, pc, commentLine, row);
       break;
     default:
-      DataLine(a, pc, DataCount(a, pc), row);
+      DataLine(a, pc, count, row);
       break;
   }
 }
