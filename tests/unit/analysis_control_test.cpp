@@ -147,7 +147,7 @@ TEST(AnalysisControl, WhatItWritesReadsBackToTheSameListing) {
   const std::string written = ControlOf(a.get());
   for (const char* expected :
        {"l 0043 scan_keys\n", "l 0029 L0029\n", "b 0002-0002\n",
-        "b 0089-00B7\n", "t 00B8-00BB\n", "w 00C0-00C7\n", "b 00C8-00CF\n",
+        "b 0089-00B7\n", "t 00B8-00BB\n", "w 00C0-00C7\n", "t 00C8-00CB\n",
         "# 0043 Scan the four rows", "# 0043\n", "! 0045 four rows to scan\n"})
     EXPECT_NE(written.find(expected), std::string::npos)
         << "no " << expected << " in\n"
@@ -180,7 +180,15 @@ std::string D48Map(const std::string& listing,
     return std::strtoul(word.c_str(), nullptr, hex ? 16 : 10);
   };
   for (std::string line; std::getline(lines, line);) {
-    line = line.substr(0, line.find(';'));
+    // The comment starts at the first ';' outside a quoted text.
+    bool inText = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\'') inText = !inText;
+      if (line[i] == ';' && !inText) {
+        line.resize(i);
+        break;
+      }
+    }
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     std::string rest = line.substr(tab + 1);

@@ -71,9 +71,10 @@ std::string TablesText(const quolvert_analysis* a) {
     quolvert_table table;
     if (quolvert_analysis_table(a, i, &table) != 0) return "<error>";
     char line[40];
-    std::snprintf(line, sizeof line, "%04zX %s %04X; ", table.pc,
-                  table.kind == QUOLVERT_TABLE_JUMP ? "jump" : "read",
-                  table.page);
+    std::snprintf(line, sizeof line, "%04zX %s %04X%s; ", table.pc,
+                  (table.kind & QUOLVERT_TABLE_JUMP) != 0 ? "jump" : "read",
+                  table.page,
+                  (table.kind & QUOLVERT_TABLE_FOUND) != 0 ? " found" : "");
     text += line;
   }
   return text;
@@ -529,9 +530,8 @@ TEST(Analysis, ReportsRealStartsAndFindsNearlyAllOfThem) {
   const ReadBack source = ReadListing(QUOLVERT_CHIP_8048, Firmware, 0x01);
   ASSERT_EQ(source.error, "");
   const std::set<std::size_t> real(source.starts.begin(), source.starts.end());
-  // The jump table's targets, as a person reading the jmpp gives them.
-  const Analysis a = Analyze(QUOLVERT_CHIP_8048, source.bytes, 0,
-                             {{0x64, 0x68, 0x6C, 0x70}});
+  // The jump table's targets follow from the anl and add before the jmpp.
+  const Analysis a = Analyze(QUOLVERT_CHIP_8048, source.bytes, 0);
   ASSERT_NE(a, nullptr);
   std::size_t reported = 0, found = 0;
   for (std::size_t pc = 0; pc < source.bytes.size(); ++pc) {
@@ -558,7 +558,7 @@ TEST(Analysis, ReportsRealStartsAndFindsNearlyAllOfThem) {
     pc += static_cast<std::size_t>(n);
   }
   EXPECT_LT(100 * linearReal, 90 * linear);
-  EXPECT_EQ(TablesText(a.get()), "0055 jump 0000; 00A3 read 0300; ");
+  EXPECT_EQ(TablesText(a.get()), "0055 jump 0000 found; 00A3 read 0300 found; ");
   ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, source.bytes, 0);
 }
 

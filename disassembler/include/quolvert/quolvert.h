@@ -255,8 +255,12 @@ enum {
   QUOLVERT_LABEL_BRANCH = 32,   /* the target of a conditional jump */
   QUOLVERT_LABEL_HINT = 64,     /* an entry that the caller gave */
   QUOLVERT_LABEL_NAMED = 128,   /* a name that a control file gave */
-  QUOLVERT_LABEL_WORD = 256     /* the value of a word that a control file
+  QUOLVERT_LABEL_WORD = 256,    /* the value of a word that a control file
                                    gave as an address (a) */
+  QUOLVERT_LABEL_TABLE = 512,   /* the first byte of a table that the trace
+                                   found: a jump table's entries, or the
+                                   bytes that a movp or movp3 reads */
+  QUOLVERT_LABEL_INDIRECT = 1024 /* the target of a jump table's entry */
 };
 
 /* A label: a reached address inside the bytes. */
@@ -269,8 +273,14 @@ typedef struct quolvert_label {
 
 /* A page that the code reads or jumps through, found where it is used. */
 enum {
-  QUOLVERT_TABLE_JUMP = 1, /* jmpp @a jumps through it: targets unknown */
-  QUOLVERT_TABLE_READ = 2  /* movp/movp3 reads it: a likely table */
+  QUOLVERT_TABLE_JUMP = 1, /* jmpp @a jumps through it: targets unknown,
+                              unless with QUOLVERT_TABLE_FOUND */
+  QUOLVERT_TABLE_READ = 2, /* movp/movp3 reads it: a likely table */
+  /* Besides JUMP or READ: the trace found from how the code sets A which
+     bytes of the page it uses, the table's, which start at a
+     QUOLVERT_LABEL_TABLE label: for jmpp its entries, whose targets it
+     traced, and for movp/movp3 the bytes it can read. */
+  QUOLVERT_TABLE_FOUND = 4
 };
 typedef struct quolvert_table {
   size_t pc;        /* the position of the jmpp, movp or movp3 */
@@ -353,7 +363,10 @@ enum {
   QUOLVERT_FORMAT_BYTES = 0,    /* .db, a number a byte */
   QUOLVERT_FORMAT_TEXT = 1,     /* .db, with the text shown in the comment */
   QUOLVERT_FORMAT_WORDS = 2,    /* .dw, a word of two bytes, low first */
-  QUOLVERT_FORMAT_ADDRESSES = 3 /* .dw, each word an address, as its label */
+  QUOLVERT_FORMAT_ADDRESSES = 3, /* .dw, each word an address, as its label */
+  QUOLVERT_FORMAT_ENTRIES = 4    /* .db, a jump table's entries, each the low
+                                    byte of its target's label ("L0123 &
+                                    $FF") */
 };
 
 /* What a span of a row's text is. */
