@@ -262,3 +262,75 @@ TEST(AnalysisControl, D48ListsCodeWhereTheAnalysisFoundCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A jump table that the trace finds after its jmpp, and a target that no
+// table gives.
+constexpr const char* TableSource =
+    "        .org $0000\n"
+    "        jmp  L0010\n"
+    "        .org $0010\n"
+    "L0010:  mov  a,r2\n"
+    "        add  a,#$14\n"
+    "        jmpp @a\n"
+    "        .db $18,$1A\n"
+    "        .db $01,$01\n"
+    "L0018:  inc  r3\n"
+    "        ret\n"
+    "L001A:  dec  r3\n"
+    "        ret\n"
+    "L001C:  ret\n";
+
+// The listing without its comments: where a path ended at a byte that
+// begins nothing, a written control gives that byte as data, and the
+// comment says so instead.
+std::string Uncommented(const std::string& text) {
+  std::string out;
+  std::stringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    line = line.substr(0, line.find(';'));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + '\n';
+  }
+  return out;
+}
+
+TEST(AnalysisControl, OverridesATableThatTheTraceFound) {
+  const ReadBack source = ReadListing(QUOLVERT_CHIP_8048, TableSource, 0x01);
+  ASSERT_EQ(source.error, "");
+  const struct {
+    const char* control;
+    const char* table;  // the row at $0014
+    const char* at18;   // KindMap from $0018, 5 bytes
+  } cases[] = {
+      {"", "L0014:  .db L0018 & $FF,L001A & $FF ; 0014   jump table, 2 entries; used by $0013",
+       "CCCC."},
+      // b over the table: plain bytes, and no target traced from it.
+      {"b 0014-0015\n", "        .db $18,$1A,$01,$01  ; 0014", "....."},
+      // c for a target that the table does not give.
+      {"c 001C\n", "L0014:  .db L0018 & $FF,L001A & $FF ; 0014   jump table, 2 entries; used by $0013",
+       "CCCCC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    const Parsed control = ParseControl(c.control);
+    ASSERT_EQ(control.code, 0);
+    const Analysis a = AnalyzeWith(source.bytes, 0, control.control.get());
+    const std::string text = Annotated(a.get());
+    EXPECT_NE(text.find(std::string("\n") + c.table + "\n"), std::string::npos) << text;
+    EXPECT_EQ(KindMap(a.get(), 0x18, 5), c.at18);
+    const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, text);
+    ASSERT_EQ(back.error, "") << text;
+    EXPECT_TRUE(back.bytes == source.bytes);
+    // What it writes leaves the table out, and reads back to the same listing.
+    const std::string written = ControlOf(a.get());
+    const Parsed again = ParseControl(written);
+    ASSERT_EQ(again.code, 0) << written;
+    EXPECT_EQ(Uncommented(Annotated(AnalyzeWith(source.bytes, 0, again.control.get()).get())),
+              Uncommented(text))
+        << written;
+  }
+}
+
+}  // namespace
