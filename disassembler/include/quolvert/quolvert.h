@@ -642,8 +642,10 @@ QUOLVERT_API int quolvert_analyze_control(quolvert_chip chip,
    that d48 reads and in the form that quolvert_control_parse reads back:
    the entries that it traced from besides the chip's vectors (c), every
    byte that it found to be no code as a range, in its format (b, t, w,
-   a), every label with its name (l), and the control's comments (#, !).
-   d48 given that file lists code where the analysis found code. As many
+   a), but the jump tables that the trace found, which it finds again
+   from the code, every label with its name (l), and the control's
+   comments (#, !). d48 given that file lists code where the analysis
+   found code, and those tables as code too. As many
    whole lines as fit in text_size characters; start with *cursor = 0 and
    call until it returns 0. Returns the characters written,
    QUOLVERT_E_SPACE where not even the next line fits (256 always do), or
