@@ -224,11 +224,29 @@ Instruction DecodeAt(const quolvert_analysis& a, std::size_t pc) {
   return Decode(a.chip->list, a.bytes[pc], second, AddressOf(a.origin, pc));
 }
 
+bool IsWords(unsigned format) {
+  return format == QUOLVERT_FORMAT_WORDS || format == QUOLVERT_FORMAT_ADDRESSES;
+}
+
+// The format that a row through pc writes it in: a byte of words whose
+// word cannot be whole from it, as the next byte is not one of them, is
+// written as bytes, and runs on with them as a control's b would.
+unsigned RowFormatAt(const quolvert_analysis& a, std::size_t pc) {
+  const unsigned format = FormatOf(a, pc);
+  if (!IsWords(format)) return format;
+  const std::size_t end = pc < a.reach ? a.reach : a.size;
+  const std::size_t next = pc + 1;
+  if (next >= end || FormatOf(a, next) != format || IsListed(a, next) ||
+      HasNotes(a, next) || HasRemarks(a, next))
+    return QUOLVERT_FORMAT_BYTES;
+  return format;
+}
+
 // Whether a data row may not run on through pc: it begins a listed
 // instruction, is noted or commented, or is written in another format.
 bool EndsData(const quolvert_analysis& a, std::size_t pc, unsigned format) {
   return IsListed(a, pc) || HasNotes(a, pc) || HasRemarks(a, pc) ||
-         FormatOf(a, pc) != format;
+         RowFormatAt(a, pc) != format;
 }
 
 // The bytes of the data row from pc: up to DataRowBytes, and not past the
@@ -237,12 +255,17 @@ bool EndsData(const quolvert_analysis& a, std::size_t pc, unsigned format) {
 // DataRowBytes; a word that cannot is a row of its first byte alone.
 std::size_t DataCount(const quolvert_analysis& a, std::size_t pc) {
   const std::size_t end = pc < a.reach ? a.reach : a.size;
-  const unsigned format = FormatOf(a, pc);
-  if (format == QUOLVERT_FORMAT_WORDS || format == QUOLVERT_FORMAT_ADDRESSES) {
+  const unsigned format = RowFormatAt(a, pc);
+  if (IsWords(format)) {
+    // A word's second byte joins it where nothing starts there.
+    const auto joins = [&](std::size_t at) {
+      return !IsListed(a, at) && !HasNotes(a, at) && !HasRemarks(a, at) &&
+             FormatOf(a, at) == format;
+    };
     std::size_t count = 0;
     while (count < DataRowBytes && pc + count + 1 < end &&
            (count == 0 || !EndsData(a, pc + count, format)) &&
-           !EndsData(a, pc + count + 1, format))
+           joins(pc + count + 1))
       count += 2;
     if (count > 0) return count;
   }
@@ -258,7 +281,7 @@ std::size_t DataCount(const quolvert_analysis& a, std::size_t pc) {
 // words only where it holds whole ones.
 unsigned RowFormat(const quolvert_analysis& a, std::size_t pc,
                    std::size_t count) {
-  const unsigned format = FormatOf(a, pc);
+  const unsigned format = RowFormatAt(a, pc);
   const bool words =
       format == QUOLVERT_FORMAT_WORDS || format == QUOLVERT_FORMAT_ADDRESSES;
   if (words && count % 2 != 0) return QUOLVERT_FORMAT_BYTES;
