@@ -333,4 +333,22 @@ TEST(AnalysisControl, OverridesATableThatTheTraceFound) {
   }
 }
 
+// Words that labels cut leave bytes that make no whole word: written back
+// as b, they are rows of bytes with the bytes beside them, as before.
+TEST(AnalysisControl, BytesOfWordsCutByLabelsReadBackAlike) {
+  const std::vector<std::uint8_t> bytes = Blinker();
+  for (const char* text : {"w 0000-0009\n", "w 0004-0009\nl 0006 six\n"}) {
+    SCOPED_TRACE(text);
+    const Parsed control = ParseControl(text);
+    ASSERT_EQ(control.code, 0);
+    const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
+    const std::string written = ControlOf(a.get());
+    const Parsed again = ParseControl(written);
+    ASSERT_EQ(again.code, 0) << written;
+    EXPECT_EQ(Uncommented(Annotated(AnalyzeWith(bytes, 0, again.control.get()).get())),
+              Uncommented(Annotated(a.get())))
+        << written;
+  }
+}
+
 }  // namespace
