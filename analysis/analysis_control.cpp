@@ -19,10 +19,12 @@ enum Part : std::size_t { Entries, Ranges, Labels, Lines, Ends, Done };
 constexpr unsigned PartShift = 28;
 constexpr std::size_t InPart = (std::size_t{1} << PartShift) - 1;
 
-// Whether the file gives pc no range: code, or a jump table's entry, which
-// the trace finds again from the code that reads it.
+// Whether the file gives pc no range: code, a jump table's entry, which
+// the trace finds again from the code that reads it, or an entry given
+// where no instruction runs, which a range may not hold.
 bool Unranged(const quolvert_analysis& a, std::size_t pc) {
-  return IsCode(a, pc) || FormatAt(a, pc) == QUOLVERT_FORMAT_ENTRIES;
+  return IsCode(a, pc) || FormatAt(a, pc) == QUOLVERT_FORMAT_ENTRIES ||
+         (pc < a.reach && (a.labelKinds[pc] & QUOLVERT_LABEL_HINT) != 0);
 }
 
 // The positions that addresses name, where the file can say anything.
