@@ -159,12 +159,12 @@ int quolvert_analysis_table(const quolvert_analysis* analysis, size_t index,
                             quolvert_table* table) {
   if (analysis == nullptr || table == nullptr) return QUOLVERT_E_NULL;
   if (index >= analysis->tableCount) return QUOLVERT_E_RANGE;
-  const std::size_t pc = analysis->tablePcs[index];
-  const Step step = StepAt(*analysis, pc);
-  table->pc = pc;
-  table->page = step.target;
-  table->kind = step.flow == QUOLVERT_FLOW_INDIRECT ? QUOLVERT_TABLE_JUMP
-                                                    : QUOLVERT_TABLE_READ;
+  const TableUse& use = analysis->tables[index];
+  table->pc = use.pc;
+  table->page = StepAt(*analysis, use.pc).target;
+  table->kind = static_cast<std::uint16_t>(
+      (use.jumps ? QUOLVERT_TABLE_JUMP : QUOLVERT_TABLE_READ) |
+      (use.count > 0 ? QUOLVERT_TABLE_FOUND : 0));
   return 0;
 }
 
