@@ -151,6 +151,7 @@ const control::Comment* EndCommentAt(const quolvert_analysis& a,
 
 // Whether the control gave pc a comment of either kind.
 bool HasRemarks(const quolvert_analysis& a, std::size_t pc) {
+  if (a.given == nullptr) return false;
   return !CommentLinesAt(a, pc).empty() || EndCommentAt(a, pc) != nullptr;
 }
 
@@ -199,9 +200,11 @@ bool EndsAPath(const quolvert_analysis& a, std::size_t pc) {
   return (a.state[pc] & Reached) != 0 && (a.state[pc] & Code) == 0;
 }
 
+// A vector is left alone only where it is an operand byte.
 bool HasNotes(const quolvert_analysis& a, std::size_t pc) {
-  return pc < a.reach && (a.labelKinds[pc] != 0 || SkippedAt(a, pc) != 0 ||
-                          EndsAPath(a, pc));
+  return pc < a.reach &&
+         (a.labelKinds[pc] != 0 || EndsAPath(a, pc) ||
+          ((a.state[pc] & Operand) != 0 && SkippedAt(a, pc) != 0));
 }
 
 // Why the path that reached pc ended there.
@@ -825,18 +828,29 @@ bool IndexRows(quolvert_analysis& a) {
     }
     return pc;
   };
-  std::size_t count = 0;
-  walk([&](std::size_t, unsigned, std::size_t, std::size_t) { ++count; });
-  a.rows = static_cast<RowStart*>(std::malloc(count * sizeof(RowStart)));
-  if (a.rows == nullptr) return false;
+  // One walk, into room that doubles: a data row's bytes cost more to
+  // count than its room.
+  std::size_t room = a.reach / DataRowBytes + 64;
+  a.rows = static_cast<RowStart*>(std::malloc(room * sizeof(RowStart)));
+  bool full = a.rows == nullptr;
   a.tailAt = walk([&](std::size_t pc, unsigned kind, std::size_t line,
                       std::size_t bytes) {
+    if (full) return;
+    if (a.rowCount == room) {
+      void* more = std::realloc(a.rows, 2 * room * sizeof(RowStart));
+      if (more == nullptr) {
+        full = true;
+        return;
+      }
+      a.rows = static_cast<RowStart*>(more);
+      room *= 2;
+    }
     a.rows[a.rowCount++] = {static_cast<std::uint32_t>(pc),
                             static_cast<std::uint16_t>(line),
                             static_cast<std::uint8_t>(kind),
                             static_cast<std::uint8_t>(bytes)};
   });
-  return true;
+  return !full;
 }
 
 std::size_t CountRows(const quolvert_analysis& a) {

@@ -658,24 +658,30 @@ void MarkListed(quolvert_analysis& a) {
 }
 
 // The runs of text in data that no control gave a format: at least four
-// printable characters, or three and a 0 that ends them, with that 0.
+// printable characters, or three and a 0 that ends them, with that 0; no
+// byte of a listed instruction is in one. Random bytes make any branch on
+// each byte a guess, so a run is counted without one.
 void MarkText(quolvert_analysis& a) {
-  const auto free = [&](std::size_t pc) {
-    return pc < a.reach && !IsCode(a, pc) && (a.marks[pc] & Entry) == 0 &&
-           (a.format == nullptr || a.format[pc] == 0);
-  };
-  const auto printable = [&](std::size_t pc) {
-    return a.bytes[pc] >= 0x20 && a.bytes[pc] < 0x7F;
-  };
-  for (std::size_t pc = 0; pc < a.reach;) {
-    std::size_t end = pc;
-    while (free(end) && printable(end)) ++end;
-    std::size_t length = end - pc;
-    if (free(end) && a.bytes[end] == 0 && length >= 3) ++length;
-    if (length >= 4)
-      for (std::size_t at = pc; at < pc + length; ++at) a.marks[at] |= Text;
-    pc = end > pc ? pc + length : pc + 1;
+  std::size_t run = 0;
+  std::size_t inListed = 0;
+  for (std::size_t pc = 0; pc < a.reach; ++pc) {
+    if ((a.state[pc] & Listed) != 0) inListed = FirstByteAt(a, pc).size;
+    const bool free = inListed == 0 && (a.marks[pc] & Entry) == 0 &&
+                      (a.format == nullptr || a.format[pc] == 0);
+    inListed -= inListed != 0;
+    const unsigned byte = a.bytes[pc];
+    const bool printable = byte - 0x20u < 0x5Fu;
+    const bool ends = !(free & printable);
+    if (ends & (run >= 3)) {
+      const bool zero = free & (byte == 0);
+      const std::size_t length = run + zero;
+      if (length >= 4)
+        for (std::size_t at = pc - run; at < pc - run + length; ++at) a.marks[at] |= Text;
+    }
+    run = (run + 1) * static_cast<std::size_t>(!ends);
   }
+  if (run >= 4)
+    for (std::size_t at = a.reach - run; at < a.reach; ++at) a.marks[at] |= Text;
 }
 
 }  // namespace
