@@ -79,7 +79,9 @@ bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
         break;
       case Labels:
         for (; at < named; ++at) {
-          if (a.labelKinds[at] == 0 || !BeginsRow(a, at)) continue;
+          // A name stays where no label can stand, as a note says.
+          const bool given = (a.labelKinds[at] & QUOLVERT_LABEL_NAMED) != 0;
+          if (!given && (a.labelKinds[at] == 0 || !BeginsRow(a, at))) continue;
           const unsigned address = AddressOf(a.origin, at++);
           if (const control::Label* name = NameOf(a, address)) {
             end = control::WriteLabel(line, address, {name->name, name->length});

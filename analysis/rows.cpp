@@ -731,6 +731,12 @@ void NoteRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
   line.Span(QUOLVERT_SPAN_WHERE, where);
   line.Put("  ");
   bool any = false;
+  // A name that the control gave a byte inside an instruction, where no
+  // label can stand.
+  if (const control::Label* name = NameOf(a, AddressOf(a.origin, pc))) {
+    Separate(line, any);
+    line.Put(std::string_view(name->name, name->length));
+  }
   PutNotes(a, pc, true, line, any);
   row.kind = QUOLVERT_ROW_NOTE;
   line.Finish();

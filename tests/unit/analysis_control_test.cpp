@@ -351,4 +351,25 @@ TEST(AnalysisControl, BytesOfWordsCutByLabelsReadBackAlike) {
   }
 }
 
+// A name on a byte inside an instruction has no line of its own to label:
+// a note says it, and the written control keeps it.
+TEST(AnalysisControl, ANameInsideAnInstructionIsNotedAndKept) {
+  // outl bus,a; nop; nop; in a,p1; nop; orl p1,#$00 at $0005; movx @r0,a
+  const std::vector<std::uint8_t> bytes = {0x02, 0x00, 0x00, 0x09, 0x00,
+                                           0x89, 0x00, 0x90, 0x83};
+  const Parsed control = ParseControl("l 0006 inside\n");
+  ASSERT_EQ(control.code, 0);
+  const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
+  const std::string listing = Annotated(a.get());
+  EXPECT_NE(listing.find("        orl  p1,#$0          ; 0005  89 00\n"
+                         "        ; 0006  inside\n"),
+            std::string::npos)
+      << listing;
+  const std::string written = ControlOf(a.get());
+  EXPECT_NE(written.find("l 0006 inside\n"), std::string::npos) << written;
+  const Parsed again = ParseControl(written);
+  ASSERT_EQ(again.code, 0) << written;
+  EXPECT_EQ(Annotated(AnalyzeWith(bytes, 0, again.control.get()).get()), listing);
+}
+
 }  // namespace
