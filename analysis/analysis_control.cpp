@@ -7,9 +7,10 @@
 // What an analysis found, as a control file in d48's directives, which d48
 // reads to list code where the analysis found code: the entries given,
 // every byte that no listed instruction holds as a range in its format but
-// the jump tables that the trace found,
-// every label with its name, and the control's comments. The cursor is a
-// part of the file in its top bits, and where in it to go on below them.
+// the jump tables that the trace found, the bytes given as data that a
+// listed instruction holds all the same, every label with its name, and
+// the control's comments. The cursor is a part of the file in its top
+// bits, and where in it to go on below them.
 
 namespace quolvert::detail::analysis {
 
@@ -25,6 +26,12 @@ constexpr std::size_t InPart = (std::size_t{1} << PartShift) - 1;
 bool Unranged(const quolvert_analysis& a, std::size_t pc) {
   return IsCode(a, pc) || FormatAt(a, pc) == QUOLVERT_FORMAT_ENTRIES ||
          (pc < a.reach && (a.labelKinds[pc] & QUOLVERT_LABEL_HINT) != 0);
+}
+
+// Whether pc was given as data and a listed instruction holds it all the
+// same, as its second byte: the range stays, for the paths that it ends.
+bool HintInCode(const quolvert_analysis& a, std::size_t pc) {
+  return pc < a.reach && (a.state[pc] & DataHint) != 0 && IsCode(a, pc);
 }
 
 // The positions that addresses name, where the file can say anything.
@@ -56,7 +63,17 @@ bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
           }
         break;
       case Ranges:
-        while (at < named && Unranged(a, at)) ++at;
+        while (at < named && Unranged(a, at) && !HintInCode(a, at)) ++at;
+        if (at < named && HintInCode(a, at)) {
+          std::size_t stop = at + 1;
+          while (stop < named && HintInCode(a, stop) && AddressOf(a.origin, stop) != 0)
+            ++stop;
+          end = control::WriteRange(line, {AddressOf(a.origin, at),
+                                           AddressOf(a.origin, stop - 1),
+                                           control::Format::Bytes});
+          at = stop;
+          return true;
+        }
         if (at < named) {
           // The data rows from at that are written alike, as one range.
           std::size_t count = 0;

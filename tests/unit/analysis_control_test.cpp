@@ -372,4 +372,24 @@ TEST(AnalysisControl, ANameInsideAnInstructionIsNotedAndKept) {
   EXPECT_EQ(Annotated(AnalyzeWith(bytes, 0, again.control.get()).get()), listing);
 }
 
+// Data given on an instruction's second byte ends the paths that reach it
+// there, so the written control keeps that byte as data too.
+TEST(AnalysisControl, DataOnAnInstructionsSecondByteIsKept) {
+  // mov a,#$44 at reset; the timer's jmp $0001 lands on its second byte.
+  const std::vector<std::uint8_t> bytes = {0x23, 0x44, 0x00, 0x00, 0x00,
+                                           0x00, 0x00, 0x04, 0x01};
+  const Parsed control = ParseControl("b 0001-0003\n");
+  ASSERT_EQ(control.code, 0);
+  const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
+  const std::string listing = Annotated(a.get());
+  EXPECT_NE(listing.find("; 0001  jumped to from $0007; a path ends here: given as data"),
+            std::string::npos)
+      << listing;
+  const std::string written = ControlOf(a.get());
+  EXPECT_NE(written.find("b 0001-0001\n"), std::string::npos) << written;
+  const Parsed again = ParseControl(written);
+  ASSERT_EQ(again.code, 0) << written;
+  EXPECT_EQ(Annotated(AnalyzeWith(bytes, 0, again.control.get()).get()), listing);
+}
+
 }  // namespace
