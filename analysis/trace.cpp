@@ -659,14 +659,16 @@ void MarkListed(quolvert_analysis& a) {
 
 // The runs of text in data that no control gave a format: at least four
 // printable characters, or three and a 0 that ends them, with that 0; no
-// byte of a listed instruction is in one. Random bytes make any branch on
-// each byte a guess, so a run is counted without one.
+// byte of a listed instruction is in one, nor an entry given where no
+// instruction runs. Random bytes make any branch on each byte a guess, so
+// a run is counted without one.
 void MarkText(quolvert_analysis& a) {
   std::size_t run = 0;
   std::size_t inListed = 0;
   for (std::size_t pc = 0; pc < a.reach; ++pc) {
     if ((a.state[pc] & Listed) != 0) inListed = FirstByteAt(a, pc).size;
     const bool free = inListed == 0 && (a.marks[pc] & Entry) == 0 &&
+                      (a.labelKinds[pc] & QUOLVERT_LABEL_HINT) == 0 &&
                       (a.format == nullptr || a.format[pc] == 0);
     inListed -= inListed != 0;
     const unsigned byte = a.bytes[pc];
