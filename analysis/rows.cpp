@@ -226,9 +226,15 @@ void PutPathEnd(const quolvert_analysis& a, std::size_t pc, Line& line,
 }
 
 // Whether a row notes something at pc, inside the listed instruction
-// before it: an instruction that begins there too, or a label.
+// before it: an instruction that begins there too, or a label. A word's
+// target alone says nothing there: no label stands inside an instruction,
+// and the word names the address itself.
 bool HasInsideNotes(const quolvert_analysis& a, std::size_t pc) {
-  return pc < a.reach && ((a.state[pc] & Code) != 0 || HasNotes(a, pc));
+  if (pc >= a.reach) return false;
+  if (a.labelKinds[pc] == QUOLVERT_LABEL_WORD)
+    return (a.state[pc] & Code) != 0 || EndsAPath(a, pc) ||
+           ((a.state[pc] & Operand) != 0 && SkippedAt(a, pc) != 0);
+  return (a.state[pc] & Code) != 0 || HasNotes(a, pc);
 }
 
 // Whether the addresses wrap past $FFFF to $0000 at pc.
