@@ -27,6 +27,9 @@ enum : std::uint8_t {
   Listed = 0x80,    // the annotated listing lists an instruction here
 };
 
+// In format, beside the format plus 1: a word of a range begins here.
+constexpr std::uint8_t WordStart = 0x80;
+
 // What else the trace found a byte to be, one per position: no code.
 enum : std::uint8_t {
   Entry = 0x01,  // an entry of a jump table
@@ -90,7 +93,9 @@ struct quolvert_analysis {
   std::uint8_t* state;
   std::uint16_t* labelKinds;  // QUOLVERT_LABEL_ bits
   // What a control file gave, its own copy, or nullptr; and each position's
-  // data format plus 1 from its ranges, 0 where it gave none.
+  // data format plus 1 from its ranges, 0 where it gave none, with WordStart
+  // where a word of a range of words begins: words stand as their range
+  // counts them, from its first byte.
   quolvert_control* given;
   std::uint8_t* format;
   // The labels by position, and the positions of the instructions that

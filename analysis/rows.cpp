@@ -161,7 +161,8 @@ unsigned FormatOf(const quolvert_analysis& a, std::size_t pc) {
   static_assert(static_cast<unsigned>(control::Format::Addresses) ==
                 QUOLVERT_FORMAT_ADDRESSES);
   if (pc >= a.reach) return QUOLVERT_FORMAT_BYTES;
-  if (a.format != nullptr && a.format[pc] != 0) return a.format[pc] - 1u;
+  if (a.format != nullptr && a.format[pc] != 0)
+    return (a.format[pc] & ~WordStart) - 1u;
   if ((a.marks[pc] & Entry) != 0) return QUOLVERT_FORMAT_ENTRIES;
   if ((a.marks[pc] & Text) != 0) return QUOLVERT_FORMAT_TEXT;
   return QUOLVERT_FORMAT_BYTES;
@@ -251,18 +252,30 @@ bool IsWords(unsigned format) {
   return format == QUOLVERT_FORMAT_WORDS || format == QUOLVERT_FORMAT_ADDRESSES;
 }
 
-// The format that a row through pc writes it in: a byte of words whose
-// word cannot be whole from it, as the next byte is not one of them, is
-// written as bytes, and runs on with them as a control's b would.
+// Whether a word of a control's range of words begins at pc.
+bool StartsWord(const quolvert_analysis& a, std::size_t pc) {
+  return a.format != nullptr && pc < a.reach && (a.format[pc] & WordStart) != 0;
+}
+
+// Whether the word of format from first is whole: both its bytes data of
+// its range, and nothing begins at its second.
+bool WholeWord(const quolvert_analysis& a, std::size_t first, unsigned format) {
+  const std::size_t next = first + 1;
+  return StartsWord(a, first) && next < a.reach && FormatOf(a, next) == format &&
+         !StartsWord(a, next) && !IsListed(a, first) && !IsListed(a, next) &&
+         !HasNotes(a, next) && !HasRemarks(a, next);
+}
+
+// The format that a row through pc writes it in: a byte of words that is
+// not in a whole word, as its range counts them, is written as bytes, and
+// runs on with them as a control's b would.
 unsigned RowFormatAt(const quolvert_analysis& a, std::size_t pc) {
   const unsigned format = FormatOf(a, pc);
   if (!IsWords(format)) return format;
-  const std::size_t end = pc < a.reach ? a.reach : a.size;
-  const std::size_t next = pc + 1;
-  if (next >= end || FormatOf(a, next) != format || IsListed(a, next) ||
-      HasNotes(a, next) || HasRemarks(a, next))
-    return QUOLVERT_FORMAT_BYTES;
-  return format;
+  const unsigned bytes = QUOLVERT_FORMAT_BYTES;
+  if (StartsWord(a, pc)) return WholeWord(a, pc, format) ? format : bytes;
+  if (pc == 0 || FormatOf(a, pc - 1) != format) return bytes;
+  return WholeWord(a, pc - 1, format) ? format : bytes;
 }
 
 // Whether a data row may not run on through pc: it begins a listed
@@ -283,18 +296,12 @@ std::size_t DataCount(const quolvert_analysis& a, std::size_t pc) {
                     a.size - pc);
   const std::size_t end = a.reach;
   const unsigned format = RowFormatAt(a, pc);
-  if (IsWords(format)) {
-    // A word's second byte joins it where nothing starts there.
-    const auto joins = [&](std::size_t at) {
-      return !IsListed(a, at) && !HasNotes(a, at) && !HasRemarks(a, at) &&
-             FormatOf(a, at) == format;
-    };
-    std::size_t count = 0;
+  if (IsWords(format) && StartsWord(a, pc)) {
+    std::size_t count = 2;
     while (count < DataRowBytes && pc + count + 1 < end &&
-           (count == 0 || !EndsData(a, pc + count, format)) &&
-           joins(pc + count + 1))
+           StartsWord(a, pc + count) && !EndsData(a, pc + count, format))
       count += 2;
-    if (count > 0) return count;
+    return count;
   }
   std::size_t count = 1;
   while (count < DataRowBytes && pc + count < end &&
@@ -342,7 +349,7 @@ void PutTargetName(const quolvert_analysis& a, unsigned address, bool jumps,
                    Line& line, unsigned kind) {
   const std::size_t pc = PositionOf(a, address);
   const std::size_t start = line.Size();
-  if (!RowBegins(a, pc)) {
+  if (!RowBegins(a, pc) || a.labelKinds[pc] == 0) {
     line.Put('$');
     line.Hex4(jumps ? address & 0xFFFu : address & 0xFFFFu);
     return;

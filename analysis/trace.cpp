@@ -81,13 +81,16 @@ bool MarkFormats(quolvert_analysis& a) {
   if (a.given == nullptr) return true;
   a.format = Zeroed<std::uint8_t>(a.reach);
   if (a.format == nullptr) return false;
-  for (const control::Range& range : control::ViewOf(*a.given).ranges)
+  for (const control::Range& range : control::ViewOf(*a.given).ranges) {
+    const bool words = range.format == control::Format::Words ||
+                       range.format == control::Format::Addresses;
     for (unsigned address = range.first; address <= range.last; ++address) {
       const std::size_t pc = PositionOf(a, address);
-      if (pc < a.reach)
-        a.format[pc] = static_cast<std::uint8_t>(
-            static_cast<unsigned>(range.format) + 1);
+      if (pc >= a.reach) continue;
+      a.format[pc] = static_cast<std::uint8_t>(static_cast<unsigned>(range.format) + 1);
+      if (words && (address - range.first) % 2 == 0) a.format[pc] |= WordStart;
     }
+  }
   return true;
 }
 
