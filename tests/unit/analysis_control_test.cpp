@@ -337,7 +337,8 @@ TEST(AnalysisControl, OverridesATableThatTheTraceFound) {
 // as b, they are rows of bytes with the bytes beside them, as before.
 TEST(AnalysisControl, BytesOfWordsCutByLabelsReadBackAlike) {
   const std::vector<std::uint8_t> bytes = Blinker();
-  for (const char* text : {"w 0000-0009\n", "w 0004-0009\nl 0006 six\n"}) {
+  for (const char* text : {"w 0000-0009\n", "w 0004-0009\nl 0006 six\n",
+                           "a 0000-0005\nl 0003 odd\n"}) {
     SCOPED_TRACE(text);
     const Parsed control = ParseControl(text);
     ASSERT_EQ(control.code, 0);
