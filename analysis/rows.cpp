@@ -258,11 +258,11 @@ bool StartsWord(const quolvert_analysis& a, std::size_t pc) {
 }
 
 // Whether the word of format from first is whole: both its bytes data of
-// its range, and nothing begins at its second.
+// its range, no listed instruction's, and nothing begins at its second.
 bool WholeWord(const quolvert_analysis& a, std::size_t first, unsigned format) {
   const std::size_t next = first + 1;
   return StartsWord(a, first) && next < a.reach && FormatOf(a, next) == format &&
-         !StartsWord(a, next) && !IsListed(a, first) && !IsListed(a, next) &&
+         !StartsWord(a, next) && !IsCode(a, first) && !IsCode(a, next) &&
          !HasNotes(a, next) && !HasRemarks(a, next);
 }
 
