@@ -2,15 +2,19 @@
 // the listing brought up to date by the worker on every change, at the
 // same bytes; the view, the hints for the trace and the line gone to kept
 // in the URL's fragment, a history entry for each link followed and each
-// Go to; find.
+// Go to; find; the user's work on the file, edited in place, kept in the
+// browser and read from and written to control files; Intel HEX.
 
 import { originError, readAddress, readEntries, readGotoAddress, readRanges, readSoughtAddress } from "./addresses.js";
+import { Editor } from "./edit.js";
 import { readFragment, writeFragment } from "./fragment.js";
 import { hex4 } from "./hex.js";
 import { lengthHint, offsetHint } from "./hints.js";
 import { CHUNK, Listing } from "./listing.js";
 import { drawMap, positionAt } from "./map.js";
 import { lengthLeft, readRequest, toInt32, toUint32 } from "./request.js";
+import { loadWork, saveWork } from "./saved_work.js";
+import { FORMATS, Work } from "./work.js";
 import { startWorker } from "./worker_start.js";
 
 const $ = (id) => document.getElementById(id);
@@ -35,6 +39,13 @@ const viewHelp = $("view-help");
 const note = $("note");
 const findInput = $("find");
 const findCount = $("find-count");
+const workArea = $("work");
+const controlInput = $("control");
+const controlHint = $("control-hint");
+const downloadControl = $("download-control");
+const forget = $("forget");
+const undoButton = $("undo");
+const workStatus = $("work-status");
 
 // Typing lists again once it pauses for this long.
 const DEBOUNCE_MS = 150;
@@ -56,6 +67,29 @@ let analysis = null;
 // -1 the one before, null nowhere).
 let search = { id: 0, text: "", lines: null, go: null };
 let searchDebounce = 0;
+// The user's work on the file, the hash it is kept by (null until the
+// worker gives it), and the work before each change, for Undo. A pick
+// counts up, so that what comes for an older one is dropped.
+let work = new Work();
+let workKey = null;
+let undone = [];
+let picks = 0;
+// The worker's answers to one request each, by the request's id.
+let asked = 0;
+const waiting = new Map();
+
+function ask(message) {
+  const id = ++asked;
+  return new Promise((resolve) => {
+    waiting.set(id, resolve);
+    worker.postMessage({ ...message, id });
+  });
+}
+
+function answered(data) {
+  waiting.get(data.id)?.(data);
+  waiting.delete(data.id);
+}
 
 const listing = new Listing({
   area: $("result"),
@@ -105,8 +139,9 @@ function showNothing({ message = "", note: said = "" }) {
   note.textContent = "";
   search = { id: search.id + 1, text: "", lines: null, go: null };
   showCount();
-  download.disabled = copy.disabled = true;
+  download.disabled = copy.disabled = downloadControl.disabled = true;
   mapArea.hidden = true;
+  workArea.hidden = true;
   setBusy(false);
 }
 
@@ -161,13 +196,15 @@ function update(keepPlace = true) {
   const hints = { entries: entries.values ?? [], data: data.values ?? [] };
   worker.postMessage({
     type: "list", job: current, file, name, offset, length, chip: Number(chipInput.value), origin,
-    view, hints, chunk: CHUNK,
+    view, hints, control: view === "traced" ? work.text() : "", chunk: CHUNK,
   });
-  // The file's byte at the current line, and where it stood on the screen.
-  // A listing at its first line starts at its first line again.
+  // The file's byte at the current line, and where it stood on the screen;
+  // the line keeps the focus where it had it. A listing at its first line
+  // starts at its first line again.
   const place = keepPlace !== false && displayed !== null && displayed.file === file ? listing.place() : null;
-  const keep = place === null || (place.line === 0 && place.offset >= 0) ? null
-    : { byte: displayed.offset + place.at, offset: place.offset };
+  const focus = listingElement.contains(document.activeElement) || !$("editor").hidden;
+  const keep = place === null || (place.line === 0 && place.offset >= 0 && !focus) ? null
+    : { byte: displayed.offset + place.at, offset: place.offset, focus };
   shown = { job: current, file, name, view, size, offset, length, origin, entries: hints.entries,
     text: null, lines: 0, keep };
 }
@@ -199,8 +236,11 @@ const answers = {
     status.textContent = `${shown.size}: ${plural(lines, lineWord)} from ${plural(shown.length, "byte")} at offset ${shown.offset}`;
     shown.lines = lines;
     displayed = shown;
+    listingElement.classList.toggle("traced", shown.view === "traced");
     listing.open(lines, rows);
     download.disabled = copy.disabled = false;
+    downloadControl.disabled = shown.view !== "traced";
+    workArea.hidden = analysis !== true;
     mapArea.hidden = counts === undefined;
     if (counts !== undefined) drawMap(map, counts);
     note.textContent = counts === undefined ? "" : traceNotes(counts);
@@ -231,7 +271,7 @@ const answers = {
       return;
     }
     if (purpose === "keep") {
-      listing.goTo(line, { offset: shown.keep.offset });
+      listing.goTo(line, { offset: shown.keep.offset, focus: shown.keep.focus });
       placeIn("replaceState", at);
       return;
     }
@@ -254,9 +294,13 @@ const answers = {
   },
   text({ job: from, blob, purpose }) {
     if (from !== job) return;
-    if (purpose === "download") save(blob);
+    if (purpose === "download") save(blob, asmName(shown.name));
+    else if (purpose === "control") save(blob, ctlName(shown.name));
     else copyBlob(blob);
   },
+  hashed: answered,
+  ihexed: answered,
+  checked: answered,
   failed({ job: from, message }) {
     if (from === job || from === undefined) showNothing({ message, note: shown?.size ?? "" });
   },
@@ -313,17 +357,169 @@ function goToFragmentLine() {
   }
 }
 
-function pick(picked) {
+// A file picked: Intel HEX read into its bytes, whose lowest address is
+// the origin; the work kept for the file brought back. The plain view
+// lists at once, the traced view once it has the work.
+async function pick(picked) {
   if (!picked) return;
-  file = picked;
+  const current = ++picks;
   // The help gives the listing the room once there is one.
   $("help").open = false;
   // A new file starts from its first byte, and lists all of it.
   offsetInput.value = "0";
   lengthInput.value = "";
+  work = new Work();
+  workKey = null;
+  undone = [];
+  controlHint.textContent = "";
+  let listed = picked;
+  if (/\.(?:hex|ihx)$/i.test(picked.name)) {
+    const read = await ask({ type: "ihex", file: picked });
+    if (current !== picks) return;
+    if (read.message !== undefined) {
+      file = null;
+      return showNothing({ message: `${read.message}\n`, note: picked.name });
+    }
+    listed = new File([read.bytes], picked.name);
+    originInput.value = `$${hex4(read.origin)}`;
+  }
+  file = listed;
   followLength();
+  if (viewInput.value !== "traced") update();
+  const { hash } = await ask({ type: "hash", file: picked });
+  if (current !== picks) return;
+  workKey = hash;
+  const kept = loadWork(hash);
+  if (kept !== null) work = Work.read(kept);
+  showWork();
+  if (viewInput.value === "traced") update();
+}
+
+function ctlName(name) {
+  return asmName(name).replace(/\.asm$/, ".ctl");
+}
+
+function plainCount(count, word) {
+  return count === 0 ? [] : [plural(count, word)];
+}
+
+// What the work holds, and whether the browser keeps it.
+function showWork(kept = true) {
+  const comments = [...work.lines.values()].reduce((sum, texts) => sum + texts.length, work.ends.size);
+  const parts = [...plainCount(work.entries.size, "entry point"), ...plainCount(work.ranges.length, "data range"), ...plainCount(work.names.size, "name"),
+    ...plainCount(comments, "comment")];
+  workStatus.textContent = parts.length === 0 ? "Nothing given for this file yet."
+    : `${parts.join(", ")}${kept ? ", kept in this browser for this file." : "; this browser keeps nothing, so download the control file to keep them."}`;
+  forget.disabled = work.empty && undone.length === 0;
+  undoButton.disabled = undone.length === 0;
+}
+
+// The work as it is now: kept, and traced again at the same line.
+function changeWork(next) {
+  undone.push(work);
+  work = next;
+  const kept = workKey === null || saveWork(workKey, work.text());
+  showWork(kept);
+  if (viewInput.value !== "traced") {
+    viewInput.value = "traced";
+    $("trace-options").hidden = false;
+  }
   update();
 }
+
+// The address of a position of the stretch shown.
+function addressOf(at) {
+  return ((shown?.origin ?? 0) + at) & 0xffff;
+}
+
+// The place of a comment row among those before the same row: its index.
+function commentIndex(row) {
+  let index = 0;
+  for (let other = row.previousElementSibling; other?.classList.contains("comment") &&
+    other.dataset.at === row.dataset.at; other = other.previousElementSibling) index++;
+  return index;
+}
+
+// The field's first text, and what it says it is for.
+function valueFor(action, { at, row }) {
+  const address = addressOf(at);
+  const where = `$${hex4(address)}`;
+  if (action === "name") {
+    return { text: work.names.get(address) ?? row.querySelector(".label")?.textContent ?? "",
+      title: `Name of ${where}` };
+  }
+  if (action === "end") return { text: work.ends.get(address) ?? "", title: `Comment on ${where}` };
+  const texts = work.lines.get(address) ?? [];
+  if (row.classList.contains("comment")) {
+    const index = commentIndex(row);
+    return { text: texts[index] ?? "", title: `Comment line above ${where}`, index };
+  }
+  return { text: "", title: `New comment line above ${where}`, index: texts.length };
+}
+
+// A change to the work, where the core reads it: "" once made, else the
+// core's word on it.
+async function act(action, { at, bytes, index }, text) {
+  if (file === null || analysis !== true) return "";
+  if (action === "undo") {
+    if (undone.length === 0) return "";
+    work = undone.pop();
+    if (workKey !== null) saveWork(workKey, work.text());
+    showWork();
+    update();
+    return "";
+  }
+  const next = work.copy();
+  const address = addressOf(at);
+  if (action === "code") next.markCode(address);
+  else if (action === "forget") next.forget(address);
+  else if (action in FORMATS) {
+    const first = addressOf(bytes.first);
+    const last = Math.max(first, Math.min(0xffff, first + bytes.last - bytes.first));
+    next.markData(first, last, FORMATS[action]);
+  } else if (action === "name") {
+    next.name(address, text.toUpperCase() === `L${hex4(address)}` ? "" : text);
+  } else if (action === "end") next.endComment(address, text);
+  else if (action === "line") next.lineComment(address, index, text);
+  const checked = await ask({ type: "check", text: next.text() });
+  if (checked.message !== "") return `${checked.message[0].toUpperCase()}${checked.message.slice(1)}.`;
+  changeWork(next);
+  return "";
+}
+
+new Editor({
+  listing, scroller: $("scroller"), form: $("editor"), input: $("edit-text"), label: $("edit-label"),
+  message: $("edit-message"), buttons: workArea.querySelectorAll("button[data-action]"), keys: $("keys"),
+  act, valueFor,
+});
+
+// A control file applies to the traced view, once the core has read it.
+controlInput.addEventListener("change", async () => {
+  const picked = controlInput.files[0];
+  if (!picked || file === null) return;
+  controlHint.textContent = "";
+  const text = await picked.text();
+  const checked = await ask({ type: "check", text });
+  if (checked.message !== "") {
+    const line = checked.line > 0 ? `, line ${checked.line}` : "";
+    controlHint.textContent = `${picked.name}${line}: ${checked.message}`;
+    return;
+  }
+  changeWork(Work.read(text));
+});
+
+downloadControl.addEventListener("click", () => {
+  if (shown !== null && shown.view === "traced") worker.postMessage({ type: "text", job: shown.job, purpose: "control" });
+});
+
+forget.addEventListener("click", () => {
+  if (workKey !== null) saveWork(workKey, "");
+  undone = [];
+  work = new Work();
+  showWork();
+  if (viewInput.value === "traced") update();
+  workStatus.textContent = `Forgot the work on ${file?.name ?? "the file"}: nothing given for it now.`;
+});
 
 fileInput.addEventListener("change", () => pick(fileInput.files[0]));
 offsetInput.addEventListener("input", () => {
@@ -454,11 +650,11 @@ map.addEventListener("click", (event) => {
   worker.postMessage({ type: "find", job: shown.job, position, purpose: "map" });
 });
 
-function save(blob) {
+function save(blob, name) {
   const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
   link.href = url;
-  link.download = asmName(shown.name);
+  link.download = name;
   link.click();
   setTimeout(() => URL.revokeObjectURL(url), 1000);
   status.textContent = `Saved as ${link.download}.`;
@@ -504,7 +700,7 @@ function copyFailed() {
 function wholeText(purpose) {
   if (shown === null) return;
   if (shown.text !== null) {
-    if (purpose === "download") save(new Blob([shown.text], { type: "text/plain" }));
+    if (purpose === "download") save(new Blob([shown.text], { type: "text/plain" }), asmName(shown.name));
     else copyText(shown.text);
   } else {
     if (purpose === "copy") status.textContent = `Copying ${plural(shown.lines, matchWord())}…`;

@@ -13,6 +13,8 @@ const ANALYSIS = [
   "quolvert_analysis_banks", "quolvert_analysis_label_count", "quolvert_analysis_label",
   "quolvert_analysis_refs", "quolvert_analysis_table_count", "quolvert_analysis_table",
   "quolvert_annotate", "quolvert_row_count", "quolvert_rows", "quolvert_row_of",
+  "quolvert_analyze_control", "quolvert_control_parse", "quolvert_control_free",
+  "quolvert_write_control",
 ];
 // Rows of the annotated listing fetched a call.
 export const ROWS = 64;
@@ -172,11 +174,65 @@ class Core {
     return written;
   }
 
+  // Bytes copied into the module's memory, with 8 bytes after them for
+  // what a call writes back; 0 where there is no room.
+  copyIn(bytes) {
+    const at = this.malloc(bytes.length + 8);
+    if (at !== 0) this.heap().set(bytes, at);
+    return at;
+  }
+
+  // The 32-bit words that a call wrote at at.
+  words(at, count) {
+    const view = this.dataView();
+    return Array.from({ length: count }, (_, i) => view.getUint32(at + 4 * i, true));
+  }
+
+  // Intel HEX into bytes: { bytes, origin }, or { error, line } with a
+  // QUOLVERT_E_ code and the line at fault.
+  ihexParse(text) {
+    const at = this.copyIn(text);
+    const cells = this.malloc(16);
+    try {
+      if (at === 0 || cells === 0) return { error: -5, line: 0 };
+      const code = this.exports.quolvert_ihex_parse(at, text.length, cells, cells + 4, cells + 8, cells + 12);
+      const [block, count, origin, line] = this.words(cells, 4);
+      if (code < 0) return { error: code, line };
+      const bytes = this.heap().slice(block, block + count);
+      this.exports.quolvert_free(block);
+      return { bytes, origin };
+    } finally {
+      this.free(at);
+      this.free(cells);
+    }
+  }
+
+  // A control file's text, as bytes: { control }, a pointer to free with
+  // controlFree, or { error, line }.
+  controlParse(text) {
+    const at = this.copyIn(text);
+    const cells = this.malloc(8);
+    try {
+      if (at === 0 || cells === 0) return { error: -5, line: 0 };
+      const code = this.exports.quolvert_control_parse(at, text.length, cells, cells + 4);
+      const [control, line] = this.words(cells, 2);
+      return code < 0 ? { error: code, line } : { control };
+    } finally {
+      this.free(at);
+      this.free(cells);
+    }
+  }
+
+  controlFree(control) {
+    this.exports.quolvert_control_free(control);
+  }
+
   // ---- The analysis, where this.analysis says the module has it.
 
   // The analysis of the bytes, a pointer, with the hints' entries and data
-  // ranges, addresses as the chip sees them. scratch holds 4 bytes.
-  analyze(chip, bytes, size, origin, entries, data, scratch) {
+  // ranges, addresses as the chip sees them, and a control or 0. scratch
+  // holds 4 bytes.
+  analyze(chip, bytes, size, origin, entries, data, control, scratch) {
     const { size: hintsSize, fields } = this.structs.quolvert_hints;
     const hints = this.exports.malloc(hintsSize + 4 * (entries.length + 2 * data.length));
     if (hints === 0) return { error: -5 };
@@ -193,7 +249,8 @@ class Core {
       view.setUint32(hints + fields.entry_count.offset, entries.length, true);
       view.setUint32(hints + fields.data.offset, dataAt, true);
       view.setUint32(hints + fields.data_count.offset, data.length, true);
-      const code = this.exports.quolvert_analyze(chip, bytes, size, origin, hints, scratch);
+      const code = this.exports.quolvert_analyze_control(chip, bytes, size, origin, hints, control,
+        scratch);
       if (code < 0) return { error: code };
       return { analysis: this.dataView().getUint32(scratch, true) };
     } finally {
@@ -301,6 +358,7 @@ class Core {
       const length = readField(view, at, fields.length);
       out.push({
         kind: readField(view, at, fields.kind),
+        format: readField(view, at, fields.format),
         pc: readField(view, at, fields.pc),
         size: readField(view, at, fields.size),
         address: readField(view, at, fields.address),
@@ -319,6 +377,12 @@ class Core {
   annotate(analysis, cursor, text) {
     const written = this.exports.quolvert_annotate(analysis, cursor, text, TEXT_SIZE);
     if (written < 0) this.fail("quolvert_annotate", written);
+    return written;
+  }
+
+  writeControl(analysis, cursor, text) {
+    const written = this.exports.quolvert_write_control(analysis, cursor, text, TEXT_SIZE);
+    if (written < 0) this.fail("quolvert_write_control", written);
     return written;
   }
 }

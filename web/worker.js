@@ -1,10 +1,12 @@
 // The page's worker: reads the stretch into the core's memory, finds its
 // lines and, in the traced view, its code and data, and answers the page's
 // requests for rows, the whole text, the line of an address or a label, and
-// the lines that hold a text. The page itself only shows rows. A request to
+// the lines that hold a text; hashes a file, reads Intel HEX, and has the
+// core judge a control file. The page itself only shows rows. A request to
 // list supersedes every earlier one, whose work stops at its next slice.
 
 import { TEXT_SIZE, loadCore } from "./core.js";
+import { fileHash } from "./file_hash.js";
 import { labelRow, search } from "./find.js";
 import { mallocFailed } from "./request.js";
 import { RECORDS, Stretch, yieldToMessages } from "./stretch.js";
@@ -95,7 +97,7 @@ function list(request) {
 }
 
 async function listAfter(request) {
-  const { job, file, length, chip, origin, view, hints, chunk } = request;
+  const { job, file, length, chip, origin, view, hints, control, chunk } = request;
   const { core, records, scratch } = await ready;
   const stale = () => latest !== job;
   if (stale()) return;
@@ -117,11 +119,12 @@ async function listAfter(request) {
     }
     if (!(await stretch.indexLines(stale))) return;
     if (view === "traced") {
-      const made = await Trace.make(stretch, hints, scratch, stale);
+      const made = await Trace.make(stretch, hints, new TextEncoder().encode(control), scratch, stale);
       if (made.stale) return;
       if (made.error !== undefined) {
+        const fault = made.line > 0 ? `the work on the file, line ${made.line}: ` : "";
         post({ type: "failed", job,
-          message: `Couldn't trace ${length} bytes: ${core.strerror(made.error)}\n` });
+          message: `Couldn't trace ${length} bytes: ${fault}${core.strerror(made.error)}\n` });
         return;
       }
       trace = made.trace;
@@ -199,12 +202,38 @@ const answers = {
     const lines = await search(view, text, address, () => pauseText(stale));
     if (lines !== null) post({ type: "matches", job, id, lines }, [lines.buffer]);
   },
-  // The whole text, for Download and Copy.
+  // The whole text, for Download and Copy; or the trace's control file.
   text({ job, purpose }) {
     const shown = shownFor(job);
     if (shown === null) return;
-    const blob = new Blob([...shown.textParts()], { type: "text/plain" });
-    post({ type: "text", job, blob, purpose });
+    const parts = purpose === "control" ? shown.controlParts() : shown.textParts();
+    post({ type: "text", job, blob: new Blob([...parts], { type: "text/plain" }), purpose });
+  },
+  async hash({ id, file }) {
+    post({ type: "hashed", id, hash: await fileHash(file) });
+  },
+  // Intel HEX into the bytes it gives, from its lowest address.
+  async ihex({ id, file }) {
+    const { core } = await ready;
+    const read = core.ihexParse(new Uint8Array(await file.arrayBuffer()));
+    if (read.error !== undefined) {
+      const at = read.line > 0 ? `, line ${read.line}` : "";
+      post({ type: "ihexed", id, message: `${file.name}${at}: ${core.strerror(read.error)}` });
+    } else {
+      post({ type: "ihexed", id, bytes: read.bytes, origin: read.origin }, [read.bytes.buffer]);
+    }
+  },
+  // Whether the core reads a control file's text: its fault's line and
+  // text, line 0 and "" for none.
+  async check({ id, text }) {
+    const { core } = await ready;
+    const parsed = core.controlParse(new TextEncoder().encode(text));
+    if (parsed.error === undefined) {
+      core.controlFree(parsed.control);
+      post({ type: "checked", id, line: 0, message: "" });
+    } else {
+      post({ type: "checked", id, line: parsed.line, message: core.strerror(parsed.error) });
+    }
   },
 };
 
