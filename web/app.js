@@ -202,7 +202,8 @@ function update(keepPlace = true) {
   // the line keeps the focus where it had it. A listing at its first line
   // starts at its first line again.
   const place = keepPlace !== false && displayed !== null && displayed.file === file ? listing.place() : null;
-  const focus = listingElement.contains(document.activeElement) || !$("editor").hidden;
+  const focus = [listingElement, $("editor"), workArea.querySelector(".edit-buttons")]
+    .some((area) => area.contains(document.activeElement));
   const keep = place === null || (place.line === 0 && place.offset >= 0 && !focus) ? null
     : { byte: displayed.offset + place.at, offset: place.offset, focus };
   shown = { job: current, file, name, view, size, offset, length, origin, entries: hints.entries,
