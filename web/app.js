@@ -5,14 +5,12 @@
 // Go to; find; the user's work on the file, edited in place, kept in the
 // browser and read from and written to control files; Intel HEX.
 
-import { originError, readAddress, readEntries, readGotoAddress, readRanges, readSoughtAddress } from "./addresses.js";
 import { Editor } from "./edit.js";
 import { readFragment, writeFragment } from "./fragment.js";
 import { hex4 } from "./hex.js";
 import { lengthHint, offsetHint } from "./hints.js";
 import { CHUNK, Listing } from "./listing.js";
 import { drawMap, positionAt } from "./map.js";
-import { lengthLeft, readRequest, toInt32, toUint32 } from "./request.js";
 import { loadWork, saveWork } from "./saved_work.js";
 import { FORMATS, Work } from "./work.js";
 import { startWorker } from "./worker_start.js";
@@ -147,9 +145,13 @@ function showNothing({ message = "", note: said = "" }) {
 
 // An empty length is what is left of the file from the offset, which the
 // field shows as its placeholder: a value would be appended to by typing.
-function followLength() {
+// The newest answer is the one shown.
+let lengthAsked = 0;
+async function followLength() {
   if (file === null) return;
-  lengthInput.placeholder = String(lengthLeft(file.size, offsetInput.value));
+  const asking = ++lengthAsked;
+  const { length } = await ask({ type: "left", size: file.size, offset: offsetInput.value });
+  if (asking === lengthAsked) lengthInput.placeholder = String(length);
 }
 
 function showHints() {
@@ -176,27 +178,15 @@ function update(keepPlace = true) {
   if (file === null) return;
   const name = file.name;
   const size = `${name} (${plural(file.size, "byte")})`;
-  const offset = toInt32(offsetInput.value);
-  const length =
-    lengthInput.value === "" ? lengthLeft(file.size, offsetInput.value) : toUint32(lengthInput.value);
-  const request = readRequest(name, file.size, offset, length);
-  if (request.error) return showNothing({ message: request.error, note: size });
-  const origin = originInput.value.trim() === "" ? 0 : readAddress(originInput.value);
-  if (origin === null) return showNothing({ message: originError(originInput.value), note: size });
   const view = viewInput.value;
-  const entries = readEntries(entriesInput.value);
-  const data = readRanges(dataInput.value);
-  if (view === "traced") {
-    const wrong = entries.error ?? data.error;
-    if (wrong !== undefined) return showNothing({ message: wrong, note: size });
-  }
-  if (length === 0) return showNothing({ note: `${size}: no bytes to list` });
   setBusy(true);
   status.textContent = `Listing ${size}…`;
-  const hints = { entries: entries.values ?? [], data: data.values ?? [] };
+  // The worker reads the fields as the program and the core read them.
+  const fields = { offset: offsetInput.value, length: lengthInput.value, origin: originInput.value,
+    entries: entriesInput.value, data: dataInput.value };
   worker.postMessage({
-    type: "list", job: current, file, name, offset, length, chip: Number(chipInput.value), origin,
-    view, hints, control: view === "traced" ? work.text() : "", chunk: CHUNK,
+    type: "list", job: current, file, name, size: file.size, fields, chip: Number(chipInput.value), view,
+    control: view === "traced" ? work.text() : "", chunk: CHUNK,
   });
   // The file's byte at the current line, and where it stood on the screen;
   // the line keeps the focus where it had it. A listing at its first line
@@ -206,8 +196,8 @@ function update(keepPlace = true) {
     .some((area) => area.contains(document.activeElement));
   const keep = place === null || (place.line === 0 && place.offset >= 0 && !focus) ? null
     : { byte: displayed.offset + place.at, offset: place.offset, focus };
-  shown = { job: current, file, name, view, size, offset, length, origin, entries: hints.entries,
-    text: null, lines: 0, keep };
+  shown = { job: current, file, name, view, size, offset: 0, length: 0, origin: 0, entries: [], text: null,
+    lines: 0, keep };
 }
 
 const answers = {
@@ -230,8 +220,16 @@ const answers = {
   unready({ message }) {
     showNothing({ message: `The disassembler could not be loaded: ${message}\n` });
   },
-  listed({ job: from, lines, rows, map: counts }) {
+  // The fields read as nothing to list, or as what the program would
+  // refuse.
+  refused({ job: from, message }) {
     if (from !== job) return;
+    if (message === "") showNothing({ note: `${shown.size}: no bytes to list` });
+    else showNothing({ message, note: shown.size });
+  },
+  listed({ job: from, lines, rows, map: counts, offset, length, origin, entries }) {
+    if (from !== job) return;
+    Object.assign(shown, { offset, length, origin, entries });
     error.textContent = "";
     const lineWord = shown.view === "traced" ? "row" : "line";
     status.textContent = `${shown.size}: ${plural(lines, lineWord)} from ${plural(shown.length, "byte")} at offset ${shown.offset}`;
@@ -265,8 +263,12 @@ const answers = {
   rows({ job: from, first, rows }) {
     if (from === job) listing.deliver(first, rows);
   },
-  found({ job: from, line, at, purpose }) {
+  found({ job: from, line, at, purpose, unread }) {
     if (from !== job) return;
+    if (unread) {
+      gotoHint.textContent = "Type an address in hexadecimal, such as 0100, $0100 or 0x100, or a label, such as L0100.";
+      return;
+    }
     if (line < 0) {
       if (purpose === "goto") gotoHint.textContent = "No line has that address or label in this stretch.";
       return;
@@ -300,6 +302,7 @@ const answers = {
     else copyBlob(blob);
   },
   hashed: answered,
+  left: answered,
   ihexed: answered,
   checked: answered,
   failed({ job: from, message }) {
@@ -364,6 +367,7 @@ function goToFragmentLine() {
 async function pick(picked) {
   if (!picked) return;
   const current = ++picks;
+  setBusy(true);
   // The help gives the listing the room once there is one.
   $("help").open = false;
   // A new file starts from its first byte, and lists all of it.
@@ -565,17 +569,10 @@ $("request").addEventListener("submit", (event) => event.preventDefault());
 // An address in hexadecimal, as the gutter writes it, or a label's name.
 $("goto-form").addEventListener("submit", (event) => {
   event.preventDefault();
-  const typed = gotoInput.value.trim();
-  const address = readGotoAddress(typed);
-  const name = /^[A-Za-z_][\w.]*$/.test(typed) ? typed : null;
-  if (address === null && name === null) {
-    gotoHint.textContent = "Type an address in hexadecimal, such as 0100, $0100 or 0x100, or a label, such as L0100.";
-    return;
-  }
   if (shown === null || shown.lines === 0) return;
   const row = listing.row(listing.cursor);
   const from = row === null ? 0 : Number(row.dataset.at ?? 0);
-  worker.postMessage({ type: "goto", job: shown.job, name, address, from });
+  worker.postMessage({ type: "goto", job: shown.job, text: gotoInput.value.trim(), from });
 });
 
 // Find: the lines that hold the text typed, or stand at an address typed
@@ -587,7 +584,7 @@ function startSearch(go) {
   search = { id: search.id + 1, text, lines: null, go };
   if (text === "" || shown === null || shown.lines === 0) return showCount();
   findCount.textContent = "Searching…";
-  worker.postMessage({ type: "search", job: shown.job, id: search.id, text, address: readSoughtAddress(text) });
+  worker.postMessage({ type: "search", job: shown.job, id: search.id, text });
 }
 
 function matchWord() {

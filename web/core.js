@@ -18,6 +18,9 @@ const ANALYSIS = [
 ];
 // Rows of the annotated listing fetched a call.
 export const ROWS = 64;
+// The program's messages, as <quolvert/quolvert.h> numbers them.
+export const MESSAGE = { seek: 2, malloc: 3, read: 4 };
+const QUOLVERT_E_OVERFLOW = -42;
 
 // The core imports the system calls of its fatal paths, which a checked
 // instruction list never takes; should one be taken, the page says which.
@@ -186,6 +189,64 @@ class Core {
   words(at, count) {
     const view = this.dataView();
     return Array.from({ length: count }, (_, i) => view.getUint32(at + 4 * i, true));
+  }
+
+  // A text in the module's memory, as UTF-8 and NUL-terminated: where it
+  // stands and its bytes, or null where there is no room. Freed by free().
+  cText(text) {
+    const bytes = new TextEncoder().encode(text);
+    const at = this.copyIn(bytes);
+    if (at === 0) return null;
+    this.heap()[at + bytes.length] = 0;
+    return { at, size: bytes.length };
+  }
+
+  // A number as the program reads its offset and length: a signed 32-bit
+  // value.
+  programNumber(text) {
+    const held = this.cText(text);
+    if (held === null) this.fail("quolvert_program_number", -5);
+    try {
+      return this.exports.quolvert_program_number(held.at);
+    } finally {
+      this.free(held.at);
+    }
+  }
+
+  // A number as the front ends' fields take an address: decimal, or
+  // hexadecimal after 0x or $, and bare digits too with radix 16; null for
+  // text that is none, Infinity past 2^53.
+  parseNumber(text, radix) {
+    const held = this.cText(text);
+    const value = this.malloc(8);
+    try {
+      if (held === null || value === 0) this.fail("quolvert_parse_number", -5);
+      const code = this.exports.quolvert_parse_number(held.at, held.size, radix, value);
+      if (code === QUOLVERT_E_OVERFLOW) return Infinity;
+      if (code < 0) return null;
+      const [low, high] = this.words(value, 2);
+      return high < 0x200000 ? high * 2 ** 32 + low : Infinity;
+    } finally {
+      if (held !== null) this.free(held.at);
+      this.free(value);
+    }
+  }
+
+  // One of the program's messages, a QUOLVERT_MESSAGE_ kind, with its
+  // newline; name and reason null where the kind takes none.
+  message(kind, name, number, reason) {
+    const held = [name, reason].map((text) => (text === null ? { at: 0, size: 0 } : this.cText(text)));
+    const size = 256 + held.reduce((sum, text) => sum + (text?.size ?? 0), 0);
+    const out = this.malloc(size);
+    try {
+      if (out === 0 || held.includes(null)) this.fail("quolvert_message", -5);
+      const length = this.exports.quolvert_message(kind, held[0].at, number >>> 0, held[1].at, out, size);
+      if (length < 0) this.fail("quolvert_message", length);
+      return new TextDecoder().decode(this.heap().subarray(out, out + length));
+    } finally {
+      for (const text of held) if (text !== null && text.at !== 0) this.free(text.at);
+      this.free(out);
+    }
   }
 
   // Intel HEX into bytes: { bytes, origin }, or { error, line } with a

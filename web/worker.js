@@ -1,14 +1,17 @@
 // The page's worker: reads the stretch into the core's memory, finds its
 // lines and, in the traced view, its code and data, and answers the page's
 // requests for rows, the whole text, the line of an address or a label, and
-// the lines that hold a text; hashes a file, reads Intel HEX, and has the
-// core judge a control file. The page itself only shows rows. A request to
-// list supersedes every earlier one, whose work stops at its next slice.
+// the lines that hold a text; reads the fields' numbers and words the
+// program's messages through the core; hashes a file, reads Intel HEX, and
+// has the core judge a control file. The page itself only shows rows. A
+// request to list supersedes every earlier one, whose work stops at its
+// next slice.
 
+import { originError, readAddress, readEntries, readGotoAddress, readRanges, readSoughtAddress } from "./addresses.js";
 import { TEXT_SIZE, loadCore } from "./core.js";
 import { fileHash } from "./file_hash.js";
 import { labelRow, search } from "./find.js";
-import { mallocFailed } from "./request.js";
+import { lengthLeft, mallocFailed, readFailed, readRequest } from "./request.js";
 import { RECORDS, Stretch, yieldToMessages } from "./stretch.js";
 import { Trace } from "./trace.js";
 import { wasmBytes } from "./wasm.js";
@@ -63,13 +66,31 @@ async function read(file, offset, length, core, block, stale) {
   return true;
 }
 
-function readFailed(request, failure) {
-  const { name, offset, length } = request;
+function notRead(core, name, offset, length, failure) {
   if (length > LARGE) {
     return `${name} is too large for the page: the browser could not read ${length} bytes of it ` +
       `(${failure.message}). The quolvert program lists it: quolvert ${name} ${offset} ${length}\n`;
   }
-  return `Couldn't read ${length} bytes from ${name}: ${failure.message}\n`;
+  return readFailed(core, name, length, failure.message);
+}
+
+// The stretch, the origin and the hints that the fields name, as the
+// program and the core read them: { offset, length, origin, entries,
+// data }, or { message } to show instead, "" where there is nothing to
+// list.
+function readFields(core, { name, size, fields, view }) {
+  const request = readRequest(core, name, size, fields.offset, fields.length);
+  if (request.error) return { message: request.error };
+  const origin = fields.origin.trim() === "" ? 0 : readAddress(core, fields.origin);
+  if (origin === null) return { message: originError(fields.origin) };
+  const entries = readEntries(core, fields.entries);
+  const data = readRanges(core, fields.data);
+  if (view === "traced") {
+    const wrong = entries.error ?? data.error;
+    if (wrong !== undefined) return { message: wrong };
+  }
+  if (request.length === 0) return { message: "" };
+  return { ...request, origin, entries: entries.values ?? [], data: data.values ?? [] };
 }
 
 // The whole text and, every chunk lines, where a line starts in it.
@@ -97,14 +118,20 @@ function list(request) {
 }
 
 async function listAfter(request) {
-  const { job, file, length, chip, origin, view, hints, control, chunk } = request;
+  const { job, file, name, chip, view, control, chunk } = request;
   const { core, records, scratch } = await ready;
   const stale = () => latest !== job;
   if (stale()) return;
   release();
+  const fields = readFields(core, request);
+  if (fields.message !== undefined) {
+    post({ type: "refused", job, message: fields.message });
+    return;
+  }
+  const { offset, length, origin, entries, data } = fields;
   const block = core.malloc(length);
   if (block === 0) {
-    post({ type: "failed", job, message: mallocFailed(length) });
+    post({ type: "failed", job, message: mallocFailed(core, length) });
     return;
   }
   const stretch = new Stretch(core, block, length, chip, origin, records);
@@ -112,14 +139,15 @@ async function listAfter(request) {
   let kept = false;
   try {
     try {
-      if (!(await read(file, request.offset, length, core, block, stale))) return;
+      if (!(await read(file, offset, length, core, block, stale))) return;
     } catch (failure) {
-      post({ type: "failed", job, message: readFailed(request, failure) });
+      post({ type: "failed", job, message: notRead(core, name, offset, length, failure) });
       return;
     }
     if (!(await stretch.indexLines(stale))) return;
     if (view === "traced") {
-      const made = await Trace.make(stretch, hints, new TextEncoder().encode(control), scratch, stale);
+      const made = await Trace.make(stretch, { entries, data }, new TextEncoder().encode(control), scratch,
+        stale);
       if (made.stale) return;
       if (made.error !== undefined) {
         const fault = made.line > 0 ? `the work on the file, line ${made.line}: ` : "";
@@ -135,7 +163,8 @@ async function listAfter(request) {
     if (!kept) stretch.free();
   }
   const shown = trace ?? stretch;
-  post({ type: "listed", job, lines: shown.lines, rows: shown.rows(0, 2 * chunk), map: trace?.map });
+  post({ type: "listed", job, lines: shown.lines, rows: shown.rows(0, 2 * chunk), map: trace?.map, offset,
+    length, origin, entries });
   if (trace === null && length <= WHOLE_TEXT) post({ type: "whole", job, ...wholeText(stretch, chunk) });
 }
 
@@ -183,10 +212,18 @@ const answers = {
     const line = address !== undefined ? shown.find(address, from) : shown.lineOf(position);
     post({ type: "found", job, line, at: rowPosition(shown, line), purpose });
   },
-  // The line of a label by its name, else of an address from a line on.
-  async goto({ job, name, address, from }) {
+  // The line of a label by its name, else of an address from a line on;
+  // text that is neither is unread.
+  async goto({ job, text, from }) {
     const view = viewFor(job);
     if (view === null) return;
+    const { core } = await ready;
+    const address = readGotoAddress(core, text);
+    const name = /^[A-Za-z_][\w.]*$/.test(text) ? text : null;
+    if (address === null && name === null) {
+      post({ type: "found", job, line: -1, at: -1, purpose: "goto", unread: true });
+      return;
+    }
     const stale = () => latest !== job;
     let line = name === null ? -1 : await labelRow(view, name, () => pauseText(stale));
     if (line === null) return;
@@ -194,10 +231,11 @@ const answers = {
     post({ type: "found", job, line, at: rowPosition(view.shown, line), purpose: "goto" });
   },
   // The lines that hold a text, or stand at an address.
-  async search({ job, id, text, address }) {
+  async search({ job, id, text }) {
     latestSearch = id;
     const view = viewFor(job);
     if (view === null) return;
+    const address = readSoughtAddress((await ready).core, text);
     const stale = () => latest !== job || latestSearch !== id;
     const lines = await search(view, text, address, () => pauseText(stale));
     if (lines !== null) post({ type: "matches", job, id, lines }, [lines.buffer]);
@@ -208,6 +246,10 @@ const answers = {
     if (shown === null) return;
     const parts = purpose === "control" ? shown.controlParts() : shown.textParts();
     post({ type: "text", job, blob: new Blob([...parts], { type: "text/plain" }), purpose });
+  },
+  // What is left of a file of size bytes from the offset typed.
+  async left({ id, size, offset }) {
+    post({ type: "left", id, length: lengthLeft((await ready).core, size, offset) });
   },
   async hash({ id, file }) {
     post({ type: "hashed", id, hash: await fileHash(file) });

@@ -47,8 +47,9 @@ REASSEMBLE = ROOT / "build" / "release" / "tests" / "reassemble"
 WORK = ROOT / "build" / "web-test"
 SINGLE_FILE = SITE / "quolvert.html"
 # The served folder holds the module twice, in its part and in the single
-# file: with the control files' reader and writer in it, 256 KiB.
-SITE_LIMIT = 256 * 1024
+# file: with the control files' reader and writer in it, and the page's
+# editing, 288 KiB.
+SITE_LIMIT = 288 * 1024
 SINGLE_FILE_LIMIT = 150 * 1024
 # axe-core, from npm (as .ci/run installs it) or from Debian's node-axe-core.
 AXE_PLACES = [os.environ.get("QUOLVERT_AXE", ""),
@@ -1296,12 +1297,16 @@ class Checks:
             for how, at, keys, text, want in EDITS:
                 go_to(driver, f"{at:04X}")
                 wait_for(driver, lambda d: current_row(d)[1] == at, f"Go to {at:04X}: {current_row(driver)}")
+                # The current line once the keys or clicks have moved it.
+                place = keys[0] if how == "mouse" else at
+                if SHIFT_DOWN in keys:
+                    place = driver.execute_script(
+                        "return Number(document.querySelector(`#listing .line[data-line='${arguments[0]}']`)"
+                        ".dataset.at)", current_row(driver)[0] + 1)
                 if how == "keys":
                     press(driver, keys)
                 else:
                     mouse_choice(driver, at, keys)
-                # The current line once the keys or clicks moved it.
-                place = current_row(driver)[1]
                 if text is not None:
                     field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
                                      and d.find_element(By.ID, "edit-text"), f"{keys}: no field")
