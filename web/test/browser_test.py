@@ -1276,14 +1276,15 @@ class Checks:
 
     # ---- The work on a file: edited in place, kept, and in control files.
 
-    def editing(self, downloads):
+    def editing(self, downloads, axe):
         """The round trip of the work on blinker.bin: an entry, text, words,
         bytes chosen with the mouse, a name the core refuses and one it
         takes, a comment at the end and a line above, each traced again at
         the same line; Undo; the control file downloaded; the page loaded
         again and the file picked again, with everything back; the
         annotated listing read back to the ROM's bytes by the tests'
-        reader; Forget."""
+        reader; Forget. axe-core with rows chosen, the field open with the
+        core's message, and the keys shown, light and dark."""
         page = self.page
         driver = page.driver
         page.load()
@@ -1324,6 +1325,8 @@ class Checks:
                 wait_for(driver, lambda d: current_row(d)[1] == place and focused_row(d) is not None
                          and row_on_screen(d, current_row(d)[0]),
                          f"{keys} at ${at:04X}: the current row is {current_row(driver)}, not ${place:04X}")
+            if axe is not None:
+                self.editing_axe(axe)
             # Undo takes the last change back, and u again would go on.
             ActionChains(driver).send_keys("u").perform()
             wait_for(driver, lambda d: not holds_rows(d, {0x43: "; four rows"}), "Undo left the comment")
@@ -1384,6 +1387,48 @@ class Checks:
             check(driver.execute_script("return document.getElementById('keys').open"), "? opens no keys")
         finally:
             driver.execute_script("localStorage.clear()")
+
+    def editing_axe(self, axe):
+        """axe-core on the bench as it edits: two rows chosen, the field open
+        with the core's message beside it, the keys open; light and dark."""
+        driver = self.page.driver
+        # At the top of the listing, where no row drawn is scrolled out
+        # above the screen, which axe-core cannot see the colours of.
+        go_to(driver, "0003")
+        wait_for(driver, lambda d: current_row(d)[1] == 3 and focused_row(d) is not None,
+                 f"Go to 0003: {current_row(driver)}")
+        press(driver, [SHIFT_DOWN, "n"])
+        field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
+                         and d.find_element(By.ID, "edit-text"), "n: no field")
+        field.clear()
+        field.send_keys("a", Keys.ENTER)
+        wait_for(driver, lambda d: edit_message(d) != "", "the name a is not refused")
+        driver.execute_script("document.getElementById('keys').open = true")
+        try:
+            for scheme in ("light", "dark"):
+                driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                driver.save_screenshot(str(self.shots / f"editing-{scheme}.png"))
+                # The rows under the field, whose colours it hides by design.
+                covered = driver.execute_script("""
+                    const box = document.getElementById('editor').getBoundingClientRect();
+                    return [...document.querySelectorAll('#listing .line')].filter((row) => {
+                      const r = row.getBoundingClientRect();
+                      return r.bottom > box.top && r.top < box.bottom;
+                    }).map((row) => `#listing .line[data-line="${row.dataset.line}"]`);""")
+                result = run_axe(driver, axe, covered)
+                print(f"     axe-core editing {scheme}: {len(result['violations'])} violations, "
+                      f"{len(result['incomplete'])} to review")
+                check(not result["violations"] and not result["incomplete"],
+                      f"axe-core while editing, {scheme}: {result}")
+        finally:
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+            driver.execute_script("document.getElementById('keys').open = false")
+        field.send_keys(Keys.ESCAPE)
+        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+        go_to(driver, "0043")
+        wait_for(driver, lambda d: current_row(d)[1] == 0x43 and focused_row(d) is not None,
+                 f"back to $0043: {current_row(driver)}")
 
     def intel_hex(self):
         """A file named .hex or .ihx, picked or dropped, is read as Intel
@@ -1543,15 +1588,19 @@ def intel_hex(data, origin):
     return "\n".join(lines + [":00000001FF"]) + "\n"
 
 
-def run_axe(driver, source):
+def run_axe(driver, source, exclude=()):
+    """axe-core's findings on the page, but for the elements that the
+    selectors in exclude name."""
     driver.execute_script(source + "\nwindow.axe = axe;")
     result = driver.execute_async_script("""
-        const done = arguments[0];
-        axe.run(document).then((r) => done({
+        const done = arguments[1];
+        const context = arguments[0].length ? { include: [document], exclude: arguments[0].map((s) => [s]) }
+          : document;
+        axe.run(context).then((r) => done({
           violations: r.violations.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' ')).slice(0, 3)]),
           incomplete: r.incomplete.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' ')).slice(0, 3)]),
           passes: r.passes.length,
-        }), (e) => done({ error: String(e) }));""")
+        }), (e) => done({ error: String(e) }));""", list(exclude))
     check("error" not in result, f"axe-core failed: {result.get('error')}")
     return result
 
@@ -1960,7 +2009,8 @@ def every_check(run, form, checks, downloads, axe):
     run(f"{form}: find over the whole listing", checks.find)
     run(f"{form}: the traced view says why", checks.say_why)
     run(f"{form}: the maps of 1 MiB and 16 MiB", checks.large_maps)
-    run(f"{form}: the work edited in place, kept, downloaded and read back", checks.editing, downloads)
+    run(f"{form}: the work edited in place, kept, downloaded and read back", checks.editing, downloads,
+        axe)
     run(f"{form}: Intel HEX, picked and dropped", checks.intel_hex)
     run(f"{form}: data rows with all their bytes and their text", checks.data_rows)
     run(f"{form}: layout at 360x740 and 1280x800, outline and contrast", checks.layout, axe)
