@@ -27,6 +27,29 @@ enum : std::uint8_t {
   Listed = 0x80,    // the annotated listing lists an instruction here
 };
 
+// What else the trace found a byte to be, one per position: no code.
+enum : std::uint8_t {
+  Entry = 0x01,  // an entry of a jump table
+  Read = 0x02,   // a byte that a movp or movp3 reads
+  Text = 0x04,   // in a run of text in data
+};
+
+// A reached jmpp, movp or movp3, and the table that the trace found it
+// using: count bytes of the page from position first, none where it found
+// none.
+struct TableUse {
+  std::uint32_t pc;
+  std::uint32_t first;
+  std::uint16_t count;
+  // At most this many: a table found shorter once stays as short.
+  std::uint16_t cap;
+  bool jumps;
+  // Whether the trace has looked for its table since the last start, and
+  // the trace states in which it traced the targets.
+  bool decided;
+  std::uint8_t ran;
+};
+
 // A trace state: bit 0 the selected memory bank, bit 1 inside an
 // interrupt routine. Chips without banks have state 0 alone.
 constexpr unsigned StateOf(unsigned bank, bool interrupt) {
@@ -45,11 +68,12 @@ struct Step {
 
 // Where a row of the annotated listing starts: its position, kind (a
 // QUOLVERT_ROW_ value) and, for a comment row, which of the comment lines
-// before the row at pc it is.
+// before the row at pc it is; for a data row, the bytes it holds.
 struct RowStart {
   std::uint32_t pc;
   std::uint16_t line;
   std::uint8_t kind;
+  std::uint8_t count;
 };
 
 }  // namespace quolvert::detail::analysis
@@ -75,9 +99,11 @@ struct quolvert_analysis {
   std::size_t labelCount;
   std::uint32_t* refStarts;
   std::uint32_t* refs;
-  // The reached jmpp, movp and movp3 instructions, by position.
-  std::uint32_t* tablePcs;
+  // The jmpp, movp and movp3 instructions that the trace reached, by
+  // position, with their tables; and what else each position is.
+  quolvert::detail::analysis::TableUse* tables;
   std::size_t tableCount;
+  std::uint8_t* marks;
   // The interrupt vectors that the trace left alone because the code
   // reached them first as an operand byte: bit i for the chip's vector i.
   std::uint8_t skippedVectors;
@@ -117,6 +143,17 @@ inline Step StepAt(const quolvert_analysis& a, std::size_t pc) {
   step.flags = facts.flags;
   step.bank = facts.bank;
   return step;
+}
+
+// The table use of the jmpp, movp or movp3 at pc, or nullptr.
+inline const TableUse* TableAt(const quolvert_analysis& a, std::size_t pc) {
+  std::size_t low = 0, high = a.tableCount;
+  while (low < high) {
+    const std::size_t middle = (low + high) / 2;
+    if (a.tables[middle].pc < pc) low = middle + 1;
+    else high = middle;
+  }
+  return low < a.tableCount && a.tables[low].pc == pc ? &a.tables[low] : nullptr;
 }
 
 // Where a jmp or call goes in trace state: bit 11 from the selected bank,

@@ -159,12 +159,12 @@ int quolvert_analysis_table(const quolvert_analysis* analysis, size_t index,
                             quolvert_table* table) {
   if (analysis == nullptr || table == nullptr) return QUOLVERT_E_NULL;
   if (index >= analysis->tableCount) return QUOLVERT_E_RANGE;
-  const std::size_t pc = analysis->tablePcs[index];
-  const Step step = StepAt(*analysis, pc);
-  table->pc = pc;
-  table->page = step.target;
-  table->kind = step.flow == QUOLVERT_FLOW_INDIRECT ? QUOLVERT_TABLE_JUMP
-                                                    : QUOLVERT_TABLE_READ;
+  const TableUse& use = analysis->tables[index];
+  table->pc = use.pc;
+  table->page = StepAt(*analysis, use.pc).target;
+  table->kind = static_cast<std::uint16_t>(
+      (use.jumps ? QUOLVERT_TABLE_JUMP : QUOLVERT_TABLE_READ) |
+      (use.count > 0 ? QUOLVERT_TABLE_FOUND : 0));
   return 0;
 }
 
@@ -178,8 +178,10 @@ ptrdiff_t quolvert_rows(const quolvert_analysis* analysis, size_t first,
     return QUOLVERT_E_NULL;
   const std::size_t total = CountRows(*analysis);
   std::size_t filled = 0;
-  for (; filled < count && first + filled < total; ++filled)
+  for (; filled < count && first + filled < total; ++filled) {
+    std::memset(&rows[filled], 0, sizeof rows[filled]);
     FillRow(*analysis, first + filled, rows[filled]);
+  }
   return static_cast<ptrdiff_t>(filled);
 }
 

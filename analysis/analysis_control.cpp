@@ -6,7 +6,8 @@
 
 // What an analysis found, as a control file in d48's directives, which d48
 // reads to list code where the analysis found code: the entries given,
-// every byte that no listed instruction holds as a range in its format,
+// every byte that no listed instruction holds as a range in its format but
+// the jump tables that the trace found,
 // every label with its name, and the control's comments. The cursor is a
 // part of the file in its top bits, and where in it to go on below them.
 
@@ -17,6 +18,14 @@ namespace {
 enum Part : std::size_t { Entries, Ranges, Labels, Lines, Ends, Done };
 constexpr unsigned PartShift = 28;
 constexpr std::size_t InPart = (std::size_t{1} << PartShift) - 1;
+
+// Whether the file gives pc no range: code, a jump table's entry, which
+// the trace finds again from the code that reads it, or an entry given
+// where no instruction runs, which a range may not hold.
+bool Unranged(const quolvert_analysis& a, std::size_t pc) {
+  return IsCode(a, pc) || FormatAt(a, pc) == QUOLVERT_FORMAT_ENTRIES ||
+         (pc < a.reach && (a.labelKinds[pc] & QUOLVERT_LABEL_HINT) != 0);
+}
 
 // The positions that addresses name, where the file can say anything.
 std::size_t Named(const quolvert_analysis& a) {
@@ -47,13 +56,13 @@ bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
           }
         break;
       case Ranges:
-        while (at < named && IsCode(a, at)) ++at;
+        while (at < named && Unranged(a, at)) ++at;
         if (at < named) {
           // The data rows from at that are written alike, as one range.
           std::size_t count = 0;
           const unsigned format = DataRowAt(a, at, count);
           std::size_t stop = at + count;
-          while (stop < named && !IsCode(a, stop) &&
+          while (stop < named && !Unranged(a, stop) &&
                  AddressOf(a.origin, stop) != 0) {
             std::size_t more = 0;
             if (DataRowAt(a, stop, more) != format) break;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -59,6 +60,19 @@ struct Line {
   void Hex4(unsigned value) {
     Hex2(value >> 8 & 0xFF);
     Hex2(value & 0xFF);
+  }
+  // ",$XX" for each of count bytes, without the first's ','. A local
+  // pointer, as the char stores could change end for all the compiler knows.
+  void Bytes(const std::uint8_t* bytes, std::size_t count) {
+    char* out = end;
+    for (std::size_t i = 0; i < count; ++i) {
+      out[0] = ',';
+      out[1] = '$';
+      out[2] = HexDigits[bytes[i] >> 4];
+      out[3] = HexDigits[bytes[i] & 0xF];
+      out += 4;
+    }
+    end = out;
   }
   void Decimal(unsigned value) { end = AppendDecimal(end, value); }
   // Blanks up to column, or one where the text already reaches it.
@@ -137,16 +151,32 @@ const control::Comment* EndCommentAt(const quolvert_analysis& a,
 
 // Whether the control gave pc a comment of either kind.
 bool HasRemarks(const quolvert_analysis& a, std::size_t pc) {
+  if (a.given == nullptr) return false;
   return !CommentLinesAt(a, pc).empty() || EndCommentAt(a, pc) != nullptr;
 }
 
-// The format in which the data at pc is written: a QUOLVERT_FORMAT_ value.
+// The format in which the data at pc is written: a QUOLVERT_FORMAT_ value,
+// the control's where it gave one, else what the trace found.
 unsigned FormatOf(const quolvert_analysis& a, std::size_t pc) {
   static_assert(static_cast<unsigned>(control::Format::Addresses) ==
                 QUOLVERT_FORMAT_ADDRESSES);
-  if (a.format == nullptr || pc >= a.reach || a.format[pc] == 0)
-    return QUOLVERT_FORMAT_BYTES;
-  return a.format[pc] - 1u;
+  if (pc >= a.reach) return QUOLVERT_FORMAT_BYTES;
+  if (a.format != nullptr && a.format[pc] != 0) return a.format[pc] - 1u;
+  if ((a.marks[pc] & Entry) != 0) return QUOLVERT_FORMAT_ENTRIES;
+  if ((a.marks[pc] & Text) != 0) return QUOLVERT_FORMAT_TEXT;
+  return QUOLVERT_FORMAT_BYTES;
+}
+
+// The table found at pc, its first byte, a jump table's before one read;
+// or nullptr.
+const TableUse* TableFrom(const quolvert_analysis& a, std::size_t pc) {
+  const TableUse* found = nullptr;
+  for (std::size_t i = 0; i < a.tableCount; ++i) {
+    const TableUse& use = a.tables[i];
+    if (use.count == 0 || use.first != pc) continue;
+    if (found == nullptr || (use.jumps && !found->jumps)) found = &use;
+  }
+  return found;
 }
 
 // The vectors that the trace left alone at pc, as bits of the chip's list.
@@ -170,9 +200,11 @@ bool EndsAPath(const quolvert_analysis& a, std::size_t pc) {
   return (a.state[pc] & Reached) != 0 && (a.state[pc] & Code) == 0;
 }
 
+// A vector is left alone only where it is an operand byte.
 bool HasNotes(const quolvert_analysis& a, std::size_t pc) {
-  return pc < a.reach && (a.labelKinds[pc] != 0 || SkippedAt(a, pc) != 0 ||
-                          EndsAPath(a, pc));
+  return pc < a.reach &&
+         (a.labelKinds[pc] != 0 || EndsAPath(a, pc) ||
+          ((a.state[pc] & Operand) != 0 && SkippedAt(a, pc) != 0));
 }
 
 // Why the path that reached pc ended there.
@@ -209,11 +241,29 @@ Instruction DecodeAt(const quolvert_analysis& a, std::size_t pc) {
   return Decode(a.chip->list, a.bytes[pc], second, AddressOf(a.origin, pc));
 }
 
+bool IsWords(unsigned format) {
+  return format == QUOLVERT_FORMAT_WORDS || format == QUOLVERT_FORMAT_ADDRESSES;
+}
+
+// The format that a row through pc writes it in: a byte of words whose
+// word cannot be whole from it, as the next byte is not one of them, is
+// written as bytes, and runs on with them as a control's b would.
+unsigned RowFormatAt(const quolvert_analysis& a, std::size_t pc) {
+  const unsigned format = FormatOf(a, pc);
+  if (!IsWords(format)) return format;
+  const std::size_t end = pc < a.reach ? a.reach : a.size;
+  const std::size_t next = pc + 1;
+  if (next >= end || FormatOf(a, next) != format || IsListed(a, next) ||
+      HasNotes(a, next) || HasRemarks(a, next))
+    return QUOLVERT_FORMAT_BYTES;
+  return format;
+}
+
 // Whether a data row may not run on through pc: it begins a listed
 // instruction, is noted or commented, or is written in another format.
 bool EndsData(const quolvert_analysis& a, std::size_t pc, unsigned format) {
   return IsListed(a, pc) || HasNotes(a, pc) || HasRemarks(a, pc) ||
-         FormatOf(a, pc) != format;
+         RowFormatAt(a, pc) != format;
 }
 
 // The bytes of the data row from pc: up to DataRowBytes, and not past the
@@ -221,13 +271,22 @@ bool EndsData(const quolvert_analysis& a, std::size_t pc, unsigned format) {
 // positions that the trace covers. Words go whole, a row of them up to
 // DataRowBytes; a word that cannot is a row of its first byte alone.
 std::size_t DataCount(const quolvert_analysis& a, std::size_t pc) {
-  const std::size_t end = pc < a.reach ? a.reach : a.size;
-  const unsigned format = FormatOf(a, pc);
-  if (format == QUOLVERT_FORMAT_WORDS || format == QUOLVERT_FORMAT_ADDRESSES) {
+  // Past what the trace covers, nothing ends data but the alignment.
+  if (pc >= a.reach)
+    return std::min(DataRowBytes - (a.origin + pc) % DataRowBytes,
+                    a.size - pc);
+  const std::size_t end = a.reach;
+  const unsigned format = RowFormatAt(a, pc);
+  if (IsWords(format)) {
+    // A word's second byte joins it where nothing starts there.
+    const auto joins = [&](std::size_t at) {
+      return !IsListed(a, at) && !HasNotes(a, at) && !HasRemarks(a, at) &&
+             FormatOf(a, at) == format;
+    };
     std::size_t count = 0;
     while (count < DataRowBytes && pc + count + 1 < end &&
            (count == 0 || !EndsData(a, pc + count, format)) &&
-           !EndsData(a, pc + count + 1, format))
+           joins(pc + count + 1))
       count += 2;
     if (count > 0) return count;
   }
@@ -243,7 +302,7 @@ std::size_t DataCount(const quolvert_analysis& a, std::size_t pc) {
 // words only where it holds whole ones.
 unsigned RowFormat(const quolvert_analysis& a, std::size_t pc,
                    std::size_t count) {
-  const unsigned format = FormatOf(a, pc);
+  const unsigned format = RowFormatAt(a, pc);
   const bool words =
       format == QUOLVERT_FORMAT_WORDS || format == QUOLVERT_FORMAT_ADDRESSES;
   if (words && count % 2 != 0) return QUOLVERT_FORMAT_BYTES;
@@ -350,24 +409,35 @@ void PutRefs(const quolvert_analysis& a, std::size_t pc, Line& line,
   const std::size_t index = static_cast<std::size_t>(found - labels);
   const std::uint32_t* from = a.refs + a.refStarts[index];
   const std::uint32_t* to = a.refs + a.refStarts[index + 1];
-  struct Group {
-    std::uint8_t flow;
-    const char* phrase;
-  };
-  static constexpr Group Groups[] = {
-      {QUOLVERT_FLOW_CALL, "called from "},
-      {QUOLVERT_FLOW_JUMP, "jumped to from "},
-      {QUOLVERT_FLOW_BRANCH, "branched to from "},
+  // What each reference is, in the order the comment gives them.
+  static constexpr const char* Phrases[] = {
+      "called from ", "jumped to from ", "branched to from ", "used by ",
+      "read by "};
+  const auto phraseOf = [&](std::size_t ref) -> std::size_t {
+    switch (FirstByteAt(a, ref).flow) {
+      case QUOLVERT_FLOW_CALL:
+        return 0;
+      case QUOLVERT_FLOW_JUMP:
+        return 1;
+      case QUOLVERT_FLOW_BRANCH:
+        return 2;
+      case QUOLVERT_FLOW_INDIRECT: {
+        const TableUse* use = TableAt(a, ref);
+        return use != nullptr && use->first == pc ? 3 : 1;
+      }
+      default:
+        return 4;
+    }
   };
   std::size_t shown = 0;
-  for (const Group& group : Groups) {
+  for (std::size_t phrase = 0; phrase < std::size(Phrases); ++phrase) {
     bool started = false;
     for (const std::uint32_t* ref = from; ref != to && shown < RefsShown;
          ++ref) {
-      if (FirstByteAt(a, *ref).flow != group.flow) continue;
+      if (phraseOf(*ref) != phrase) continue;
       if (!started) {
         Separate(line, any);
-        line.Put(group.phrase);
+        line.Put(Phrases[phrase]);
       } else {
         line.Put(", ");
       }
@@ -393,7 +463,15 @@ const char* VectorName(const quolvert_analysis& a, unsigned i) {
   return Names[i];
 }
 
-// What is known of pc: its vector or entry, a vector left alone there, an
+// "jump table, N entries" or "table, N bytes".
+void PutTableSize(const TableUse& use, Line& line) {
+  line.Put(use.jumps ? "jump table, " : "table, ");
+  line.Decimal(use.count);
+  if (use.jumps) line.Put(use.count == 1 ? " entry" : " entries");
+  else line.Put(use.count == 1 ? " byte" : " bytes");
+}
+
+// What is known of pc: its vector or entry, a table found there, a vector left alone there, an
 // instruction that begins there inside the one listed (inside), and what
 // reaches it.
 void PutNotes(const quolvert_analysis& a, std::size_t pc, bool inside,
@@ -418,6 +496,11 @@ void PutNotes(const quolvert_analysis& a, std::size_t pc, bool inside,
     line.Put(VectorName(a, i));
     line.Put(" vector not traced: an operand byte");
   }
+  if ((kinds & QUOLVERT_LABEL_TABLE) != 0)
+    if (const TableUse* use = TableFrom(a, pc)) {
+      Separate(line, any);
+      PutTableSize(*use, line);
+    }
   if (inside && (a.state[pc] & Code) != 0) {
     Separate(line, any);
     line.Put("conflict: ");
@@ -449,15 +532,31 @@ void PutComment(const quolvert_analysis& a, std::size_t pc, std::size_t count,
 }
 
 // What the instruction at pc does that the row notes: a jump through a
-// page, or a read of one.
+// page, or a read of one, and the table there that the trace found; a
+// conditional jump whose target lies in the next page.
 void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
               bool& any) {
   const Step step = StepAt(a, pc);
+  if (step.flow == QUOLVERT_FLOW_BRANCH && (step.address & 0xFF) >= 0xFE) {
+    Separate(line, any);
+    line.Put("lands in page $");
+    line.Hex4(step.target & 0xFF00u);
+    line.Put(", the page of the byte after it");
+    return;
+  }
   const bool jumps = step.flow == QUOLVERT_FLOW_INDIRECT;
   if (!jumps && (step.flags & QUOLVERT_INSN_READS_PAGE) == 0) return;
   Separate(line, any);
   line.Put(jumps ? "jumps through page $" : "reads page $");
   line.Hex4(step.target);
+  const TableUse* use = TableAt(a, pc);
+  if (use == nullptr || use->count == 0) return;
+  line.Put(": the table at ");
+  PutPlace(a, use->first, line);
+  line.Put(", ");
+  line.Decimal(use->count);
+  if (use->jumps) line.Put(use->count == 1 ? " entry" : " entries");
+  else line.Put(use->count == 1 ? " byte" : " bytes");
 }
 
 // The listed instruction at pc. Its text is the printer's, with the
@@ -478,7 +577,8 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
     const bool jumps = row.insn.flow == QUOLVERT_FLOW_JUMP ||
                        row.insn.flow == QUOLVERT_FLOW_CALL;
     // The target's name, written apart and put in by the printer.
-    quolvert_row scratch{};
+    quolvert_row scratch;
+    scratch.span_count = 0;
     Line name(scratch);
     PutTargetName(a, shown, jumps, name, QUOLVERT_SPAN_TARGET);
     name.Finish();
@@ -493,7 +593,9 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
   }
   PutComment(a, pc, size, line, true);
   const bool table = row.insn.flow == QUOLVERT_FLOW_INDIRECT ||
-                     (row.insn.flags & QUOLVERT_INSN_READS_PAGE) != 0;
+                     (row.insn.flags & QUOLVERT_INSN_READS_PAGE) != 0 ||
+                     (row.insn.flow == QUOLVERT_FLOW_BRANCH &&
+                      (row.insn.address & 0xFF) >= 0xFE);
   const bool remarks = EndCommentAt(a, pc) != nullptr ||
                        (size == 2 && EndCommentAt(a, pc + 1) != nullptr);
   if (HasNotes(a, pc) || targets.count > 1 || table || remarks) {
@@ -555,13 +657,24 @@ void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
         line.Hex4(word);
       }
     }
-  } else {
-    line.Put(".db $");
-    line.Hex2(a.bytes[pc]);
-    for (std::size_t i = 1; i < count; ++i) {
-      line.Put(",$");
-      line.Hex2(a.bytes[pc + i]);
+  } else if (format == QUOLVERT_FORMAT_ENTRIES) {
+    // Each entry is the low byte of a target in its own page.
+    line.Put(".db ");
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) line.Put(',');
+      const unsigned to = (AddressOf(a.origin, pc + i) & 0xFF00u) | a.bytes[pc + i];
+      if (RowBegins(a, PositionOf(a, to))) {
+        PutTargetName(a, to, false, line, QUOLVERT_SPAN_TARGET);
+        line.Put(" & $FF");
+      } else {
+        line.Put('$');
+        line.Hex2(a.bytes[pc + i]);
+      }
     }
+  } else {
+    line.Put(".db");
+    line.Bytes(a.bytes + pc, count);
+    line.end[-4 * static_cast<std::ptrdiff_t>(count)] = ' ';
   }
   PutComment(a, pc, count, line, false);
   bool any = false;
@@ -570,12 +683,13 @@ void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
     PutQuoted(a.bytes + pc, count, line);
     any = true;
   }
-  if (HasNotes(a, pc) || EndCommentAt(a, pc) != nullptr) {
+  const bool notes = HasNotes(a, pc);
+  if (notes || EndCommentAt(a, pc) != nullptr) {
     char* const before = line.end;
     if (!any) line.Put("   ");
     const bool said = any;
     PutEndComment(a, pc, line, any);
-    if (HasNotes(a, pc)) PutNotes(a, pc, false, line, any);
+    if (notes) PutNotes(a, pc, false, line, any);
     // A label's name alone says nothing here.
     if (!said && !any) line.end = before;
   }
@@ -692,37 +806,51 @@ bool IndexRows(quolvert_analysis& a) {
     if (IsListed(a, pc) && SizeAt(a, pc) == 2)
       count += CommentLinesAt(a, pc + 1).size();
     for (std::size_t i = 0; i < count && i <= 0xFFFF; ++i)
-      emit(pc, QUOLVERT_ROW_COMMENT, i);
+      emit(pc, QUOLVERT_ROW_COMMENT, i, 0);
   };
   const auto walk = [&](auto emit) {
-    emit(0, QUOLVERT_ROW_ORG, 0);
+    emit(0, QUOLVERT_ROW_ORG, 0, 0);
     std::size_t pc = 0;
     while (pc < a.reach) {
-      if (WrapsAt(a, pc)) emit(pc, QUOLVERT_ROW_ORG, 0);
+      if (WrapsAt(a, pc)) emit(pc, QUOLVERT_ROW_ORG, 0, 0);
       comments(pc, emit);
       if (IsListed(a, pc)) {
-        emit(pc, QUOLVERT_ROW_CODE, 0);
+        emit(pc, QUOLVERT_ROW_CODE, 0, 0);
         const std::size_t size = SizeAt(a, pc);
         if (size == 2 && HasInsideNotes(a, pc + 1))
-          emit(pc + 1, QUOLVERT_ROW_NOTE, 0);
+          emit(pc + 1, QUOLVERT_ROW_NOTE, 0, 0);
         pc += size;
       } else {
-        emit(pc, QUOLVERT_ROW_DATA, 0);
-        pc += DataCount(a, pc);
+        const std::size_t count = DataCount(a, pc);
+        emit(pc, QUOLVERT_ROW_DATA, 0, count);
+        pc += count;
       }
     }
     return pc;
   };
-  std::size_t count = 0;
-  walk([&](std::size_t, unsigned, std::size_t) { ++count; });
-  a.rows = static_cast<RowStart*>(std::malloc(count * sizeof(RowStart)));
-  if (a.rows == nullptr) return false;
-  a.tailAt = walk([&](std::size_t pc, unsigned kind, std::size_t line) {
+  // One walk, into room that doubles: a data row's bytes cost more to
+  // count than its room.
+  std::size_t room = a.reach / DataRowBytes + 64;
+  a.rows = static_cast<RowStart*>(std::malloc(room * sizeof(RowStart)));
+  bool full = a.rows == nullptr;
+  a.tailAt = walk([&](std::size_t pc, unsigned kind, std::size_t line,
+                      std::size_t bytes) {
+    if (full) return;
+    if (a.rowCount == room) {
+      void* more = std::realloc(a.rows, 2 * room * sizeof(RowStart));
+      if (more == nullptr) {
+        full = true;
+        return;
+      }
+      a.rows = static_cast<RowStart*>(more);
+      room *= 2;
+    }
     a.rows[a.rowCount++] = {static_cast<std::uint32_t>(pc),
                             static_cast<std::uint16_t>(line),
-                            static_cast<std::uint8_t>(kind)};
+                            static_cast<std::uint8_t>(kind),
+                            static_cast<std::uint8_t>(bytes)};
   });
-  return true;
+  return !full;
 }
 
 std::size_t CountRows(const quolvert_analysis& a) {
@@ -749,18 +877,23 @@ std::size_t RowHolding(const quolvert_analysis& a, std::size_t pc) {
 
 void FillRow(const quolvert_analysis& a, std::size_t index,
              quolvert_row& row) {
-  std::memset(&row, 0, sizeof row);
+  // The spans past the count and the text past its NUL are left as they
+  // were: the listing reads neither, and clearing them doubles its cost.
+  std::memset(&row, 0, offsetof(quolvert_row, spans));
   std::size_t pc;
   unsigned kind;
   std::size_t commentLine = 0;
+  std::size_t count;
   if (index < a.rowCount) {
     pc = a.rows[index].pc;
     kind = a.rows[index].kind;
     commentLine = a.rows[index].line;
+    count = a.rows[index].count;
   } else {
     bool org;
     Tail{a}.At(index - a.rowCount, pc, org);
     kind = org ? QUOLVERT_ROW_ORG : QUOLVERT_ROW_DATA;
+    count = DataCount(a, pc);
   }
   row.pc = pc;
   row.address = AddressOf(a.origin, pc);
@@ -778,7 +911,7 @@ void FillRow(const quolvert_analysis& a, std::size_t index,
       CommentRow(a, pc, commentLine, row);
       break;
     default:
-      DataLine(a, pc, DataCount(a, pc), row);
+      DataLine(a, pc, count, row);
       break;
   }
 }

@@ -111,12 +111,187 @@ void MarkNames(quolvert_analysis& a) {
   }
 }
 
+// Whether the chip runs an instruction at pc: not a byte the caller gave as
+// data, not one that begins nothing, and not one whose second byte the chip
+// would fetch from elsewhere than the next position: past the bytes, or at
+// the start of the 2 KiB bank after an 11-bit wrap.
+bool Runs(const quolvert_analysis& a, std::size_t pc) {
+  if ((a.state[pc] & DataHint) != 0) return false;
+  const FirstByte& facts = FirstByteAt(a, pc);
+  if (facts.flow == QUOLVERT_FLOW_DATA) return false;
+  if (facts.size == 1) return true;
+  return pc + 1 < a.reach && SecondByteFollows(AddressOf(a.origin, pc));
+}
+
+bool IsTable(const quolvert_analysis& a, std::size_t pc) {
+  const FirstByte& facts = FirstByteAt(a, pc);
+  return facts.flow == QUOLVERT_FLOW_INDIRECT ||
+         (facts.flags & QUOLVERT_INSN_READS_PAGE) != 0;
+}
+
+// What a straight line of code tells of a byte, A or a register: it is
+// base + i modulo 256 for some i from 0 to span (a constant where span is
+// 0, anything where it is 255), or nothing, not even a base, where known
+// is false. same is the register that holds the same i, or -1.
+struct Value {
+  bool known = false;
+  std::uint8_t base = 0;
+  std::uint8_t span = 255;
+  std::int8_t same = -1;
+};
+
+constexpr Value Constant(unsigned value) {
+  return {true, static_cast<std::uint8_t>(value), 0, -1};
+}
+
+struct Machine {
+  Value a;
+  Value r[8];
+  // A before the last instruction, where that was add a,#d, and d.
+  bool added = false;
+  Value beforeAdd;
+  std::uint8_t addend = 0;
+
+  void Forget(int reg) {
+    r[reg] = {};
+    if (a.same == reg) a.same = -1;
+  }
+  void ForgetAll() {
+    for (int reg = 0; reg < 8; ++reg) Forget(reg);
+  }
+  // A and the register it shares i with take i from lo to hi only.
+  void Narrow(unsigned lo, unsigned hi) {
+    a.base = static_cast<std::uint8_t>(a.base + lo);
+    a.span = static_cast<std::uint8_t>(hi - lo);
+    a.known = true;
+    if (a.same < 0) return;
+    Value& reg = r[a.same];
+    reg.base = static_cast<std::uint8_t>(reg.base + lo);
+    reg.span = a.span;
+    reg.known = true;
+  }
+  // The path goes on past a conditional jump on C right after add a,#d,
+  // not taken: C was set (taken where clear) or clear (taken where set).
+  void PastCarryTest(bool takenOnCarry) {
+    const Value& b = beforeAdd;
+    if (b.base + b.span > 255) {
+      a = {};
+      return;
+    }
+    // i carries from here on.
+    const int from = 256 - b.base - addend;
+    if (takenOnCarry) {
+      if (from <= 0) a = {};
+      else Narrow(0, std::min<int>(b.span, from - 1));
+    } else {
+      const int lo = std::max(0, from);
+      if (lo > b.span) a = {};
+      else Narrow(static_cast<unsigned>(lo), b.span);
+    }
+  }
+
+  void Step(const FirstByte& facts, std::uint8_t second) {
+    const bool wasAdd = added;
+    added = false;
+    const int n = facts.reg;
+    if (facts.flow == QUOLVERT_FLOW_BRANCH && wasAdd &&
+        (facts.effect == Effect::IfCarry || facts.effect == Effect::IfNoCarry))
+      PastCarryTest(facts.effect == Effect::IfCarry);
+    switch (facts.a) {
+      case OnA::Kept:
+        break;
+      case OnA::Immediate:
+        a = Constant(second);
+        break;
+      case OnA::Register:
+        a = r[n];
+        a.same = static_cast<std::int8_t>(n);
+        break;
+      case OnA::Exchanged: {
+        const Value old = a;
+        a = r[n];
+        a.same = -1;
+        r[n] = old;
+        r[n].same = -1;
+        break;
+      }
+      case OnA::Zero:
+        a = Constant(0);
+        break;
+      case OnA::PlusImmediate:
+        added = true;
+        beforeAdd = a;
+        addend = second;
+        a.base = static_cast<std::uint8_t>(a.base + second);
+        a.known = true;
+        break;
+      case OnA::AndImmediate:
+        a = a.known && a.span == 0 ? Constant(a.base & second)
+                                   : Value{true, 0, second, -1};
+        break;
+      case OnA::OrImmediate:
+        a = a.known && a.span == 0 ? Constant(a.base | second) : Value{};
+        break;
+      case OnA::XorImmediate:
+        a = a.known && a.span == 0 ? Constant(a.base ^ second) : Value{};
+        break;
+      case OnA::PlusOne:
+      case OnA::MinusOne:
+        if (a.known)
+          a.base = static_cast<std::uint8_t>(a.base + (facts.a == OnA::PlusOne ? 1 : 255));
+        break;
+      case OnA::Other:
+        a = {};
+        break;
+    }
+    switch (facts.registers) {
+      case OnRegisters::Untouched:
+      case OnRegisters::SwappedWithA:
+        break;
+      case OnRegisters::SetImmediate:
+        Forget(n);
+        r[n] = Constant(second);
+        break;
+      case OnRegisters::SetFromA:
+        Forget(n);
+        r[n] = a;
+        r[n].same = -1;
+        a.same = static_cast<std::int8_t>(n);
+        break;
+      case OnRegisters::Incremented:
+      case OnRegisters::Decremented: {
+        const bool down = facts.registers == OnRegisters::Decremented;
+        if (facts.flow == QUOLVERT_FLOW_BRANCH) {
+          // djnz goes on to the next instruction only where rN reached 0.
+          Forget(n);
+          r[n] = Constant(0);
+        } else if (r[n].known) {
+          r[n].base = static_cast<std::uint8_t>(r[n].base + (down ? 255 : 1));
+        } else {
+          Forget(n);
+        }
+        break;
+      }
+      case OnRegisters::ByAddress:
+      case OnRegisters::BankSwitched:
+        ForgetAll();
+        break;
+    }
+  }
+};
+
+// The longest straight line that the trace looks back along.
+constexpr std::size_t LineLimit = 24;
+
+// Positions and states to take up, pc << 2 | state: each pair enters once,
+// so 4 for each position is room enough.
 struct Tracer {
   quolvert_analysis& a;
-  // Positions and states to take up, pc << 2 | state: each pair enters
-  // once, so 4 for each position is room enough.
   std::uint32_t* waiting;
   std::size_t count = 0;
+  // The jmpp, movp and movp3 of the bytes, reached or not, by position.
+  TableUse* uses;
+  std::size_t useCount;
 
   // Whether pc is new in state, which it no longer is after.
   bool Enter(std::size_t pc, unsigned state) {
@@ -131,17 +306,8 @@ struct Tracer {
       waiting[count++] = static_cast<std::uint32_t>(pc << 2 | state);
   }
 
-  // Whether the chip runs an instruction at pc: not a byte the caller
-  // gave as data, not one that begins nothing, and not one whose second
-  // byte the chip would fetch from elsewhere than the next position: past
-  // the bytes, or at the start of the 2 KiB bank after an 11-bit wrap.
-  bool Runs(std::size_t pc) const {
-    if ((a.state[pc] & DataHint) != 0) return false;
-    const std::uint8_t first = a.bytes[pc];
-    const FirstByte& facts = a.chip->list.firstBytes[first];
-    if (facts.flow == QUOLVERT_FLOW_DATA) return false;
-    if (facts.size == 1) return true;
-    return pc + 1 < a.reach && SecondByteFollows(AddressOf(a.origin, pc));
+  void LabelAt(std::size_t pc, unsigned kind) {
+    if (pc < a.reach) a.labelKinds[pc] |= static_cast<std::uint16_t>(kind);
   }
 
   // Follows the paths from pc in state, and every path that they open.
@@ -155,7 +321,7 @@ struct Tracer {
 
   void Follow(std::size_t pc, unsigned state) {
     for (;;) {
-      if (!Runs(pc)) return;
+      if (!Runs(a, pc)) return;
       const Step step = StepAt(a, pc);
       a.state[pc] |= Code;
       if (step.size == 2) a.state[pc + 1] |= Operand;
@@ -167,15 +333,19 @@ struct Tracer {
           break;
         case QUOLVERT_FLOW_JUMP:
           next = JumpTarget(a, step, state);
+          LabelAt(PositionOf(a, next), QUOLVERT_LABEL_JUMP);
           break;
         case QUOLVERT_FLOW_BRANCH:
+          LabelAt(PositionOf(a, step.target), QUOLVERT_LABEL_BRANCH);
           Wait(PositionOf(a, step.target), state);
           break;
-        case QUOLVERT_FLOW_CALL:
+        case QUOLVERT_FLOW_CALL: {
           // The code after a call runs on with the bank it had.
           Wait(PositionOf(a, next), state);
           next = JumpTarget(a, step, state);
+          LabelAt(PositionOf(a, next), QUOLVERT_LABEL_CALL);
           break;
+        }
         default:  // returns and jmpp @a
           return;
       }
@@ -183,10 +353,205 @@ struct Tracer {
       if (pc >= a.reach || !Enter(pc, state)) return;
     }
   }
+
+  // The one reached instruction that runs on into pc, or reach: none, or
+  // two that overlap.
+  std::size_t Before(std::size_t pc) const {
+    const unsigned address = AddressOf(a.origin, pc);
+    std::size_t found = a.reach;
+    for (std::size_t back = 1; back <= 2 && back <= pc; ++back) {
+      const std::size_t at = pc - back;
+      if ((a.state[at] & Code) == 0) continue;
+      const FirstByte& facts = FirstByteAt(a, at);
+      if (facts.size != back ||
+          AddressAfter(AddressOf(a.origin, at), facts.size) != address ||
+          (facts.flow != QUOLVERT_FLOW_NEXT && facts.flow != QUOLVERT_FLOW_BRANCH &&
+           facts.flow != QUOLVERT_FLOW_CALL))
+        continue;
+      if (found != a.reach) return a.reach;
+      found = at;
+    }
+    return found;
+  }
+
+  std::size_t After(std::size_t pc) const {
+    return PositionOf(a, AddressAfter(AddressOf(a.origin, pc), FirstByteAt(a, pc).size));
+  }
+
+  // Where the straight line from head, entered only there and by
+  // conditional jumps, is a loop counted by djnz rN: rN set to k before
+  // head, and every jump to head a djnz rN below it on the line, with
+  // nothing else on the way that changes rN; then rN is 1 to k at head.
+  void CountedLoop(std::size_t head, Machine& m) const {
+    if (a.labelKinds[head] != QUOLVERT_LABEL_BRANCH) return;
+    const std::size_t set = Before(head);
+    if (set == a.reach) return;
+    const FirstByte& init = FirstByteAt(a, set);
+    const std::uint8_t k = a.bytes[set + 1];
+    if (init.registers != OnRegisters::SetImmediate || k == 0) return;
+    const int n = init.reg;
+    std::size_t loops = 0;
+    std::size_t pc = head;
+    for (std::size_t steps = 0; steps < LineLimit; ++steps) {
+      if ((a.state[pc] & Code) == 0) return;
+      const FirstByte& facts = FirstByteAt(a, pc);
+      if (facts.flow == QUOLVERT_FLOW_BRANCH &&
+          PositionOf(a, StepAt(a, pc).target) == head) {
+        if (facts.registers != OnRegisters::Decremented || facts.reg != n) return;
+        ++loops;
+      } else if (facts.flow == QUOLVERT_FLOW_CALL ||
+                 (facts.registers != OnRegisters::Untouched &&
+                  (facts.reg == n || facts.reg < 0))) {
+        return;
+      }
+      if (facts.flow != QUOLVERT_FLOW_NEXT && facts.flow != QUOLVERT_FLOW_BRANCH) break;
+      pc = After(pc);
+      if (pc >= a.reach || a.labelKinds[pc] != 0) break;
+    }
+    // Every conditional jump to head must be one of those on the line.
+    const unsigned address = AddressOf(a.origin, head);
+    std::size_t jumps = 0;
+    const std::size_t from = head > 0x101 ? (head & ~std::size_t{0xFF}) - 2 : 0;
+    for (std::size_t at = from; at < a.reach && at < (head | 0xFF) + 1; ++at)
+      if ((a.state[at] & Code) != 0 && FirstByteAt(a, at).flow == QUOLVERT_FLOW_BRANCH &&
+          StepAt(a, at).target == address)
+        ++jumps;
+    if (loops == 0 || jumps != loops) return;
+    m.Forget(n);
+    m.r[n] = {true, 1, static_cast<std::uint8_t>(k - 1), -1};
+  }
+
+  // What the straight line of code before pc tells of A at pc: back along
+  // the instructions that run on into the next, up to one with a label or
+  // a call's return, then forward from what is known there.
+  Value ValueAt(std::size_t pc) const {
+    std::size_t line[LineLimit];
+    std::size_t length = 0;
+    std::size_t head = pc;
+    while (length < LineLimit && a.labelKinds[head] == 0) {
+      const std::size_t before = Before(head);
+      if (before == a.reach || FirstByteAt(a, before).flow == QUOLVERT_FLOW_CALL) break;
+      line[length++] = before;
+      head = before;
+    }
+    Machine m;
+    if (length > 0) CountedLoop(head, m);
+    while (length > 0) {
+      const std::size_t at = line[--length];
+      const FirstByte& facts = FirstByteAt(a, at);
+      m.Step(facts, facts.size == 2 ? a.bytes[at + 1] : 0);
+    }
+    return m.a;
+  }
+
+  // Whether the entry of a jump table at p, from base on, may be one: not
+  // code, data, a label or read; its target an instruction that runs, in
+  // none of the table's bytes so far, nor another table's, nor inside an
+  // instruction; targets holds the targets so far, by their low byte.
+  bool SoundEntry(std::size_t base, std::size_t p, const std::uint32_t* targets,
+                  unsigned page) const {
+    if ((a.state[p] & (Code | Operand | DataHint)) != 0 || (a.marks[p] & Read) != 0 ||
+        (p != base && a.labelKinds[p] != 0))
+      return false;
+    const std::uint8_t low = static_cast<std::uint8_t>(AddressOf(a.origin, p));
+    if ((targets[low >> 5] >> (low & 31) & 1u) != 0) return false;
+    const std::size_t to = PositionOf(a, page | a.bytes[p]);
+    if (to >= a.reach || !Runs(a, to) || (to >= base && to <= p) ||
+        (a.marks[to] & (Entry | Read)) != 0 || (a.state[to] & Operand) != 0)
+      return false;
+    return true;
+  }
+
+  // The table that use uses as what is known now tells: its first
+  // position and its count of bytes, in the page that its instruction
+  // reads.
+  void Find(const TableUse& use, std::size_t& first, std::size_t& count) const {
+    first = use.pc;
+    count = 0;
+    const Value value = ValueAt(use.pc);
+    if (!value.known || (!use.jumps && value.span == 255)) return;
+    const unsigned page = StepAt(a, use.pc).target;
+    const std::size_t base = PositionOf(a, page | value.base);
+    if (base >= a.reach) return;
+    first = base;
+    std::uint32_t targets[8] = {};
+    const std::size_t most = std::min<std::size_t>(
+        std::min<std::size_t>(value.span, 255u - value.base) + 1, use.cap);
+    for (; count < most; ++count) {
+      const std::size_t p = base + count;
+      if (p >= a.reach || PositionOf(a, page | (value.base + count)) != p) break;
+      if (!use.jumps) {
+        if ((a.state[p] & (Code | Operand)) != 0) break;
+        continue;
+      }
+      if (!SoundEntry(base, p, targets, page)) break;
+      const std::uint8_t to = a.bytes[p];
+      targets[to >> 5] |= 1u << (to & 31);
+    }
+  }
+
+  // Takes up the table that use finds now: marks its bytes and labels,
+  // and traces the targets in the states its jmpp was reached in.
+  void Take(TableUse& use) {
+    std::size_t first, count;
+    Find(use, first, count);
+    use.first = static_cast<std::uint32_t>(first);
+    use.count = static_cast<std::uint16_t>(count);
+    use.decided = true;
+    if (count == 0) return;
+    LabelAt(first, QUOLVERT_LABEL_TABLE);
+    const unsigned page = StepAt(a, use.pc).target;
+    for (std::size_t p = first; p < first + count; ++p) {
+      a.marks[p] |= use.jumps ? Entry : Read;
+      if (use.jumps) LabelAt(PositionOf(a, page | a.bytes[p]), QUOLVERT_LABEL_INDIRECT);
+    }
+  }
+
+  // Traces the targets of the jump table of use in each state its jmpp was
+  // reached in since; whether there were any.
+  bool RunTargets(TableUse& use) {
+    const unsigned states = a.state[use.pc] & Reached & ~use.ran;
+    if (!use.jumps || use.count == 0 || states == 0) return false;
+    use.ran = static_cast<std::uint8_t>(use.ran | states);
+    const unsigned page = StepAt(a, use.pc).target;
+    for (unsigned state = 0; state < 4; ++state) {
+      if ((states >> state & 1u) == 0) continue;
+      for (std::size_t p = use.first; p < use.first + use.count; ++p)
+        Run(PositionOf(a, page | a.bytes[p]), state);
+    }
+    return true;
+  }
+
+  // Takes up the tables of the reached instructions until no more are
+  // reached; then whether each is what the whole trace tells, and where
+  // one is shorter now, keeps it so for the next start.
+  bool TakeTables() {
+    for (bool more = true; more;) {
+      more = false;
+      for (std::size_t i = 0; i < useCount; ++i)
+        if (!uses[i].decided && (a.state[uses[i].pc] & Code) != 0) {
+          Take(uses[i]);
+          more = true;
+        }
+      for (std::size_t i = 0; i < useCount; ++i) more = RunTargets(uses[i]) || more;
+    }
+    bool settled = true;
+    for (std::size_t i = 0; i < useCount; ++i) {
+      TableUse& use = uses[i];
+      if (!use.decided || use.count == 0) continue;
+      std::size_t first, count;
+      Find(use, first, count);
+      if (first == use.first && count >= use.count) continue;
+      use.cap = static_cast<std::uint16_t>(first == use.first ? count : 0);
+      settled = false;
+    }
+    return settled;
+  }
 };
 
 // Calls found(pc of the target, QUOLVERT_LABEL_ kind) for each target
-// inside the bytes of the reached instruction at pc, once each.
+// inside the bytes of the reached instruction at pc, once each: for a jmpp
+// or movp whose table the trace found, the table and each entry's target.
 template <class Found>
 void ForTargets(const quolvert_analysis& a, std::size_t pc, Found found) {
   const Step step = StepAt(a, pc);
@@ -199,8 +564,21 @@ void ForTargets(const quolvert_analysis& a, std::size_t pc, Found found) {
     case QUOLVERT_FLOW_JUMP:
     case QUOLVERT_FLOW_CALL:
       break;
-    default:
+    default: {
+      const TableUse* use = TableAt(a, pc);
+      if (use == nullptr || use->count == 0) return;
+      found(use->first, QUOLVERT_LABEL_TABLE);
+      if (!use->jumps) return;
+      std::uint32_t seen[8] = {};
+      for (std::size_t p = use->first; p < use->first + use->count; ++p) {
+        const std::uint8_t low = a.bytes[p];
+        if ((seen[low >> 5] >> (low & 31) & 1u) != 0) continue;
+        seen[low >> 5] |= 1u << (low & 31);
+        const std::size_t to = PositionOf(a, step.target | low);
+        if (to < a.reach) found(to, QUOLVERT_LABEL_INDIRECT);
+      }
       return;
+    }
   }
   const unsigned kind = step.flow == QUOLVERT_FLOW_JUMP ? QUOLVERT_LABEL_JUMP
                                                         : QUOLVERT_LABEL_CALL;
@@ -263,24 +641,6 @@ bool Label(quolvert_analysis& a) {
   return true;
 }
 
-bool IsTable(const quolvert_analysis& a, std::size_t pc) {
-  const FirstByte& facts = FirstByteAt(a, pc);
-  return facts.flow == QUOLVERT_FLOW_INDIRECT ||
-         (facts.flags & QUOLVERT_INSN_READS_PAGE) != 0;
-}
-
-bool ListTables(quolvert_analysis& a) {
-  std::size_t tables = 0;
-  for (std::size_t pc = 0; pc < a.reach; ++pc)
-    tables += (a.state[pc] & Code) != 0 && IsTable(a, pc);
-  a.tablePcs = Zeroed<std::uint32_t>(tables);
-  if (a.tablePcs == nullptr) return false;
-  for (std::size_t pc = 0; pc < a.reach; ++pc)
-    if ((a.state[pc] & Code) != 0 && IsTable(a, pc))
-      a.tablePcs[a.tableCount++] = static_cast<std::uint32_t>(pc);
-  return true;
-}
-
 // The instructions that the annotated listing lists: from the first byte
 // on, each reached instruction that does not begin inside the one listed
 // before it, and whose bytes do not straddle the addresses' wrap past
@@ -297,55 +657,116 @@ void MarkListed(quolvert_analysis& a) {
   }
 }
 
+// The runs of text in data that no control gave a format: at least four
+// printable characters, or three and a 0 that ends them, with that 0; no
+// byte of a listed instruction is in one. Random bytes make any branch on
+// each byte a guess, so a run is counted without one.
+void MarkText(quolvert_analysis& a) {
+  std::size_t run = 0;
+  std::size_t inListed = 0;
+  for (std::size_t pc = 0; pc < a.reach; ++pc) {
+    if ((a.state[pc] & Listed) != 0) inListed = FirstByteAt(a, pc).size;
+    const bool free = inListed == 0 && (a.marks[pc] & Entry) == 0 &&
+                      (a.format == nullptr || a.format[pc] == 0);
+    inListed -= inListed != 0;
+    const unsigned byte = a.bytes[pc];
+    const bool printable = byte - 0x20u < 0x5Fu;
+    const bool ends = !(free & printable);
+    if (ends & (run >= 3)) {
+      const bool zero = free & (byte == 0);
+      const std::size_t length = run + zero;
+      if (length >= 4)
+        for (std::size_t at = pc - run; at < pc - run + length; ++at) a.marks[at] |= Text;
+    }
+    run = (run + 1) * static_cast<std::size_t>(!ends);
+  }
+  if (run >= 4)
+    for (std::size_t at = a.reach - run; at < a.reach; ++at) a.marks[at] |= Text;
+}
+
 }  // namespace
 
 int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
   const std::size_t reach = a.reach;
   a.state = Zeroed<std::uint8_t>(reach);
   a.labelKinds = Zeroed<std::uint16_t>(reach);
-  if (a.state == nullptr || a.labelKinds == nullptr) return QUOLVERT_E_MEMORY;
+  a.marks = Zeroed<std::uint8_t>(reach);
+  if (a.state == nullptr || a.labelKinds == nullptr || a.marks == nullptr)
+    return QUOLVERT_E_MEMORY;
   if (!MarkData(a, hints) || !MarkFormats(a)) return QUOLVERT_E_MEMORY;
 
-  Tracer tracer{a, Zeroed<std::uint32_t>(4 * reach)};
-  if (tracer.waiting == nullptr) return QUOLVERT_E_MEMORY;
-  const bool banked = a.chip->banked;
-  // Reset first, then the caller's entries, each in the bank its address
-  // is in; then the interrupt vectors, in the chip's interrupt state, each
-  // unless the code traced from reset and the entries runs through it as an
-  // operand byte: a program that does has no handler there. What one
-  // vector's handler runs through leaves the next one's alone.
-  bool seeded[3] = {};
-  const auto vector = [&](unsigned i) {
-    const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
-    if (pc >= reach || (a.skippedVectors >> i & 1u) != 0) return;
-    seeded[i] = true;
-    tracer.Run(pc, StateOf(0, i > 0 && banked));
-  };
-  vector(0);
-  ForEachEntry(a, hints, [&](std::uint32_t address) {
-    const std::size_t pc = PositionOf(a, address);
-    if (address > 0xFFFF || pc >= reach) return;
-    tracer.Run(pc, StateOf(banked ? address >> 11 & 1u : 0, false));
-  });
-  for (unsigned i = 1; i < a.chip->vectorCount; ++i) {
-    const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
-    if (pc < reach && (a.state[pc] & Operand) != 0)
-      a.skippedVectors |= static_cast<std::uint8_t>(1u << i);
+  std::size_t uses = 0;
+  for (std::size_t pc = 0; pc < reach; ++pc) uses += IsTable(a, pc);
+  Tracer tracer{a, Zeroed<std::uint32_t>(4 * reach), 0, Zeroed<TableUse>(uses), 0};
+  if (tracer.waiting == nullptr || tracer.uses == nullptr) {
+    std::free(tracer.waiting);
+    std::free(tracer.uses);
+    return QUOLVERT_E_MEMORY;
   }
-  for (unsigned i = 1; i < a.chip->vectorCount; ++i) vector(i);
+  for (std::size_t pc = 0; pc < reach; ++pc)
+    if (IsTable(a, pc)) {
+      TableUse& use = tracer.uses[tracer.useCount++];
+      use.pc = static_cast<std::uint32_t>(pc);
+      use.cap = 256;
+      use.jumps = FirstByteAt(a, pc).flow == QUOLVERT_FLOW_INDIRECT;
+    }
+  const bool banked = a.chip->banked;
+  // A table found shorter than first taken up starts the trace again, with
+  // it as short; each start leaves one shorter at least, and a few starts
+  // suffice for any program that a person wrote.
+  for (unsigned start = 0; start < 8; ++start) {
+    if (start > 0) {
+      for (std::size_t pc = 0; pc < reach; ++pc) {
+        a.state[pc] &= DataHint;
+        a.labelKinds[pc] = 0;
+        a.marks[pc] = 0;
+      }
+      a.skippedVectors = 0;
+      for (std::size_t i = 0; i < tracer.useCount; ++i) {
+        tracer.uses[i].decided = false;
+        tracer.uses[i].ran = 0;
+        tracer.uses[i].count = 0;
+      }
+    }
+    MarkNames(a);
+    ForEachEntry(a, hints, [&](std::uint32_t address) {
+      const std::size_t pc = PositionOf(a, address);
+      if (address <= 0xFFFF && pc < reach) a.labelKinds[pc] |= QUOLVERT_LABEL_HINT;
+    });
+    // Reset first, then the caller's entries, each in the bank its address
+    // is in; then the interrupt vectors, in the chip's interrupt state, each
+    // unless the code traced from reset and the entries runs through it as
+    // an operand byte: a program that does has no handler there. What one
+    // vector's handler runs through leaves the next one's alone. Then the
+    // tables that the code reached.
+    const auto vector = [&](unsigned i) {
+      const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
+      if (pc >= reach || (a.skippedVectors >> i & 1u) != 0) return;
+      a.labelKinds[pc] |= static_cast<std::uint16_t>(QUOLVERT_LABEL_RESET << i);
+      tracer.Run(pc, StateOf(0, i > 0 && banked));
+    };
+    vector(0);
+    ForEachEntry(a, hints, [&](std::uint32_t address) {
+      const std::size_t pc = PositionOf(a, address);
+      if (address > 0xFFFF || pc >= reach) return;
+      tracer.Run(pc, StateOf(banked ? address >> 11 & 1u : 0, false));
+    });
+    for (unsigned i = 1; i < a.chip->vectorCount; ++i) {
+      const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
+      if (pc < reach && (a.state[pc] & Operand) != 0)
+        a.skippedVectors |= static_cast<std::uint8_t>(1u << i);
+    }
+    for (unsigned i = 1; i < a.chip->vectorCount; ++i) vector(i);
+    if (tracer.TakeTables()) break;
+  }
   std::free(tracer.waiting);
+  a.tables = tracer.uses;
+  for (std::size_t i = 0; i < tracer.useCount; ++i)
+    if ((a.state[tracer.uses[i].pc] & Code) != 0) a.tables[a.tableCount++] = tracer.uses[i];
 
-  for (unsigned i = 0; i < a.chip->vectorCount; ++i)
-    if (seeded[i])
-      a.labelKinds[PositionOf(a, a.chip->vectors[i])] |=
-          static_cast<std::uint16_t>(QUOLVERT_LABEL_RESET << i);
-  ForEachEntry(a, hints, [&](std::uint32_t address) {
-    const std::size_t pc = PositionOf(a, address);
-    if (address <= 0xFFFF && pc < reach) a.labelKinds[pc] |= QUOLVERT_LABEL_HINT;
-  });
-  MarkNames(a);
-  if (!Label(a) || !ListTables(a)) return QUOLVERT_E_MEMORY;
+  if (!Label(a)) return QUOLVERT_E_MEMORY;
   MarkListed(a);
+  MarkText(a);
   if (!IndexRows(a)) return QUOLVERT_E_MEMORY;
   return 0;
 }
@@ -357,7 +778,8 @@ void Release(quolvert_analysis& a) {
   std::free(a.labelPcs);
   std::free(a.refStarts);
   std::free(a.refs);
-  std::free(a.tablePcs);
+  std::free(a.tables);
+  std::free(a.marks);
   std::free(a.rows);
   std::free(a.given);
   std::free(a.format);

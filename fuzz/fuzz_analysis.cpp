@@ -55,7 +55,7 @@ void CheckResult(const quolvert_analysis* a, quolvert_chip chip,
     Require(quolvert_analysis_label(a, i, &label) == 0, "a label reads");
     Require(label.pc < size && (i == 0 || label.pc > last),
             "labels stand inside the bytes, in order");
-    Require(label.kinds != 0 && label.kinds < 512, "a label has kinds");
+    Require(label.kinds != 0 && label.kinds < 2048, "a label has kinds");
     last = label.pc;
     std::vector<std::size_t> refs(label.ref_count + 1);
     Require(quolvert_analysis_refs(a, i, refs.data(), refs.size()) ==
@@ -72,6 +72,19 @@ void CheckResult(const quolvert_analysis* a, quolvert_chip chip,
     Require((quolvert_analysis_kind(a, table.pc) & QUOLVERT_BYTE_CODE) != 0 &&
                 (table.page & 0xFF) == 0,
             "a table is a page that a reached instruction uses");
+    Require((table.kind & 3) == QUOLVERT_TABLE_JUMP || (table.kind & 3) == QUOLVERT_TABLE_READ,
+            "a table is jumped through or read");
+    if ((table.kind & QUOLVERT_TABLE_FOUND) == 0) continue;
+    // The table found starts at a label of its own in the page.
+    bool labelled = false;
+    for (std::size_t l = 0; l < quolvert_analysis_label_count(a); ++l) {
+      quolvert_label label;
+      Require(quolvert_analysis_label(a, l, &label) == 0, "a label reads");
+      labelled = labelled || ((label.kinds & QUOLVERT_LABEL_TABLE) != 0 &&
+                              (label.address & 0xFF00) == table.page &&
+                              quolvert_analysis_kind(a, label.pc) == QUOLVERT_BYTE_DATA);
+    }
+    Require(labelled, "a table found has its label, on data in its page");
   }
   const std::string text = Annotated(a, 256);
   Require(text.find("<error") == std::string::npos, "256 holds every line");

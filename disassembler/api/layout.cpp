@@ -84,6 +84,7 @@ constexpr Field Fields[] = {
     QUOLVERT_FIELD(quolvert_row, kind, ""),
     QUOLVERT_FIELD(quolvert_row, banks, ""),
     QUOLVERT_FIELD(quolvert_row, format, ""),
+    QUOLVERT_FIELD(quolvert_row, reserved, ""),
     QUOLVERT_FIELD(quolvert_row, length, ""),
     QUOLVERT_FIELD(quolvert_row, span_count, ""),
     QUOLVERT_FIELD(quolvert_row, insn, "quolvert_insn"),

@@ -83,7 +83,64 @@ struct FirstByte {
   std::uint8_t flags;  // QUOLVERT_INSN_ bits
   std::int8_t bank;    // 0 or 1 for sel mb0/sel mb1, else -1
   TargetKind target;
+  // What it does to A and the registers, the register of its field (r0-r7,
+  // or -1 where it names none), and the rest of its row's effect.
+  OnA a;
+  OnRegisters registers;
+  std::int8_t reg;
+  Effect effect;
 };
+
+// The letters of a parse string that are letter.
+constexpr int CountOf(const char* parseString, char letter) {
+  int count = 0;
+  for (const char* c = parseString; *c != '\0'; ++c) count += *c == letter;
+  return count;
+}
+
+// Whether a row's effects on A and the registers fit its fields: an
+// immediate's effect needs a data byte, a register's the three bits of rN,
+// a write through @r the one bit of r0/r1; a carry's condition is a
+// conditional jump's.
+constexpr bool EffectsFit(const OpRow& row) {
+  const char* bits = row.def.parseString;
+  const bool data = CountOf(bits, 'd') == 8;
+  const bool rn = CountOf(bits, 'r') == 3;
+  switch (row.a) {
+    case OnA::Immediate:
+    case OnA::PlusImmediate:
+    case OnA::AndImmediate:
+    case OnA::OrImmediate:
+    case OnA::XorImmediate:
+      if (!data || CountOf(bits, 'r') != 0) return false;
+      break;
+    case OnA::Register:
+    case OnA::Exchanged:
+      if (!rn) return false;
+      break;
+    default:
+      break;
+  }
+  if ((row.a == OnA::Exchanged) != (row.registers == OnRegisters::SwappedWithA))
+    return false;
+  switch (row.registers) {
+    case OnRegisters::SetImmediate:
+      if (!rn || !data) return false;
+      break;
+    case OnRegisters::SetFromA:
+    case OnRegisters::Incremented:
+    case OnRegisters::Decremented:
+      if (!rn) return false;
+      break;
+    case OnRegisters::ByAddress:
+      if (CountOf(bits, 'r') != 1) return false;
+      break;
+    default:
+      break;
+  }
+  const bool carry = row.effect == Effect::IfCarry || row.effect == Effect::IfNoCarry;
+  return !carry || row.flow == Flow::Branch;
+}
 
 // Every row of rows compiled, in their order, and checked: a faulty row or
 // facts that do not fit their row fail the build.
@@ -104,8 +161,13 @@ constexpr std::array<OpEntry, N> CompileRows(const OpRow (&rows)[N]) {
     if (jumps != FormatHas(entry.format, 'A') ||
         (row.flow == Flow::Branch) != FormatHas(entry.format, 'J'))
       BuildFails("a row's flow does not fit the target its format prints");
-    if (twoByte && (row.effect != Effect::None || row.flow == Flow::Indirect))
+    const bool carry =
+        row.effect == Effect::IfCarry || row.effect == Effect::IfNoCarry;
+    if (twoByte && ((row.effect != Effect::None && !carry) ||
+                    row.flow == Flow::Indirect))
       BuildFails("a row's page or bank effect is for one-byte rows");
+    if (!EffectsFit(row))
+      BuildFails("a row's effect on A or the registers does not fit its fields");
     if (row.chips == 0) BuildFails("a row is no chip's");
     entries[i] = entry;
   }
@@ -125,7 +187,8 @@ constexpr std::array<FirstByte, 256> FirstBytesOf(std::span<const OpRow> rows,
                                                   bool banked) {
   std::array<FirstByte, 256> firsts{};
   for (FirstByte& first : firsts)
-    first = {0, 1, 1, QUOLVERT_FLOW_DATA, 0, -1, TargetKind::None};
+    first = {0,  1, 1, QUOLVERT_FLOW_DATA, 0, -1, TargetKind::None,
+             OnA::Other, OnRegisters::Untouched, -1, Effect::None};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const OpRow& row = rows[i];
     if ((row.chips & chips) == 0) continue;
@@ -136,7 +199,11 @@ constexpr std::array<FirstByte, 256> FirstBytesOf(std::span<const OpRow> rows,
                     static_cast<std::uint8_t>(row.flow),
                     0,
                     -1,
-                    TargetKind::None};
+                    TargetKind::None,
+                    row.a,
+                    row.registers,
+                    -1,
+                    row.effect};
     switch (row.flow) {
       case Flow::Jump:
       case Flow::Call:
@@ -167,7 +234,7 @@ constexpr std::array<FirstByte, 256> FirstBytesOf(std::span<const OpRow> rows,
         first.target = TargetKind::Page3;
         first.flags = QUOLVERT_INSN_READS_PAGE;
         break;
-      case Effect::None:
+      default:
         break;
     }
     if (first.bank >= 0 && !banked)
@@ -176,6 +243,10 @@ constexpr std::array<FirstByte, 256> FirstBytesOf(std::span<const OpRow> rows,
       if ((op & entry.mask) != entry.value) continue;
       if (firsts[op].row != 0) BuildFails("two rows of a chip match one first byte");
       firsts[op] = first;
+      Fields fields;
+      (void)CollectFields(entry.parseString, op, 7, fields);
+      if (CountOf(entry.parseString, 'r') == 3)
+        firsts[op].reg = static_cast<std::int8_t>(fields.r);
     }
   }
   return firsts;

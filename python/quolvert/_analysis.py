@@ -42,13 +42,18 @@ class LabelKind(enum.IntFlag):
     JUMP = 16      #: the target of a jmp
     BRANCH = 32    #: the target of a conditional jump
     HINT = 64      #: an entry that the caller gave
+    NAMED = 128    #: a name that a control file gave
+    WORD = 256     #: the value of a word that a control file gave as an address
+    TABLE = 512    #: the first byte of a table that the trace found
+    INDIRECT = 1024  #: the target of a jump table's entry
 
 
 class TableKind(enum.IntFlag):
     """How the code uses a page (QUOLVERT_TABLE_)."""
 
-    JUMP = 1  #: jmpp @a jumps through it: its targets are unknown
-    READ = 2  #: movp/movp3 reads it: a likely table
+    JUMP = 1   #: jmpp @a jumps through it: its targets unknown, unless FOUND
+    READ = 2   #: movp/movp3 reads it: a likely table
+    FOUND = 4  #: the trace found the table's bytes: at a TABLE label
 
 
 class RowKind(enum.IntEnum):

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import ctypes
+import gc
 from typing import Any, Iterator, NamedTuple, Optional
 
 from . import _library
@@ -162,6 +163,18 @@ class _Made:
         return parts
 
     def __call__(self, raw: bytes, pc: int) -> list[Instruction]:
+        # A batch makes thousands of tuples that the collector tracks and
+        # that hold no cycle; collecting every 700 of them, as it would,
+        # costs a third of the time of making them.
+        collecting = gc.isenabled()
+        gc.disable()
+        try:
+            return self._make(raw, pc)
+        finally:
+            if collecting:
+                gc.enable()
+
+    def _make(self, raw: bytes, pc: int) -> list[Instruction]:
         known, decode, make = self._known.get, self._decode, tuple.__new__
         made = []
         for where, target, key in self._unpack(raw):

@@ -147,7 +147,7 @@ TEST(AnalysisControl, WhatItWritesReadsBackToTheSameListing) {
   const std::string written = ControlOf(a.get());
   for (const char* expected :
        {"l 0043 scan_keys\n", "l 0029 L0029\n", "b 0002-0002\n",
-        "b 0089-00B7\n", "t 00B8-00BB\n", "w 00C0-00C7\n", "b 00C8-00CF\n",
+        "b 0089-00B7\n", "t 00B8-00BB\n", "w 00C0-00C7\n", "t 00C8-00CB\n",
         "# 0043 Scan the four rows", "# 0043\n", "! 0045 four rows to scan\n"})
     EXPECT_NE(written.find(expected), std::string::npos)
         << "no " << expected << " in\n"
@@ -180,7 +180,15 @@ std::string D48Map(const std::string& listing,
     return std::strtoul(word.c_str(), nullptr, hex ? 16 : 10);
   };
   for (std::string line; std::getline(lines, line);) {
-    line = line.substr(0, line.find(';'));
+    // The comment starts at the first ';' outside a quoted text.
+    bool inText = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\'') inText = !inText;
+      if (line[i] == ';' && !inText) {
+        line.resize(i);
+        break;
+      }
+    }
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     std::string rest = line.substr(tab + 1);
@@ -250,6 +258,96 @@ TEST(AnalysisControl, D48ListsCodeWhereTheAnalysisFoundCode) {
     std::printf("d48 agrees with the analysis on %.2f%% of image %zu's %zu bytes\n",
                 100 * agreed, i, bytes.size());
     EXPECT_GE(agreed, 0.99);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A jump table that the trace finds after its jmpp, and a target that no
+// table gives.
+constexpr const char* TableSource =
+    "        .org $0000\n"
+    "        jmp  L0010\n"
+    "        .org $0010\n"
+    "L0010:  mov  a,r2\n"
+    "        add  a,#$14\n"
+    "        jmpp @a\n"
+    "        .db $18,$1A\n"
+    "        .db $01,$01\n"
+    "L0018:  inc  r3\n"
+    "        ret\n"
+    "L001A:  dec  r3\n"
+    "        ret\n"
+    "L001C:  ret\n";
+
+// The listing without its comments: where a path ended at a byte that
+// begins nothing, a written control gives that byte as data, and the
+// comment says so instead.
+std::string Uncommented(const std::string& text) {
+  std::string out;
+  std::stringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    line = line.substr(0, line.find(';'));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + '\n';
+  }
+  return out;
+}
+
+TEST(AnalysisControl, OverridesATableThatTheTraceFound) {
+  const ReadBack source = ReadListing(QUOLVERT_CHIP_8048, TableSource, 0x01);
+  ASSERT_EQ(source.error, "");
+  const struct {
+    const char* control;
+    const char* table;  // the row at $0014
+    const char* at18;   // KindMap from $0018, 5 bytes
+  } cases[] = {
+      {"", "L0014:  .db L0018 & $FF,L001A & $FF ; 0014   jump table, 2 entries; used by $0013",
+       "CCCC."},
+      // b over the table: plain bytes, and no target traced from it.
+      {"b 0014-0015\n", "        .db $18,$1A,$01,$01  ; 0014", "....."},
+      // c for a target that the table does not give.
+      {"c 001C\n", "L0014:  .db L0018 & $FF,L001A & $FF ; 0014   jump table, 2 entries; used by $0013",
+       "CCCCC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    const Parsed control = ParseControl(c.control);
+    ASSERT_EQ(control.code, 0);
+    const Analysis a = AnalyzeWith(source.bytes, 0, control.control.get());
+    const std::string text = Annotated(a.get());
+    EXPECT_NE(text.find(std::string("\n") + c.table + "\n"), std::string::npos) << text;
+    EXPECT_EQ(KindMap(a.get(), 0x18, 5), c.at18);
+    const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, text);
+    ASSERT_EQ(back.error, "") << text;
+    EXPECT_TRUE(back.bytes == source.bytes);
+    // What it writes leaves the table out, and reads back to the same listing.
+    const std::string written = ControlOf(a.get());
+    const Parsed again = ParseControl(written);
+    ASSERT_EQ(again.code, 0) << written;
+    EXPECT_EQ(Uncommented(Annotated(AnalyzeWith(source.bytes, 0, again.control.get()).get())),
+              Uncommented(text))
+        << written;
+  }
+}
+
+// Words that labels cut leave bytes that make no whole word: written back
+// as b, they are rows of bytes with the bytes beside them, as before.
+TEST(AnalysisControl, BytesOfWordsCutByLabelsReadBackAlike) {
+  const std::vector<std::uint8_t> bytes = Blinker();
+  for (const char* text : {"w 0000-0009\n", "w 0004-0009\nl 0006 six\n"}) {
+    SCOPED_TRACE(text);
+    const Parsed control = ParseControl(text);
+    ASSERT_EQ(control.code, 0);
+    const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
+    const std::string written = ControlOf(a.get());
+    const Parsed again = ParseControl(written);
+    ASSERT_EQ(again.code, 0) << written;
+    EXPECT_EQ(Uncommented(Annotated(AnalyzeWith(bytes, 0, again.control.get()).get())),
+              Uncommented(Annotated(a.get())))
+        << written;
   }
 }
 

@@ -40,8 +40,9 @@ std::string WithoutBlanks(std::string text) {
 
 // The labels as text: address, kinds, and the addresses that reach it.
 std::string LabelsText(const quolvert_analysis* a) {
-  static constexpr const char* Kinds[] = {"reset", "interrupt", "timer", "call",
-                                          "jump",  "branch",    "entry"};
+  static constexpr const char* Kinds[] = {
+      "reset", "interrupt", "timer", "call",  "jump",    "branch",
+      "entry", "named",     "word",  "table", "indirect"};
   std::string text;
   for (std::size_t i = 0; i < quolvert_analysis_label_count(a); ++i) {
     quolvert_label label;
@@ -49,7 +50,7 @@ std::string LabelsText(const quolvert_analysis* a) {
     char address[8];
     std::snprintf(address, sizeof address, "L%04X", label.address);
     text += address;
-    for (unsigned k = 0; k < 7; ++k)
+    for (unsigned k = 0; k < 11; ++k)
       if ((label.kinds >> k & 1u) != 0) text += std::string(" ") + Kinds[k];
     std::vector<std::size_t> pcs(label.ref_count);
     if (quolvert_analysis_refs(a, i, pcs.data(), pcs.size()) !=
@@ -71,9 +72,10 @@ std::string TablesText(const quolvert_analysis* a) {
     quolvert_table table;
     if (quolvert_analysis_table(a, i, &table) != 0) return "<error>";
     char line[40];
-    std::snprintf(line, sizeof line, "%04zX %s %04X; ", table.pc,
-                  table.kind == QUOLVERT_TABLE_JUMP ? "jump" : "read",
-                  table.page);
+    std::snprintf(line, sizeof line, "%04zX %s %04X%s; ", table.pc,
+                  (table.kind & QUOLVERT_TABLE_JUMP) != 0 ? "jump" : "read",
+                  table.page,
+                  (table.kind & QUOLVERT_TABLE_FOUND) != 0 ? " found" : "");
     text += line;
   }
   return text;
@@ -529,9 +531,8 @@ TEST(Analysis, ReportsRealStartsAndFindsNearlyAllOfThem) {
   const ReadBack source = ReadListing(QUOLVERT_CHIP_8048, Firmware, 0x01);
   ASSERT_EQ(source.error, "");
   const std::set<std::size_t> real(source.starts.begin(), source.starts.end());
-  // The jump table's targets, as a person reading the jmpp gives them.
-  const Analysis a = Analyze(QUOLVERT_CHIP_8048, source.bytes, 0,
-                             {{0x64, 0x68, 0x6C, 0x70}});
+  // The jump table's targets follow from the anl and add before the jmpp.
+  const Analysis a = Analyze(QUOLVERT_CHIP_8048, source.bytes, 0);
   ASSERT_NE(a, nullptr);
   std::size_t reported = 0, found = 0;
   for (std::size_t pc = 0; pc < source.bytes.size(); ++pc) {
@@ -558,7 +559,7 @@ TEST(Analysis, ReportsRealStartsAndFindsNearlyAllOfThem) {
     pc += static_cast<std::size_t>(n);
   }
   EXPECT_LT(100 * linearReal, 90 * linear);
-  EXPECT_EQ(TablesText(a.get()), "0055 jump 0000; 00A3 read 0300; ");
+  EXPECT_EQ(TablesText(a.get()), "0055 jump 0000 found; 00A3 read 0300 found; ");
   ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, source.bytes, 0);
 }
 
@@ -724,6 +725,269 @@ TEST(Analysis, ThreadsAnalyseTheSameBytesAtOnce) {
   const std::string expected = Annotated(alone.get()) + LabelsText(alone.get());
   for (std::size_t i = 0; i < Threads; ++i)
     EXPECT_TRUE(got[i] == expected) << "thread " << i;
+}
+
+}  // namespace
+
+namespace {
+
+// The annotated listing's row at address, without its newline; "" where
+// none starts there.
+std::string RowAt(const quolvert_analysis* a, std::uint32_t address) {
+  const std::string text = Annotated(a);
+  char where[8];
+  std::snprintf(where, sizeof where, "; %04X", address);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    if (line.find(where) != std::string::npos && line.find(".org") == std::string::npos)
+      return line;
+    at = end + 1;
+  }
+  return "";
+}
+
+struct TableFixture {
+  Fixture fixture;
+  // Rows that the listing must hold, each at the address in its comment.
+  std::vector<std::pair<std::uint32_t, const char*>> rows;
+};
+
+void CheckTables(const TableFixture& c) {
+  Check(c.fixture);
+  const ReadBack source = ReadListing(QUOLVERT_CHIP_8048, c.fixture.source, 0x01);
+  const Analysis a = Analyze(QUOLVERT_CHIP_8048, source.bytes, source.origin, c.fixture.hints);
+  for (const auto& [address, row] : c.rows) EXPECT_EQ(RowAt(a.get(), address), row);
+}
+
+// Tables that the trace finds from how the code sets A before jmpp @a,
+// movp a,@a and movp3 a,@a, with the targets traced in the jmpp's states.
+TEST(AnalysisTables, FindsJumpTablesFromHowASetsThem) {
+  const TableFixture cases[] = {
+      {{"a table after its jmpp, from add a,#lo(t), that ends at a byte whose target is outside",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  mov  a,r2\n"
+            "        add  a,#$14\n"
+            "        jmpp @a\n"
+            "L0014:  .db L0018 & $FF,L001A & $FF,L001C & $FF\n"
+            "        .db $83\n"               // to $0083, past the bytes
+            "L0018:  inc  r3\n"
+            "        ret\n"
+            "L001A:  dec  r3\n"
+            "        ret\n"
+            "L001C:  ret\n",
+        {},
+        {{0x0010, "C Co C ... . C C C C C"}},
+        std::string(VectorLabels) +
+            "L0010 jump <0000; L0014 table <0013; L0018 indirect <0013; "
+            "L001A indirect <0013; L001C indirect <0013; ",
+        "0013 jump 0000 found; "},
+       {{0x0013, "        jmpp @a              ; 0013  B3      jumps through page $0000: "
+                 "the table at $0014, 3 entries"},
+        {0x0014, "L0014:  .db L0018 & $FF,L001A & $FF,L001C & $FF ; 0014   "
+                 "jump table, 3 entries; used by $0013"},
+        {0x0018, "L0018:  inc  r3              ; 0018  1B      jumped to from $0013"}}},
+      {{"a table bounded by anl a,#3, and one by a carry test after an add",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  call L0020\n"
+            "        mov  a,r4\n"
+            "        anl  a,#$3\n"
+            "        add  a,#$40\n"
+            "        jmpp @a\n"
+            "        .org $0020\n"
+            "L0020:  mov  a,r2\n"
+            "        add  a,#$FC\n"         // C set where r2 is 4 or more
+            "        jc   L0020\n"
+            "        mov  a,r2\n"
+            "        add  a,#$48\n"
+            "        jmpp @a\n"
+            "        .org $0040\n"
+            "        .db $50,$52,$54,$56,$58\n"  // the fifth is past the bound
+            "        .org $0048\n"
+            "        .db $5A,$5A,$5C,$5C,$58\n"
+            "        .org $0050\n"
+            "L0050:  ret\n"
+            "        nop\n"
+            "L0052:  ret\n"
+            "        nop\n"
+            "L0054:  ret\n"
+            "        nop\n"
+            "L0056:  ret\n"
+            "        nop\n"
+            "L0058:  ret\n"
+            "        nop\n"
+            "L005A:  inc  r3\n"
+            "        ret\n"
+            "L005C:  dec  r3\n"
+            "        ret\n",
+        {},
+        {{0x0040, "....."}, {0x0048, "....."}, {0x0050, "C. C. C. C. .. CC CC"}},
+        std::string(VectorLabels) +
+            "L0010 jump <0000; L0020 call branch <0010,0023; L0040 table <0017; "
+            "L0048 table <0028; L0050 indirect <0017; L0052 indirect <0017; "
+            "L0054 indirect <0017; L0056 indirect <0017; L005A indirect <0028; "
+            "L005C indirect <0028; ",
+        "0017 jump 0000 found; 0028 jump 0000 found; "},
+       {{0x0040, "L0040:  .db L0050 & $FF,L0052 & $FF,L0054 & $FF,L0056 & $FF ; 0040   "
+                 "jump table, 4 entries; used by $0017"},
+        {0x0048, "L0048:  .db L005A & $FF,L005A & $FF,L005C & $FF,L005C & $FF ; 0048   "
+                 "jump table, 4 entries; used by $0028"}}},
+      {{"a table in another part of the page",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  mov  a,r2\n"
+            "        add  a,#$80\n"
+            "        jmpp @a\n"
+            "        .org $0020\n"
+            "L0020:  ret\n"
+            "L0021:  inc  r3\n"
+            "        ret\n"
+            "        .org $0080\n"
+            "        .db $20,$21,$20\n"
+            "        .db $01\n",              // begins nothing: no target
+        {},
+        {{0x0020, "CCC"}, {0x0080, "...."}},
+        std::string(VectorLabels) +
+            "L0010 jump <0000; L0020 indirect <0013; L0021 indirect <0013; "
+            "L0080 table <0013; ",
+        "0013 jump 0000 found; "},
+       {{0x0080, "L0080:  .db L0020 & $FF,L0021 & $FF,L0020 & $FF ; 0080   "
+                 "jump table, 3 entries; used by $0013"}}},
+      {{"a table whose entries run into the code of its first target",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  mov  a,r2\n"
+            "        add  a,#$14\n"
+            "        jmpp @a\n"
+            "        .db $17,$19,$1B\n"
+            "L0017:  inc  r3\n"            // $1B would be a sound entry
+            "        ret\n"
+            "L0019:  dec  r3\n"
+            "        ret\n"
+            "L001B:  clr  a\n"
+            "        ret\n",
+        {},
+        {{0x0014, "... CC CC CC"}},
+        std::string(VectorLabels) +
+            "L0010 jump <0000; L0014 table <0013; L0017 indirect <0013; "
+            "L0019 indirect <0013; L001B indirect <0013; ",
+        "0013 jump 0000 found; "},
+       {{0x0014, "L0014:  .db L0017 & $FF,L0019 & $FF,L001B & $FF ; 0014   "
+                 "jump table, 3 entries; used by $0013"}}},
+      {{"a movp3 table read in a loop that djnz counts",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  mov  r2,#$4\n"
+            "L0012:  mov  a,r2\n"
+            "        add  a,#$FF\n"          // r2 - 1: 3 down to 0
+            "        movp3 a,@a\n"
+            "        outl p1,a\n"
+            "        djnz r2,L0012\n"
+            "        ret\n"
+            "        .org $0300\n"
+            "        .db $3F,$06,$5B,$4F,$66\n",
+        {},
+        {{0x0300, "....."}},
+        std::string(VectorLabels) + "L0010 jump <0000; L0012 branch <0017; L0300 table <0015; ",
+        "0015 read 0300 found; "},
+       {{0x0015, "        movp3 a,@a           ; 0015  E3      reads page $0300: "
+                 "the table at $0300, 4 bytes"},
+        {0x0300, "L0300:  .db $3F,$06,$5B,$4F,$66 ; 0300   table, 4 bytes; read by $0015"}}},
+  };
+  for (const TableFixture& c : cases) CheckTables(c);
+}
+
+
+// Data that reads as text is shown as text; a conditional jump at the end
+// of a page goes to the next one, and its row says so.
+TEST(AnalysisTables, ShowsTextAndAJumpIntoTheNextPage) {
+  const TableFixture cases[] = {
+      {{"text in data: runs of four printable bytes, or three and a 0",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  ret\n"
+            "        .db $01,$01,$01,$01,$01,$01,$01\n"
+            "        .db $48,$45,$4C,$4C,$4F,$00,$01,$01\n"   // HELLO and its 0
+            "        .db $4F,$4B,$21,$00,$41,$42,$43,$FF\n",  // OK! and 0, then ABC
+        {},
+        {{0x0018, "........"}},
+        std::string(VectorLabels) + "L0010 jump <0000; ",
+        ""},
+       {{0x0018, "        .db $48,$45,$4C,$4C,$4F,$00 ; 0018   \"HELLO\\x00\""},
+        {0x001E, "        .db $01,$01          ; 001E"},
+        {0x0020, "        .db $4F,$4B,$21,$00  ; 0020   \"OK!\\x00\""},
+        {0x0024, "        .db $41,$42,$43,$FF  ; 0024"}}},
+      {{"a jz at $00FE, whose target is in page $0100",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  jmp  L00FE\n"
+            "        .org $0040\n"
+            "L0040:  ret\n"                   // where the first byte's page would go
+            "        .org $00FE\n"
+            "L00FE:  jz   L0140\n"
+            "        ret\n"
+            "        .org $0140\n"
+            "L0140:  ret\n",
+        {},
+        {{0x0040, "."}, {0x00FE, "CoC"}, {0x0140, "C"}},
+        std::string(VectorLabels) +
+            "L0010 jump <0000; L00FE jump <0010; L0140 branch <00FE; ",
+        ""},
+       {{0x00FE, "L00FE:  jz   L0140           ; 00FE  C6 40   jumped to from $0010; "
+                 "lands in page $0100, the page of the byte after it"}}},
+  };
+  for (const TableFixture& c : cases) CheckTables(c);
+}
+
+// Each fact the trace follows of A: what it knows of A at a jmpp after the
+// line of code before it, as the table it finds there. A table of four
+// entries stands at $0080, each to a ret; after it, $01 goes to the jmp's
+// operand.
+TEST(AnalysisTables, FollowsAAlongTheLineBeforeTheJmpp) {
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> before;  // the code from $0010 to the jmpp
+    const char* found;  // what the jmpp's row says after its page
+  } cases[] = {
+      {"mov a,r2: A unknown, no table", {0xFA}, ""},
+      {"mov a,#$80: one entry", {0x23, 0x80}, ": the table at $0080, 1 entry"},
+      {"mov r2,#$81, mov a,r2", {0xBA, 0x81, 0xFA}, ": the table at $0081, 1 entry"},
+      {"clr a, inc a, add a,#$80", {0x27, 0x17, 0x03, 0x80}, ": the table at $0081, 1 entry"},
+      {"mov a,#$81, dec a", {0x23, 0x81, 0x07}, ": the table at $0080, 1 entry"},
+      {"mov a,#$82, xch a,r3 twice", {0x23, 0x82, 0x2B, 0x2B}, ": the table at $0082, 1 entry"},
+      {"mov a,r2, anl a,#3, add a,#$81: three left in the page's table",
+       {0xFA, 0x53, 0x03, 0x03, 0x81}, ": the table at $0081, 3 entries"},
+      {"anl a,#1 last: from $0000, where the code is", {0xFA, 0x03, 0x80, 0x53, 0x01}, ""},
+      {"in a,p1, add a,#$80: read while sound", {0x09, 0x03, 0x80}, ": the table at $0080, 4 entries"},
+      {"mov a,r2, add a,#$FE, jc: r2 is 0 or 1",
+       {0xFA, 0x03, 0xFE, 0xF6, 0x10, 0xFA, 0x03, 0x80}, ": the table at $0080, 2 entries"},
+      {"mov a,r2, add a,#$FE, jnc: r2 is 2 or more",
+       {0xFA, 0x03, 0xFE, 0xE6, 0x10, 0x03, 0x80}, ": the table at $0080, 4 entries"},
+      {"orl a,#1 after the offset", {0xFA, 0x03, 0x80, 0x43, 0x01}, ""},
+      {"a call after the add", {0x03, 0x80, 0x14, 0x30}, ""},
+      {"sel rb1 between mov r2,#$81 and mov a,r2", {0xBA, 0x81, 0xD5, 0xFA}, ""},
+      {"mov @r0,a between mov r2,#$81 and mov a,r2", {0xBA, 0x81, 0xA0, 0xFA}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bytes(0x90, 0x01);
+    bytes[0] = 0x04;  // jmp $0010
+    bytes[1] = 0x10;
+    std::copy(c.before.begin(), c.before.end(), bytes.begin() + 0x10);
+    const std::size_t jmpp = 0x10 + c.before.size();
+    bytes[jmpp] = 0xB3;
+    bytes[0x30] = 0x83;
+    for (std::size_t i = 0; i < 4; ++i) bytes[0x80 + i] = 0x88;
+    bytes[0x88] = 0x83;
+    const Analysis a = Analyze(QUOLVERT_CHIP_8048, bytes, 0);
+    const std::string row = RowAt(a.get(), static_cast<std::uint32_t>(jmpp));
+    const std::string page = "jumps through page $0000";
+    ASSERT_NE(row.find(page), std::string::npos) << row;
+    EXPECT_EQ(row.substr(row.find(page) + page.size()), c.found);
+    ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, bytes, 0);
+  }
 }
 
 }  // namespace

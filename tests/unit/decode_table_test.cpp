@@ -1,4 +1,5 @@
 #include "api/build_table.h"
+#include "isa/chips.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -147,6 +148,90 @@ TEST(BuildTableDeathTest, FaultyEncodingsStopTheRun) {
           BuildTable(defs, table);
         },
         testing::ExitedWithCode(1), testing::StrEq(c.message));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What each first byte of the 8048 does to A and to r0-r7, written by hand
+// from its instruction summary, one character a byte, a row a high nibble.
+// A: . kept, # mov a,#d, r mov a,rN, x xch a,rN, 0 clr a, + add a,#d,
+// & anl a,#d, | orl a,#d, ^ xrl a,#d, i inc a, d dec a, o from elsewhere
+// or computed (a port, memory, C, a rotation, the timer, the PSW).
+// Registers: . untouched, # mov rN,#d, a mov rN,a, x xch a,rN, i inc rN,
+// d dec rN and djnz, @ written through @r0/@r1, b another bank's (sel rb,
+// mov psw,a, retr). - begins nothing.
+// clang-format off
+constexpr const char* EffectsOnA8048[16] = {
+    //0123456789ABCDEF
+    ".-.+..-dooo-oooo",  // 0_
+    "...o...i........",  // 1_
+    "oo-#...0xxxxxxxx",  // 2_
+    "oo.-...o-..-....",  // 3_
+    "ooo|...ooooooooo",  // 4_
+    "oo.&...ooooooooo",  // 5_
+    "oo.-..-ooooooooo",  // 6_
+    "oo.-...ooooooooo",  // 7_
+    "oo-....-...-....",  // 8_
+    "...........-....",  // 9_
+    "..-o..-.........",  // A_
+    ".......-........",  // B_
+    "----...o........",  // C_
+    "oo.^..-.oooooooo",  // D_
+    "---o...o........",  // E_
+    "oo.-...orrrrrrrr",  // F_
+};
+constexpr const char* EffectsOnRegisters8048[16] = {
+    //0123456789ABCDEF
+    ".-....-....-....",  // 0_
+    "@@......iiiiiiii",  // 1_
+    "@@-.....xxxxxxxx",  // 2_
+    "@@.-....-..-....",  // 3_
+    "................",  // 4_
+    "................",  // 5_
+    "...-..-.........",  // 6_
+    "...-............",  // 7_
+    "..-....-...-....",  // 8_
+    "...b.......-....",  // 9_
+    "@@-...-.aaaaaaaa",  // A_
+    "@@.....-########",  // B_
+    "----.b..dddddddd",  // C_
+    ".....b-b........",  // D_
+    "---.....dddddddd",  // E_
+    "...-............",  // F_
+};
+// clang-format on
+
+TEST(InstructionSet, EffectsOnAAndTheRegistersAreTheSummarys) {
+  static constexpr char OnAs[] = ".#rx0+&|^ido";
+  static constexpr char OnRegisterss[] = ".#axid@b";
+  const FirstByte* firsts = ChipOf(QUOLVERT_CHIP_8048)->list.firstBytes;
+  for (unsigned op = 0; op < 256; ++op) {
+    SCOPED_TRACE(testing::Message() << "first byte $" << std::hex << op);
+    const char a = EffectsOnA8048[op >> 4][op & 15];
+    const char registers = EffectsOnRegisters8048[op >> 4][op & 15];
+    const FirstByte& first = firsts[op];
+    ASSERT_EQ(a == '-', first.flow == QUOLVERT_FLOW_DATA);
+    ASSERT_EQ(registers == '-', a == '-');
+    if (a == '-') continue;
+    EXPECT_EQ(OnAs[static_cast<int>(first.a)], a);
+    EXPECT_EQ(OnRegisterss[static_cast<int>(first.registers)], registers);
+    const bool namesRegister = std::strchr("rx", a) != nullptr ||
+                               std::strchr("#axid", registers) != nullptr;
+    if (namesRegister) {
+      EXPECT_EQ(first.reg, static_cast<int>(op & 7));
+    }
+  }
+  // The carry tests that bound an index after add a,#d.
+  EXPECT_EQ(firsts[0xF6].effect, Effect::IfCarry);    // jc
+  EXPECT_EQ(firsts[0xE6].effect, Effect::IfNoCarry);  // jnc
+  for (unsigned op = 0; op < 256; ++op) {
+    if (op == 0xF6 || op == 0xE6) continue;
+    EXPECT_TRUE(firsts[op].effect != Effect::IfCarry &&
+                firsts[op].effect != Effect::IfNoCarry)
+        << op;
   }
 }
 

@@ -101,20 +101,20 @@ TEST(RenderedLines, LikeOperandsShareTheirEnds) {
 // clang-format off
 constexpr OpRow ShapeRows[] = {
     // Blanks among the second byte's bits.
-    {{"0000 0011 dddd dddd", "x %X"},            2, Flow::Next,   C48},
+    {{"0000 0011 dddd dddd", "x %X"},            2, Flow::Next,   C48, OnA::Other, OnRegisters::Untouched},
     // Fixed bits in the second byte.
-    {{"00000100dddd0000",    "%X"},              2, Flow::Next,   C48},
+    {{"00000100dddd0000",    "%X"},              2, Flow::Next,   C48, OnA::Other, OnRegisters::Untouched},
     // One byte, page bits only.
-    {{"rr001010",            "%J"},              1, Flow::Branch, C48},
+    {{"rr001010",            "%J"},              1, Flow::Branch, C48, OnA::Other, OnRegisters::Untouched},
     // Second byte not printed.
-    {{"aaa01011dddddddd",    "%A"},              2, Flow::Jump,   C48},
+    {{"aaa01011dddddddd",    "%A"},              2, Flow::Jump,   C48, OnA::Other, OnRegisters::Untouched},
     // A long one-byte line.
-    {{"00001101",            "%X%X%X%X%X%X%X"},  1, Flow::Next,   C48},
+    {{"00001101",            "%X%X%X%X%X%X%X"},  1, Flow::Next,   C48, OnA::Other, OnRegisters::Untouched},
     // Page digit before the operand.
-    {{"aaa10000dddddddd",    "%J,%X"},           2, Flow::Branch, C48},
+    {{"aaa10000dddddddd",    "%J,%X"},           2, Flow::Branch, C48, OnA::Other, OnRegisters::Untouched},
     // 11-bit hexadecimal: the first byte's bits change how many digits the
     // second byte's take, so its first bytes share no row of ends.
-    {{"ddd10001dddddddd",    "%X"},              2, Flow::Next,   C48},
+    {{"ddd10001dddddddd",    "%X"},              2, Flow::Next,   C48, OnA::Other, OnRegisters::Untouched},
 };
 // clang-format on
 constexpr auto ShapeEntries = CompileRows(ShapeRows);

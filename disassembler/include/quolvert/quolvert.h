@@ -255,8 +255,12 @@ enum {
   QUOLVERT_LABEL_BRANCH = 32,   /* the target of a conditional jump */
   QUOLVERT_LABEL_HINT = 64,     /* an entry that the caller gave */
   QUOLVERT_LABEL_NAMED = 128,   /* a name that a control file gave */
-  QUOLVERT_LABEL_WORD = 256     /* the value of a word that a control file
+  QUOLVERT_LABEL_WORD = 256,    /* the value of a word that a control file
                                    gave as an address (a) */
+  QUOLVERT_LABEL_TABLE = 512,   /* the first byte of a table that the trace
+                                   found: a jump table's entries, or the
+                                   bytes that a movp or movp3 reads */
+  QUOLVERT_LABEL_INDIRECT = 1024 /* the target of a jump table's entry */
 };
 
 /* A label: a reached address inside the bytes. */
@@ -269,8 +273,14 @@ typedef struct quolvert_label {
 
 /* A page that the code reads or jumps through, found where it is used. */
 enum {
-  QUOLVERT_TABLE_JUMP = 1, /* jmpp @a jumps through it: targets unknown */
-  QUOLVERT_TABLE_READ = 2  /* movp/movp3 reads it: a likely table */
+  QUOLVERT_TABLE_JUMP = 1, /* jmpp @a jumps through it: targets unknown,
+                              unless with QUOLVERT_TABLE_FOUND */
+  QUOLVERT_TABLE_READ = 2, /* movp/movp3 reads it: a likely table */
+  /* Besides JUMP or READ: the trace found from how the code sets A which
+     bytes of the page it uses, the table's, which start at a
+     QUOLVERT_LABEL_TABLE label: for jmpp its entries, whose targets it
+     traced, and for movp/movp3 the bytes it can read. */
+  QUOLVERT_TABLE_FOUND = 4
 };
 typedef struct quolvert_table {
   size_t pc;        /* the position of the jmpp, movp or movp3 */
@@ -353,7 +363,10 @@ enum {
   QUOLVERT_FORMAT_BYTES = 0,    /* .db, a number a byte */
   QUOLVERT_FORMAT_TEXT = 1,     /* .db, with the text shown in the comment */
   QUOLVERT_FORMAT_WORDS = 2,    /* .dw, a word of two bytes, low first */
-  QUOLVERT_FORMAT_ADDRESSES = 3 /* .dw, each word an address, as its label */
+  QUOLVERT_FORMAT_ADDRESSES = 3, /* .dw, each word an address, as its label */
+  QUOLVERT_FORMAT_ENTRIES = 4    /* .db, a jump table's entries, each the low
+                                    byte of its target's label ("L0123 &
+                                    $FF") */
 };
 
 /* What a span of a row's text is. */
@@ -629,8 +642,10 @@ QUOLVERT_API int quolvert_analyze_control(quolvert_chip chip,
    that d48 reads and in the form that quolvert_control_parse reads back:
    the entries that it traced from besides the chip's vectors (c), every
    byte that it found to be no code as a range, in its format (b, t, w,
-   a), every label with its name (l), and the control's comments (#, !).
-   d48 given that file lists code where the analysis found code. As many
+   a), but the jump tables that the trace found, which it finds again
+   from the code, every label with its name (l), and the control's
+   comments (#, !). d48 given that file lists code where the analysis
+   found code, and those tables as code too. As many
    whole lines as fit in text_size characters; start with *cursor = 0 and
    call until it returns 0. Returns the characters written,
    QUOLVERT_E_SPACE where not even the next line fits (256 always do), or
