@@ -1346,7 +1346,8 @@ class Checks:
             driver.find_element(By.ID, "download-control").click()
             written = self.saved(downloads, "blinker.ctl", 100).read_text()
             for line in WRITTEN_CONTROL:
-                check(line in written.split("\n"), f"blinker.ctl lacks {line!r}: {written!r}")
+                check(any(have == line or line.endswith("-") and have.startswith(line)
+                          for have in written.split("\n")), f"blinker.ctl lacks {line!r}: {written!r}")
             driver.find_element(By.ID, "download").click()
             listing = self.saved(downloads, "blinker.asm", 3000)
             time.sleep(0.2)
@@ -1504,10 +1505,10 @@ SHIFT_DOWN = (Keys.SHIFT, Keys.ARROW_DOWN)
 EDITS = [
     ("keys", 0x09, ["c"], None, {0x09: "L0009:  nop"}),
     ("keys", 0xB8, [SHIFT_DOWN, "t"], None,
-     {0xB8: '.db $49,$41,$D3,$55,$D0,$5A,$51,$98 ; "IA\\xD3U\\xD0ZQ\\x98"', 0xC0: '; "\\xF0'}),
+     {0xB8: '.db $49,$41,$D3,$55,$D0,$5A,$51,$98 ; "IA\\xD3U\\xD0ZQ\\x98"', 0xC0: '; "\\xF0\\x9A'}),
     ("mouse", 0xA8, (0xB0, "words"), None,
      {0xA8: ".dw $B595,$B6B6,$B676,$B6F6", 0xB0: ".dw $B686,$B636,$B646,$0143"}),
-    ("keys", 0xC8, ["w"], None, {0xC8: ".dw $7C60,$2D71,$E5F1,$2904"}),
+    ("keys", 0xCC, ["w"], None, {0xCC: ".dw $E5F1,$2904"}),
     ("keys", 0x43, ["n"], "mov",
      "!A name is a mnemonic, register, operand or directive, or the label of another address."),
     ("keys", 0x43, ["n"], "scan_keys", {0x43: "scan_keys: mov  r3,#$4", 0x29: "call scan_keys"}),
@@ -1516,8 +1517,9 @@ EDITS = [
 ]
 # All of it at once, as it must come back.
 EDITED = {key: value for *_, want in EDITS if isinstance(want, dict) for key, value in want.items()}
-# Lines that the control file written from it holds.
-WRITTEN_CONTROL = ["c 0009", "t 00B8-00C7", "w 00A8-00B7", "w 00C8-00CF", "l 0043 scan_keys",
+# Lines that the control file written from it holds, or starts of them
+# (ending in "-"): the text runs to the end of the line after $00B8's.
+WRITTEN_CONTROL = ["c 0009", "t 00B8-", "w 00A8-00B7", "w 00CC-00CF", "l 0043 scan_keys",
                    "# 0043 Scan the keypad", "! 0043 four rows"]
 
 
