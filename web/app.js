@@ -411,10 +411,11 @@ function plainCount(count, word) {
 // What the work holds, and whether the browser keeps it.
 function showWork(kept = true) {
   const comments = [...work.lines.values()].reduce((sum, texts) => sum + texts.length, work.ends.size);
-  const parts = [...plainCount(work.entries.size, "entry point"), ...plainCount(work.ranges.length, "data range"), ...plainCount(work.names.size, "name"),
-    ...plainCount(comments, "comment")];
-  workStatus.textContent = parts.length === 0 ? "Nothing given for this file yet."
-    : `${parts.join(", ")}${kept ? ", kept in this browser for this file." : "; this browser keeps nothing, so download the control file to keep them."}`;
+  const parts = [...plainCount(work.entries.size, "entry point"), ...plainCount(work.ranges.length, "data range"),
+    ...plainCount(work.names.size, "name"), ...plainCount(comments, "comment")];
+  const where = kept ? ", kept in this browser for this file."
+    : "; this browser keeps nothing, so download the control file to keep them.";
+  workStatus.textContent = parts.length === 0 ? "Nothing given for this file yet." : `${parts.join(", ")}${where}`;
   forget.disabled = work.empty && undone.length === 0;
   undoButton.disabled = undone.length === 0;
 }
@@ -514,7 +515,9 @@ controlInput.addEventListener("change", async () => {
 });
 
 downloadControl.addEventListener("click", () => {
-  if (shown !== null && shown.view === "traced") worker.postMessage({ type: "text", job: shown.job, purpose: "control" });
+  if (shown !== null && shown.view === "traced") {
+    worker.postMessage({ type: "text", job: shown.job, purpose: "control" });
+  }
 });
 
 forget.addEventListener("click", () => {

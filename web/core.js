@@ -76,6 +76,27 @@ function cString(heap, at, size) {
   return text;
 }
 
+// A row's text, as UTF-8, in which a control file's comments may hold more
+// than ASCII; its spans, counted in bytes, moved to count characters.
+function rowText(bytes, spans) {
+  if (bytes.every((byte) => byte < 0x80)) return String.fromCharCode(...bytes);
+  const text = new TextDecoder().decode(bytes);
+  // Where each byte's character starts in the text.
+  const at = new Uint16Array(bytes.length + 1);
+  let characters = 0;
+  for (let i = 0; i < bytes.length; i++) {
+    at[i] = characters;
+    if ((bytes[i] & 0xc0) !== 0x80) characters += bytes[i] >= 0xf0 ? 2 : 1;
+  }
+  at[bytes.length] = text.length;
+  for (const span of spans) {
+    const end = at[Math.min(span.start + span.length, bytes.length)];
+    span.start = at[Math.min(span.start, bytes.length)];
+    span.length = end - span.start;
+  }
+  return text;
+}
+
 // One decoded instruction, as the page uses it: its fields, and the parts
 // of its text that the record says where they stand.
 class Record {
@@ -423,7 +444,7 @@ class Core {
         pc: readField(view, at, fields.pc),
         size: readField(view, at, fields.size),
         address: readField(view, at, fields.address),
-        text: cString(heap, at + fields.text.offset, length),
+        text: rowText(heap.subarray(at + fields.text.offset, at + fields.text.offset + length), spans),
         spans,
         insn: new Record(heap, view, this.insn, at + fields.insn.offset, readField(view, at, fields.pc)),
       });

@@ -368,6 +368,10 @@ export class Listing {
       if (row === null) return;
       this.anchor = { line: this.cursor, at: Number(row.dataset.at), size: Number(row.dataset.size) };
     }
+    this.markAll();
+  }
+
+  markAll() {
     for (const element of this.elements.values()) if (element.dataset.drawn === "rows") this.markRows(element);
   }
 
@@ -402,9 +406,7 @@ export class Listing {
     this.cursor = line;
     const row = this.row(line);
     if (row !== null) this.markCurrent(row, true);
-    if (this.anchor !== null) {
-      for (const element of this.elements.values()) if (element.dataset.drawn === "rows") this.markRows(element);
-    }
+    if (this.anchor !== null) this.markAll();
   }
 
   // The current row stays the one Tab stop: where it scrolled out of the

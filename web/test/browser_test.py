@@ -1329,11 +1329,11 @@ class Checks:
                 self.editing_axe(axe)
             # Undo takes the last change back, and u again would go on.
             ActionChains(driver).send_keys("u").perform()
-            wait_for(driver, lambda d: not holds_rows(d, {0x43: "; four rows"}), "Undo left the comment")
+            wait_for(driver, lambda d: not holds_rows(d, {0x43: f"; {END_COMMENT}"}), "Undo left the comment")
             ActionChains(driver).send_keys(";").perform()
             field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
                              and d.find_element(By.ID, "edit-text"), "no field after Undo")
-            field.send_keys("four rows", Keys.ENTER)
+            field.send_keys(END_COMMENT, Keys.ENTER)
             wait_for(driver, lambda d: holds_rows(d, EDITED), f"the work again: {rows_near(driver, 0x43)}")
             page.settle()
             said = driver.execute_script("return document.getElementById('work-status').textContent")
@@ -1344,7 +1344,7 @@ class Checks:
             for stale in (control, annotated):
                 stale.unlink(missing_ok=True)
             driver.find_element(By.ID, "download-control").click()
-            written = self.saved(downloads, "blinker.ctl", 100).read_text()
+            written = self.saved(downloads, "blinker.ctl", 100).read_text(encoding="utf-8")
             for line in WRITTEN_CONTROL:
                 check(any(have == line or line.endswith("-") and have.startswith(line)
                           for have in written.split("\n")), f"blinker.ctl lacks {line!r}: {written!r}")
@@ -1355,7 +1355,7 @@ class Checks:
             check(read.returncode == 0, f"the tests' reader: {read.stderr.decode()!r}")
             check(read.stdout == blinker.read_bytes(),
                   f"the annotated listing reads back to {len(read.stdout)} bytes, not blinker.bin's")
-            check("scan_keys:" in listing.read_text(), "the annotated listing has no scan_keys")
+            check("scan_keys:" in listing.read_text(encoding="utf-8"), "the annotated listing has no scan_keys")
             # Loaded again, and the same file picked: the work is back.
             page.load()
             page.pick(blinker)
@@ -1502,6 +1502,8 @@ class Checks:
 # field (None for none), and what the rows must then hold, by address (a
 # comment row as ("comment", address)), or "!" and the field's message.
 SHIFT_DOWN = (Keys.SHIFT, Keys.ARROW_DOWN)
+# A comment with more than ASCII in it, which the rows hold as UTF-8.
+END_COMMENT = "four rows → A"
 EDITS = [
     ("keys", 0x09, ["c"], None, {0x09: "L0009:  nop"}),
     ("keys", 0xB8, [SHIFT_DOWN, "t"], None,
@@ -1513,14 +1515,14 @@ EDITS = [
      "!A name is a mnemonic, register, operand or directive, or the label of another address."),
     ("keys", 0x43, ["n"], "scan_keys", {0x43: "scan_keys: mov  r3,#$4", 0x29: "call scan_keys"}),
     ("keys", 0x43, ["#"], "Scan the keypad", {("comment", 0x43): "; Scan the keypad"}),
-    ("keys", 0x43, [";"], "four rows", {0x43: "scan_keys: mov  r3,#$4       ; four rows"}),
+    ("keys", 0x43, [";"], END_COMMENT, {0x43: f"scan_keys: mov  r3,#$4       ; {END_COMMENT}"}),
 ]
 # All of it at once, as it must come back.
 EDITED = {key: value for *_, want in EDITS if isinstance(want, dict) for key, value in want.items()}
 # Lines that the control file written from it holds, or starts of them
 # (ending in "-"): the text runs to the end of the line after $00B8's.
 WRITTEN_CONTROL = ["c 0009", "t 00B8-", "w 00A8-00B7", "w 00CC-00CF", "l 0043 scan_keys",
-                   "# 0043 Scan the keypad", "! 0043 four rows"]
+                   "# 0043 Scan the keypad", f"! 0043 {END_COMMENT}"]
 
 
 def press(driver, keys):
