@@ -394,7 +394,7 @@ async function pick(picked) {
   const { hash } = await ask({ type: "hash", file: picked });
   if (current !== picks) return;
   workKey = hash;
-  const kept = loadWork(hash);
+  const kept = hash === null ? null : loadWork(hash);
   if (kept !== null) work = Work.read(kept);
   showWork();
   if (viewInput.value === "traced") update();

@@ -251,13 +251,23 @@ const answers = {
   async left({ id, size, offset }) {
     post({ type: "left", id, length: lengthLeft((await ready).core, size, offset) });
   },
+  // The file's hash, or null where the browser cannot read it, which the
+  // listing says.
   async hash({ id, file }) {
-    post({ type: "hashed", id, hash: await fileHash(file) });
+    const hash = await fileHash(file).catch(() => null);
+    post({ type: "hashed", id, hash });
   },
   // Intel HEX into the bytes it gives, from its lowest address.
   async ihex({ id, file }) {
     const { core } = await ready;
-    const read = core.ihexParse(new Uint8Array(await file.arrayBuffer()));
+    let text;
+    try {
+      text = new Uint8Array(await file.arrayBuffer());
+    } catch (failure) {
+      post({ type: "ihexed", id, message: `Couldn't read ${file.name}: ${failure.message}` });
+      return;
+    }
+    const read = core.ihexParse(text);
     if (read.error !== undefined) {
       const at = read.line > 0 ? `, line ${read.line}` : "";
       post({ type: "ihexed", id, message: `${file.name}${at}: ${core.strerror(read.error)}` });
