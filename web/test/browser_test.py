@@ -1046,8 +1046,10 @@ class Checks:
                      f"Go to {typed!r} reaches {current_row(driver)}, not the line of $0100")
             check(row_on_screen(driver, current_row(driver)[0]), f"Go to {typed!r}: off screen")
         go_to(driver, "zz!")
-        hint = driver.execute_script("return document.getElementById('goto-hint').textContent")
-        check(hint.startswith("Type an address in hexadecimal"), f"Go to 'zz!': hint {hint!r}")
+        # The worker reads what was typed, and the hint comes back from it.
+        hint = lambda: driver.execute_script("return document.getElementById('goto-hint').textContent")
+        wait_for(driver, lambda d: hint().startswith("Type an address in hexadecimal"),
+                 f"Go to 'zz!': hint {hint()!r}")
         go_to(driver, "0800")
         wait_for(driver, lambda d: current_row(d)[1] in (0x7FF, 0x800), "Go to 0800")
         changes = [("choose", "chip", "1"), ("choose", "chip", "0")]
