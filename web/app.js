@@ -2,15 +2,17 @@
 // the listing brought up to date by the worker on every change, at the
 // same bytes; the view, the hints for the trace and the line gone to kept
 // in the URL's fragment, a history entry for each link followed and each
-// Go to; find.
+// Go to; find; the user's work on the file, edited in place, kept in the
+// browser and read from and written to control files; Intel HEX.
 
-import { originError, readAddress, readEntries, readGotoAddress, readRanges, readSoughtAddress } from "./addresses.js";
+import { Editor } from "./edit.js";
 import { readFragment, writeFragment } from "./fragment.js";
 import { hex4 } from "./hex.js";
 import { lengthHint, offsetHint } from "./hints.js";
 import { CHUNK, Listing } from "./listing.js";
 import { drawMap, positionAt } from "./map.js";
-import { lengthLeft, readRequest, toInt32, toUint32 } from "./request.js";
+import { loadWork, saveWork } from "./saved_work.js";
+import { FORMATS, Work } from "./work.js";
 import { startWorker } from "./worker_start.js";
 
 const $ = (id) => document.getElementById(id);
@@ -35,6 +37,13 @@ const viewHelp = $("view-help");
 const note = $("note");
 const findInput = $("find");
 const findCount = $("find-count");
+const workArea = $("work");
+const controlInput = $("control");
+const controlHint = $("control-hint");
+const downloadControl = $("download-control");
+const forget = $("forget");
+const undoButton = $("undo");
+const workStatus = $("work-status");
 
 // Typing lists again once it pauses for this long.
 const DEBOUNCE_MS = 150;
@@ -56,6 +65,29 @@ let analysis = null;
 // -1 the one before, null nowhere).
 let search = { id: 0, text: "", lines: null, go: null };
 let searchDebounce = 0;
+// The user's work on the file, the hash it is kept by (null until the
+// worker gives it), and the work before each change, for Undo. A pick
+// counts up, so that what comes for an older one is dropped.
+let work = new Work();
+let workKey = null;
+let undone = [];
+let picks = 0;
+// The worker's answers to one request each, by the request's id.
+let asked = 0;
+const waiting = new Map();
+
+function ask(message) {
+  const id = ++asked;
+  return new Promise((resolve) => {
+    waiting.set(id, resolve);
+    worker.postMessage({ ...message, id });
+  });
+}
+
+function answered(data) {
+  waiting.get(data.id)?.(data);
+  waiting.delete(data.id);
+}
 
 const listing = new Listing({
   area: $("result"),
@@ -105,16 +137,21 @@ function showNothing({ message = "", note: said = "" }) {
   note.textContent = "";
   search = { id: search.id + 1, text: "", lines: null, go: null };
   showCount();
-  download.disabled = copy.disabled = true;
+  download.disabled = copy.disabled = downloadControl.disabled = true;
   mapArea.hidden = true;
+  workArea.hidden = true;
   setBusy(false);
 }
 
 // An empty length is what is left of the file from the offset, which the
 // field shows as its placeholder: a value would be appended to by typing.
-function followLength() {
+// The newest answer is the one shown.
+let lengthAsked = 0;
+async function followLength() {
   if (file === null) return;
-  lengthInput.placeholder = String(lengthLeft(file.size, offsetInput.value));
+  const asking = ++lengthAsked;
+  const { length } = await ask({ type: "left", size: file.size, offset: offsetInput.value });
+  if (asking === lengthAsked) lengthInput.placeholder = String(length);
 }
 
 function showHints() {
@@ -141,35 +178,26 @@ function update(keepPlace = true) {
   if (file === null) return;
   const name = file.name;
   const size = `${name} (${plural(file.size, "byte")})`;
-  const offset = toInt32(offsetInput.value);
-  const length =
-    lengthInput.value === "" ? lengthLeft(file.size, offsetInput.value) : toUint32(lengthInput.value);
-  const request = readRequest(name, file.size, offset, length);
-  if (request.error) return showNothing({ message: request.error, note: size });
-  const origin = originInput.value.trim() === "" ? 0 : readAddress(originInput.value);
-  if (origin === null) return showNothing({ message: originError(originInput.value), note: size });
   const view = viewInput.value;
-  const entries = readEntries(entriesInput.value);
-  const data = readRanges(dataInput.value);
-  if (view === "traced") {
-    const wrong = entries.error ?? data.error;
-    if (wrong !== undefined) return showNothing({ message: wrong, note: size });
-  }
-  if (length === 0) return showNothing({ note: `${size}: no bytes to list` });
   setBusy(true);
   status.textContent = `Listing ${size}…`;
-  const hints = { entries: entries.values ?? [], data: data.values ?? [] };
+  // The worker reads the fields as the program and the core read them.
+  const fields = { offset: offsetInput.value, length: lengthInput.value, origin: originInput.value,
+    entries: entriesInput.value, data: dataInput.value };
   worker.postMessage({
-    type: "list", job: current, file, name, offset, length, chip: Number(chipInput.value), origin,
-    view, hints, chunk: CHUNK,
+    type: "list", job: current, file, name, size: file.size, fields, chip: Number(chipInput.value), view,
+    control: view === "traced" ? work.text() : "", chunk: CHUNK,
   });
-  // The file's byte at the current line, and where it stood on the screen.
-  // A listing at its first line starts at its first line again.
+  // The file's byte at the current line, and where it stood on the screen;
+  // the line keeps the focus where it had it. A listing at its first line
+  // starts at its first line again.
   const place = keepPlace !== false && displayed !== null && displayed.file === file ? listing.place() : null;
-  const keep = place === null || (place.line === 0 && place.offset >= 0) ? null
-    : { byte: displayed.offset + place.at, offset: place.offset };
-  shown = { job: current, file, name, view, size, offset, length, origin, entries: hints.entries,
-    text: null, lines: 0, keep };
+  const focus = [listingElement, $("editor"), workArea.querySelector(".edit-buttons")]
+    .some((area) => area.contains(document.activeElement));
+  const keep = place === null || (place.line === 0 && place.offset >= 0 && !focus) ? null
+    : { byte: displayed.offset + place.at, offset: place.offset, focus };
+  shown = { job: current, file, name, view, size, offset: 0, length: 0, origin: 0, entries: [], text: null,
+    lines: 0, keep };
 }
 
 const answers = {
@@ -192,15 +220,26 @@ const answers = {
   unready({ message }) {
     showNothing({ message: `The disassembler could not be loaded: ${message}\n` });
   },
-  listed({ job: from, lines, rows, map: counts }) {
+  // The fields read as nothing to list, or as what the program would
+  // refuse.
+  refused({ job: from, message }) {
     if (from !== job) return;
+    if (message === "") showNothing({ note: `${shown.size}: no bytes to list` });
+    else showNothing({ message, note: shown.size });
+  },
+  listed({ job: from, lines, rows, map: counts, offset, length, origin, entries }) {
+    if (from !== job) return;
+    Object.assign(shown, { offset, length, origin, entries });
     error.textContent = "";
     const lineWord = shown.view === "traced" ? "row" : "line";
     status.textContent = `${shown.size}: ${plural(lines, lineWord)} from ${plural(shown.length, "byte")} at offset ${shown.offset}`;
     shown.lines = lines;
     displayed = shown;
+    listingElement.classList.toggle("traced", shown.view === "traced");
     listing.open(lines, rows);
     download.disabled = copy.disabled = false;
+    downloadControl.disabled = shown.view !== "traced";
+    workArea.hidden = analysis !== true;
     mapArea.hidden = counts === undefined;
     if (counts !== undefined) drawMap(map, counts);
     note.textContent = counts === undefined ? "" : traceNotes(counts);
@@ -224,14 +263,18 @@ const answers = {
   rows({ job: from, first, rows }) {
     if (from === job) listing.deliver(first, rows);
   },
-  found({ job: from, line, at, purpose }) {
+  found({ job: from, line, at, purpose, unread }) {
     if (from !== job) return;
+    if (unread) {
+      gotoHint.textContent = "Type an address in hexadecimal, such as 0100, $0100 or 0x100, or a label, such as L0100.";
+      return;
+    }
     if (line < 0) {
       if (purpose === "goto") gotoHint.textContent = "No line has that address or label in this stretch.";
       return;
     }
     if (purpose === "keep") {
-      listing.goTo(line, { offset: shown.keep.offset });
+      listing.goTo(line, { offset: shown.keep.offset, focus: shown.keep.focus });
       placeIn("replaceState", at);
       return;
     }
@@ -254,9 +297,14 @@ const answers = {
   },
   text({ job: from, blob, purpose }) {
     if (from !== job) return;
-    if (purpose === "download") save(blob);
+    if (purpose === "download") save(blob, asmName(shown.name));
+    else if (purpose === "control") save(blob, ctlName(shown.name));
     else copyBlob(blob);
   },
+  hashed: answered,
+  left: answered,
+  ihexed: answered,
+  checked: answered,
   failed({ job: from, message }) {
     if (from === job || from === undefined) showNothing({ message, note: shown?.size ?? "" });
   },
@@ -313,17 +361,173 @@ function goToFragmentLine() {
   }
 }
 
-function pick(picked) {
+// A file picked: Intel HEX read into its bytes, whose lowest address is
+// the origin; the work kept for the file brought back. The plain view
+// lists at once, the traced view once it has the work.
+async function pick(picked) {
   if (!picked) return;
-  file = picked;
+  const current = ++picks;
+  setBusy(true);
   // The help gives the listing the room once there is one.
   $("help").open = false;
   // A new file starts from its first byte, and lists all of it.
   offsetInput.value = "0";
   lengthInput.value = "";
+  work = new Work();
+  workKey = null;
+  undone = [];
+  controlHint.textContent = "";
+  let listed = picked;
+  if (/\.(?:hex|ihx)$/i.test(picked.name)) {
+    const read = await ask({ type: "ihex", file: picked });
+    if (current !== picks) return;
+    if (read.message !== undefined) {
+      file = null;
+      return showNothing({ message: `${read.message}\n`, note: picked.name });
+    }
+    listed = new File([read.bytes], picked.name);
+    originInput.value = `$${hex4(read.origin)}`;
+  }
+  file = listed;
   followLength();
+  if (viewInput.value !== "traced") update();
+  const { hash } = await ask({ type: "hash", file: picked });
+  if (current !== picks) return;
+  workKey = hash;
+  const kept = hash === null ? null : loadWork(hash);
+  if (kept !== null) work = Work.read(kept);
+  showWork();
+  if (viewInput.value === "traced") update();
+}
+
+function ctlName(name) {
+  return asmName(name).replace(/\.asm$/, ".ctl");
+}
+
+function plainCount(count, word) {
+  return count === 0 ? [] : [plural(count, word)];
+}
+
+// What the work holds, and whether the browser keeps it.
+function showWork(kept = true) {
+  const comments = [...work.lines.values()].reduce((sum, texts) => sum + texts.length, work.ends.size);
+  const parts = [...plainCount(work.entries.size, "entry point"), ...plainCount(work.ranges.length, "data range"),
+    ...plainCount(work.names.size, "name"), ...plainCount(comments, "comment")];
+  const where = kept ? ", kept in this browser for this file."
+    : "; this browser keeps nothing, so download the control file to keep them.";
+  workStatus.textContent = parts.length === 0 ? "Nothing given for this file yet." : `${parts.join(", ")}${where}`;
+  forget.disabled = work.empty && undone.length === 0;
+  undoButton.disabled = undone.length === 0;
+}
+
+// The work as it is now: kept, and traced again at the same line.
+function changeWork(next) {
+  undone.push(work);
+  work = next;
+  const kept = workKey === null || saveWork(workKey, work.text());
+  showWork(kept);
+  if (viewInput.value !== "traced") {
+    viewInput.value = "traced";
+    $("trace-options").hidden = false;
+  }
   update();
 }
+
+// The address of a position of the stretch shown.
+function addressOf(at) {
+  return ((shown?.origin ?? 0) + at) & 0xffff;
+}
+
+// The place of a comment row among those before the same row: its index.
+function commentIndex(row) {
+  let index = 0;
+  for (let other = row.previousElementSibling; other?.classList.contains("comment") &&
+    other.dataset.at === row.dataset.at; other = other.previousElementSibling) index++;
+  return index;
+}
+
+// The field's first text, and what it says it is for.
+function valueFor(action, { at, row }) {
+  const address = addressOf(at);
+  const where = `$${hex4(address)}`;
+  if (action === "name") {
+    return { text: work.names.get(address) ?? row.querySelector(".label")?.textContent ?? "",
+      title: `Name of ${where}` };
+  }
+  if (action === "end") return { text: work.ends.get(address) ?? "", title: `Comment on ${where}` };
+  const texts = work.lines.get(address) ?? [];
+  if (row.classList.contains("comment")) {
+    const index = commentIndex(row);
+    return { text: texts[index] ?? "", title: `Comment line above ${where}`, index };
+  }
+  return { text: "", title: `New comment line above ${where}`, index: texts.length };
+}
+
+// A change to the work, where the core reads it: "" once made, else the
+// core's word on it.
+async function act(action, { at, bytes, index }, text) {
+  if (file === null || analysis !== true) return "";
+  if (action === "undo") {
+    if (undone.length === 0) return "";
+    work = undone.pop();
+    if (workKey !== null) saveWork(workKey, work.text());
+    showWork();
+    update();
+    return "";
+  }
+  const next = work.copy();
+  const address = addressOf(at);
+  if (action === "code") next.markCode(address);
+  else if (action === "forget") next.forget(address);
+  else if (action in FORMATS) {
+    const first = addressOf(bytes.first);
+    const last = Math.max(first, Math.min(0xffff, first + bytes.last - bytes.first));
+    next.markData(first, last, FORMATS[action]);
+  } else if (action === "name") {
+    next.name(address, text.toUpperCase() === `L${hex4(address)}` ? "" : text);
+  } else if (action === "end") next.endComment(address, text);
+  else if (action === "line") next.lineComment(address, index, text);
+  const checked = await ask({ type: "check", text: next.text() });
+  if (checked.message !== "") return `${checked.message[0].toUpperCase()}${checked.message.slice(1)}.`;
+  changeWork(next);
+  return "";
+}
+
+new Editor({
+  listing, scroller: $("scroller"), form: $("editor"), input: $("edit-text"), label: $("edit-label"),
+  message: $("edit-message"), buttons: workArea.querySelectorAll("button[data-action]"), keys: $("keys"),
+  act, valueFor,
+});
+
+// A control file applies to the traced view, once the core has read it.
+controlInput.addEventListener("change", async () => {
+  const picked = controlInput.files[0];
+  if (!picked || file === null) return;
+  controlHint.textContent = "";
+  const text = await picked.text();
+  const checked = await ask({ type: "check", text });
+  if (checked.message !== "") {
+    const line = checked.line > 0 ? `, line ${checked.line}` : "";
+    controlHint.textContent = `${picked.name}${line}: ${checked.message}`;
+    return;
+  }
+  changeWork(Work.read(text));
+});
+
+downloadControl.addEventListener("click", () => {
+  if (shown !== null && shown.view === "traced") {
+    worker.postMessage({ type: "text", job: shown.job, purpose: "control" });
+  }
+});
+
+forget.addEventListener("click", () => {
+  if (workKey !== null) saveWork(workKey, "");
+  undone = [];
+  work = new Work();
+  showWork();
+  if (viewInput.value === "traced") update();
+  workStatus.textContent = `Forgot the work on ${file?.name ?? "the file"}: nothing given for it now.`;
+});
 
 fileInput.addEventListener("change", () => pick(fileInput.files[0]));
 offsetInput.addEventListener("input", () => {
@@ -368,17 +572,10 @@ $("request").addEventListener("submit", (event) => event.preventDefault());
 // An address in hexadecimal, as the gutter writes it, or a label's name.
 $("goto-form").addEventListener("submit", (event) => {
   event.preventDefault();
-  const typed = gotoInput.value.trim();
-  const address = readGotoAddress(typed);
-  const name = /^[A-Za-z_][\w.]*$/.test(typed) ? typed : null;
-  if (address === null && name === null) {
-    gotoHint.textContent = "Type an address in hexadecimal, such as 0100, $0100 or 0x100, or a label, such as L0100.";
-    return;
-  }
   if (shown === null || shown.lines === 0) return;
   const row = listing.row(listing.cursor);
   const from = row === null ? 0 : Number(row.dataset.at ?? 0);
-  worker.postMessage({ type: "goto", job: shown.job, name, address, from });
+  worker.postMessage({ type: "goto", job: shown.job, text: gotoInput.value.trim(), from });
 });
 
 // Find: the lines that hold the text typed, or stand at an address typed
@@ -390,7 +587,7 @@ function startSearch(go) {
   search = { id: search.id + 1, text, lines: null, go };
   if (text === "" || shown === null || shown.lines === 0) return showCount();
   findCount.textContent = "Searching…";
-  worker.postMessage({ type: "search", job: shown.job, id: search.id, text, address: readSoughtAddress(text) });
+  worker.postMessage({ type: "search", job: shown.job, id: search.id, text });
 }
 
 function matchWord() {
@@ -454,11 +651,11 @@ map.addEventListener("click", (event) => {
   worker.postMessage({ type: "find", job: shown.job, position, purpose: "map" });
 });
 
-function save(blob) {
+function save(blob, name) {
   const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
   link.href = url;
-  link.download = asmName(shown.name);
+  link.download = name;
   link.click();
   setTimeout(() => URL.revokeObjectURL(url), 1000);
   status.textContent = `Saved as ${link.download}.`;
@@ -504,7 +701,7 @@ function copyFailed() {
 function wholeText(purpose) {
   if (shown === null) return;
   if (shown.text !== null) {
-    if (purpose === "download") save(new Blob([shown.text], { type: "text/plain" }));
+    if (purpose === "download") save(new Blob([shown.text], { type: "text/plain" }), asmName(shown.name));
     else copyText(shown.text);
   } else {
     if (purpose === "copy") status.textContent = `Copying ${plural(shown.lines, matchWord())}…`;

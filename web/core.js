@@ -13,9 +13,14 @@ const ANALYSIS = [
   "quolvert_analysis_banks", "quolvert_analysis_label_count", "quolvert_analysis_label",
   "quolvert_analysis_refs", "quolvert_analysis_table_count", "quolvert_analysis_table",
   "quolvert_annotate", "quolvert_row_count", "quolvert_rows", "quolvert_row_of",
+  "quolvert_analyze_control", "quolvert_control_parse", "quolvert_control_free",
+  "quolvert_write_control",
 ];
 // Rows of the annotated listing fetched a call.
 export const ROWS = 64;
+// The program's messages, as <quolvert/quolvert.h> numbers them.
+export const MESSAGE = { seek: 2, malloc: 3, read: 4 };
+const QUOLVERT_E_OVERFLOW = -42;
 
 // The core imports the system calls of its fatal paths, which a checked
 // instruction list never takes; should one be taken, the page says which.
@@ -68,6 +73,27 @@ function readField(view, at, field) {
 function cString(heap, at, size) {
   let text = "";
   for (let i = at; i < at + size && heap[i] !== 0; i++) text += String.fromCharCode(heap[i]);
+  return text;
+}
+
+// A row's text, as UTF-8, in which a control file's comments may hold more
+// than ASCII; its spans, counted in bytes, moved to count characters.
+function rowText(bytes, spans) {
+  if (bytes.every((byte) => byte < 0x80)) return String.fromCharCode(...bytes);
+  const text = new TextDecoder().decode(bytes);
+  // Where each byte's character starts in the text.
+  const at = new Uint16Array(bytes.length + 1);
+  let characters = 0;
+  for (let i = 0; i < bytes.length; i++) {
+    at[i] = characters;
+    if ((bytes[i] & 0xc0) !== 0x80) characters += bytes[i] >= 0xf0 ? 2 : 1;
+  }
+  at[bytes.length] = text.length;
+  for (const span of spans) {
+    const end = at[Math.min(span.start + span.length, bytes.length)];
+    span.start = at[Math.min(span.start, bytes.length)];
+    span.length = end - span.start;
+  }
   return text;
 }
 
@@ -172,11 +198,123 @@ class Core {
     return written;
   }
 
+  // Bytes copied into the module's memory, with 8 bytes after them for
+  // what a call writes back; 0 where there is no room.
+  copyIn(bytes) {
+    const at = this.malloc(bytes.length + 8);
+    if (at !== 0) this.heap().set(bytes, at);
+    return at;
+  }
+
+  // The 32-bit words that a call wrote at at.
+  words(at, count) {
+    const view = this.dataView();
+    return Array.from({ length: count }, (_, i) => view.getUint32(at + 4 * i, true));
+  }
+
+  // A text in the module's memory, as UTF-8 and NUL-terminated: where it
+  // stands and its bytes, or null where there is no room. Freed by free().
+  cText(text) {
+    const bytes = new TextEncoder().encode(text);
+    const at = this.copyIn(bytes);
+    if (at === 0) return null;
+    this.heap()[at + bytes.length] = 0;
+    return { at, size: bytes.length };
+  }
+
+  // A number as the program reads its offset and length: a signed 32-bit
+  // value.
+  programNumber(text) {
+    const held = this.cText(text);
+    if (held === null) this.fail("quolvert_program_number", -5);
+    try {
+      return this.exports.quolvert_program_number(held.at);
+    } finally {
+      this.free(held.at);
+    }
+  }
+
+  // A number as the front ends' fields take an address: decimal, or
+  // hexadecimal after 0x or $, and bare digits too with radix 16; null for
+  // text that is none, Infinity past 2^53.
+  parseNumber(text, radix) {
+    const held = this.cText(text);
+    const value = this.malloc(8);
+    try {
+      if (held === null || value === 0) this.fail("quolvert_parse_number", -5);
+      const code = this.exports.quolvert_parse_number(held.at, held.size, radix, value);
+      if (code === QUOLVERT_E_OVERFLOW) return Infinity;
+      if (code < 0) return null;
+      const [low, high] = this.words(value, 2);
+      return high < 0x200000 ? high * 2 ** 32 + low : Infinity;
+    } finally {
+      if (held !== null) this.free(held.at);
+      this.free(value);
+    }
+  }
+
+  // One of the program's messages, a QUOLVERT_MESSAGE_ kind, with its
+  // newline; name and reason null where the kind takes none.
+  message(kind, name, number, reason) {
+    const held = [name, reason].map((text) => (text === null ? { at: 0, size: 0 } : this.cText(text)));
+    const size = 256 + held.reduce((sum, text) => sum + (text?.size ?? 0), 0);
+    const out = this.malloc(size);
+    try {
+      if (out === 0 || held.includes(null)) this.fail("quolvert_message", -5);
+      const length = this.exports.quolvert_message(kind, held[0].at, number >>> 0, held[1].at, out, size);
+      if (length < 0) this.fail("quolvert_message", length);
+      return new TextDecoder().decode(this.heap().subarray(out, out + length));
+    } finally {
+      for (const text of held) if (text !== null && text.at !== 0) this.free(text.at);
+      this.free(out);
+    }
+  }
+
+  // Intel HEX into bytes: { bytes, origin }, or { error, line } with a
+  // QUOLVERT_E_ code and the line at fault.
+  ihexParse(text) {
+    const at = this.copyIn(text);
+    const cells = this.malloc(16);
+    try {
+      if (at === 0 || cells === 0) return { error: -5, line: 0 };
+      const code = this.exports.quolvert_ihex_parse(at, text.length, cells, cells + 4, cells + 8, cells + 12);
+      const [block, count, origin, line] = this.words(cells, 4);
+      if (code < 0) return { error: code, line };
+      const bytes = this.heap().slice(block, block + count);
+      this.exports.quolvert_free(block);
+      return { bytes, origin };
+    } finally {
+      this.free(at);
+      this.free(cells);
+    }
+  }
+
+  // A control file's text, as bytes: { control }, a pointer to free with
+  // controlFree, or { error, line }.
+  controlParse(text) {
+    const at = this.copyIn(text);
+    const cells = this.malloc(8);
+    try {
+      if (at === 0 || cells === 0) return { error: -5, line: 0 };
+      const code = this.exports.quolvert_control_parse(at, text.length, cells, cells + 4);
+      const [control, line] = this.words(cells, 2);
+      return code < 0 ? { error: code, line } : { control };
+    } finally {
+      this.free(at);
+      this.free(cells);
+    }
+  }
+
+  controlFree(control) {
+    this.exports.quolvert_control_free(control);
+  }
+
   // ---- The analysis, where this.analysis says the module has it.
 
   // The analysis of the bytes, a pointer, with the hints' entries and data
-  // ranges, addresses as the chip sees them. scratch holds 4 bytes.
-  analyze(chip, bytes, size, origin, entries, data, scratch) {
+  // ranges, addresses as the chip sees them, and a control or 0. scratch
+  // holds 4 bytes.
+  analyze(chip, bytes, size, origin, entries, data, control, scratch) {
     const { size: hintsSize, fields } = this.structs.quolvert_hints;
     const hints = this.exports.malloc(hintsSize + 4 * (entries.length + 2 * data.length));
     if (hints === 0) return { error: -5 };
@@ -193,7 +331,8 @@ class Core {
       view.setUint32(hints + fields.entry_count.offset, entries.length, true);
       view.setUint32(hints + fields.data.offset, dataAt, true);
       view.setUint32(hints + fields.data_count.offset, data.length, true);
-      const code = this.exports.quolvert_analyze(chip, bytes, size, origin, hints, scratch);
+      const code = this.exports.quolvert_analyze_control(chip, bytes, size, origin, hints, control,
+        scratch);
       if (code < 0) return { error: code };
       return { analysis: this.dataView().getUint32(scratch, true) };
     } finally {
@@ -301,10 +440,11 @@ class Core {
       const length = readField(view, at, fields.length);
       out.push({
         kind: readField(view, at, fields.kind),
+        format: readField(view, at, fields.format),
         pc: readField(view, at, fields.pc),
         size: readField(view, at, fields.size),
         address: readField(view, at, fields.address),
-        text: cString(heap, at + fields.text.offset, length),
+        text: rowText(heap.subarray(at + fields.text.offset, at + fields.text.offset + length), spans),
         spans,
         insn: new Record(heap, view, this.insn, at + fields.insn.offset, readField(view, at, fields.pc)),
       });
@@ -319,6 +459,12 @@ class Core {
   annotate(analysis, cursor, text) {
     const written = this.exports.quolvert_annotate(analysis, cursor, text, TEXT_SIZE);
     if (written < 0) this.fail("quolvert_annotate", written);
+    return written;
+  }
+
+  writeControl(analysis, cursor, text) {
+    const written = this.exports.quolvert_write_control(analysis, cursor, text, TEXT_SIZE);
+    if (written < 0) this.fail("quolvert_write_control", written);
     return written;
   }
 }

@@ -2,9 +2,46 @@
 // does, as something a person probably did not mean: hexadecimal, text
 // after the number, a number too large for it, a negative one, a stretch
 // past the end of the file. The hint says what the field was read as; the
-// reading itself, and so the listing and the messages, stay the program's.
+// reading itself, and so the listing and the messages, stay the program's,
+// which the core does in the worker. A hint needs more than the number
+// read, where the reading stopped and what it read before it wrapped to 32
+// bits, which the hints read here for themselves.
 
-import { lengthLeft, readNumber } from "./request.js";
+const LONG_MIN = -(2n ** 63n);
+const LONG_MAX = 2n ** 63n - 1n;
+// The blanks that C's isspace accepts.
+const BLANKS = " \t\n\v\f\r";
+
+// The number as strtol reads it, which stops at the limits of a 64-bit
+// long, and the low 32 bits kept as a signed int: that value, where strtol
+// stopped, and the long it read.
+function readNumber(text) {
+  let at = 0;
+  while (at < text.length && BLANKS.includes(text[at])) at++;
+  let negative = false;
+  if (text[at] === "+" || text[at] === "-") {
+    negative = text[at] === "-";
+    at++;
+  }
+  const digits = at;
+  let value = 0n;
+  for (; at < text.length && text[at] >= "0" && text[at] <= "9"; at++) {
+    value = value * 10n + BigInt(text.charCodeAt(at) - 48);
+    // Past the limit the digits no longer matter; this keeps the sum small.
+    if (value > LONG_MAX + 1n) value = LONG_MAX + 1n;
+  }
+  if (negative) value = -value;
+  if (value > LONG_MAX) value = LONG_MAX;
+  if (value < LONG_MIN) value = LONG_MIN;
+  // With no digits, strtol reads nothing, not even a sign or blanks.
+  const end = at > digits ? at : 0;
+  return { value: Number(BigInt.asIntN(32, value)), end, long: value };
+}
+
+function lengthLeft(size, offsetText) {
+  const offset = readNumber(offsetText).value;
+  return offset < 0 ? size : Math.max(0, size - offset);
+}
 
 const DECIMAL = "numbers here are decimal byte counts";
 // 0x40, $40 and 40h: the hexadecimal that assemblers and data sheets write.

@@ -9,7 +9,8 @@
 // style sheet from an attribute, so that #listing's text is the lines'
 // alone and a screen reader reads a row whole. The listing is one Tab stop:
 // the current row, which the arrow keys move, with aria-current="true";
-// Right and Left go through a row's links.
+// Right and Left go through a row's links. Shift with a move or a click
+// chooses the rows from the current one to another.
 
 export const CHUNK = 128;
 // Rows drawn above and below the screen.
@@ -58,6 +59,8 @@ function rowElement(row, line, hrefFor) {
   element.dataset.gutter = row.gutter;
   element.dataset.line = line;
   element.dataset.at = row.at;
+  element.dataset.size = row.size ?? 0;
+  if (row.format !== undefined) element.dataset.format = row.format;
   element.tabIndex = -1;
   if (row.parts !== undefined) {
     element.append(...row.parts.map((item) => part(item, hrefFor)), "\n");
@@ -85,6 +88,18 @@ export class Listing {
       const row = event.target.closest?.(".line");
       if (row) this.setCursor(Number(row.dataset.line));
     });
+    // A click with Shift chooses the rows from the current one to it.
+    listing.addEventListener("mousedown", (event) => {
+      const row = event.target.closest?.(".line");
+      if (row === null || event.target.closest("a") !== null || event.button !== 0) return;
+      if (event.shiftKey) {
+        event.preventDefault();
+        this.choose(true);
+        this.goTo(Number(row.dataset.line), { focus: true, center: false });
+      } else {
+        this.choose(false);
+      }
+    });
     this.clear();
   }
 
@@ -107,6 +122,8 @@ export class Listing {
     this.exact = null;
     this.cursor = 0;
     this.mark = -1;
+    // Where the rows chosen start, { line, at, size }, or null for none.
+    this.anchor = null;
     this.focusWanted = false;
     this.listing.textContent = "";
     this.listing.removeAttribute("data-text");
@@ -324,11 +341,50 @@ export class Listing {
   }
 
   markRows(element) {
+    const [first, last] = this.chosenLines();
     for (const row of element.children) {
       const line = Number(row.dataset.line);
       row.classList.toggle("target", line === this.mark);
+      row.classList.toggle("chosen", line >= first && line <= last);
       this.markCurrent(row, line === this.cursor);
     }
+  }
+
+  // The lines chosen, first and last; none, [0, -1], without an anchor.
+  chosenLines() {
+    if (this.anchor === null) return [0, -1];
+    return [Math.min(this.anchor.line, this.cursor), Math.max(this.anchor.line, this.cursor)];
+  }
+
+  // Starts choosing rows from the current one (where none are chosen), or
+  // stops.
+  choose(on) {
+    if (!on) {
+      if (this.anchor === null) return;
+      this.anchor = null;
+    } else {
+      if (this.anchor !== null) return;
+      const row = this.row(this.cursor);
+      if (row === null) return;
+      this.anchor = { line: this.cursor, at: Number(row.dataset.at), size: Number(row.dataset.size) };
+    }
+    this.markAll();
+  }
+
+  markAll() {
+    for (const element of this.elements.values()) if (element.dataset.drawn === "rows") this.markRows(element);
+  }
+
+  // The positions that the rows chosen, or the current row, list: first
+  // and last, or null where the current row is not drawn.
+  chosenBytes() {
+    const row = this.row(this.cursor);
+    if (row === null) return null;
+    const ends = [{ at: Number(row.dataset.at), size: Number(row.dataset.size) }];
+    if (this.anchor !== null) ends.push(this.anchor);
+    const first = Math.min(...ends.map((end) => end.at));
+    const last = Math.max(...ends.map((end) => end.at + Math.max(end.size, 1) - 1));
+    return { first, last };
   }
 
   markCurrent(row, current) {
@@ -350,6 +406,7 @@ export class Listing {
     this.cursor = line;
     const row = this.row(line);
     if (row !== null) this.markCurrent(row, true);
+    if (this.anchor !== null) this.markAll();
   }
 
   // The current row stays the one Tab stop: where it scrolled out of the
@@ -414,6 +471,7 @@ export class Listing {
     };
     if (event.key in moves && event.target === row) {
       event.preventDefault();
+      this.choose(event.shiftKey);
       this.goTo(moves[event.key], { focus: true, center: false });
       return;
     }

@@ -125,7 +125,7 @@ export class Stretch {
   // The rows of the plain view for count lines from first on.
   rows(first, count) {
     return this.decode(first, count).map((record) => {
-      const row = { at: record.position, gutter: gutterOf(this, record), text: record.text };
+      const row = { at: record.position, size: record.size, gutter: gutterOf(this, record), text: record.text };
       const link = this.link(record);
       const column = targetColumn(record);
       if (link !== null && column >= 0) {

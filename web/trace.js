@@ -1,15 +1,16 @@
 // The traced view of a stretch, in the worker, from the core's code-flow
 // analysis: its rows as the core writes them (each row's text, with spans
 // that say where its label, target, comment and the places the comment
-// names stand), made into the page's parts, a map of the image, and the
-// annotated listing that quolvert_annotate writes.
+// names stand), made into the page's parts, a map of the image, the
+// annotated listing that quolvert_annotate writes, and the control file
+// that quolvert_write_control writes.
 
 import { ROWS } from "./core.js";
 import { RECORDS, gutterOf, yieldToMessages } from "./stretch.js";
 
 // What a byte is, rows and spans, as <quolvert/quolvert.h> has them.
 const BYTE_CONFLICT = 3;
-const KINDS = ["org", "code", "data", "note"];
+const KINDS = ["org", "code", "data", "note", "comment"];
 const ROW_CODE = 1;
 const ROW_DATA = 2;
 const SPAN_LABEL = 1;
@@ -19,15 +20,27 @@ const SPAN_WHERE = 4;
 const SPAN_REF = 5;
 // The map's columns.
 const MAP_SIZE = 1024;
+// The bytes of a data row that its gutter shows, at most.
+const GUTTER_BYTES = 16;
+
+// A byte as the gutter's text column shows it: printable ASCII, else a dot.
+function shownByte(byte) {
+  return byte >= 0x20 && byte < 0x7f ? String.fromCharCode(byte) : ".";
+}
 
 export class Trace {
-  // Analyses the stretch; { trace } or { error } with a QUOLVERT_E_ code.
-  static async make(stretch, hints, scratch, stale) {
+  // Analyses the stretch with the hints and the control file's text, as
+  // bytes; { trace }, or { error } with a QUOLVERT_E_ code and, for a fault
+  // of the control file, its line.
+  static async make(stretch, hints, control, scratch, stale) {
     const { core, block, size, chip, origin } = stretch;
     const inside = (address) => ((address - origin) & 0xffff) < size;
     const entries = hints.entries.filter(inside);
     const data = hints.data.filter(([first, last]) => first <= last);
-    const made = core.analyze(chip, block, size, origin, entries, data, scratch);
+    const parsed = control.length === 0 ? { control: 0 } : core.controlParse(control);
+    if (parsed.error !== undefined) return parsed;
+    const made = core.analyze(chip, block, size, origin, entries, data, parsed.control, scratch);
+    if (parsed.control !== 0) core.controlFree(parsed.control);
     if (made.error !== undefined) return made;
     const trace = new Trace(stretch, made.analysis);
     if (trace.rowBuffer === 0 || !(await trace.layOut(stale))) {
@@ -120,7 +133,8 @@ export class Trace {
       if (to > at) parts.push(text.slice(at, to));
       return parts;
     };
-    const said = where === undefined ? codeEnd : where.start + where.length;
+    // Past the address and bytes, or past the ';' of a comment without them.
+    const said = where !== undefined ? where.start + where.length : Math.min(codeEnd + 1, text.length);
     const notes = text.slice(said).trimStart();
     if (comment === undefined || notes === "") return partsIn(0, codeEnd).map((part, i, all) =>
       i === all.length - 1 && typeof part === "string" ? part.trimEnd() : part);
@@ -128,11 +142,16 @@ export class Trace {
     return [...partsIn(0, codeEnd), { comment: ["; ", ...partsIn(notesAt, text.length)] }];
   }
 
+  // A code row's address and bytes; a data row's, all of them, and the
+  // bytes as text.
   gutterOf(row) {
     if (row.kind === ROW_CODE) return gutterOf(this.stretch, row.insn);
     if (row.kind !== ROW_DATA) return "";
-    const shown = this.core.where(row.address, this.stretch.block + row.pc, Math.min(row.size, 2));
-    return row.size > 2 ? `${shown} …` : shown;
+    const count = Math.min(row.size, GUTTER_BYTES);
+    const at = this.stretch.block + row.pc;
+    const shown = this.core.where(row.address, at, count);
+    const text = Array.from(this.core.heap().subarray(at, at + count), shownByte).join("");
+    return `${shown}${row.size > count ? " …" : ""}  ${text}`;
   }
 
   rows(first, count) {
@@ -142,7 +161,8 @@ export class Trace {
       const got = this.core.rows(this.analysis, index, last - index, this.rowBuffer);
       if (got.length === 0) break;
       for (const row of got) {
-        out.push({ at: row.pc, gutter: this.gutterOf(row), kind: KINDS[row.kind], parts: this.partsOf(row) });
+        out.push({ at: row.pc, size: row.size, gutter: this.gutterOf(row), kind: KINDS[row.kind],
+          format: row.kind === ROW_DATA ? row.format : undefined, parts: this.partsOf(row) });
       }
       index += got.length;
     }
@@ -160,13 +180,22 @@ export class Trace {
   }
 
   *textParts() {
+    yield* this.parts((cursor, text) => this.core.annotate(this.analysis, cursor, text));
+  }
+
+  // What the trace found, as a control file that d48 reads too.
+  *controlParts() {
+    yield* this.parts((cursor, text) => this.core.writeControl(this.analysis, cursor, text));
+  }
+
+  *parts(write) {
     const { core } = this;
     const { records } = this.stretch;
     const cursor = records + RECORDS * core.recordSize;
     const text = cursor + 8;
     core.dataView().setUint32(cursor, 0, true);
     for (;;) {
-      const written = core.annotate(this.analysis, cursor, text);
+      const written = write(cursor, text);
       if (written === 0) return;
       yield core.heap().slice(text, text + written);
     }

@@ -1,12 +1,17 @@
 // The page's worker: reads the stretch into the core's memory, finds its
 // lines and, in the traced view, its code and data, and answers the page's
 // requests for rows, the whole text, the line of an address or a label, and
-// the lines that hold a text. The page itself only shows rows. A request to
-// list supersedes every earlier one, whose work stops at its next slice.
+// the lines that hold a text; reads the fields' numbers and words the
+// program's messages through the core; hashes a file, reads Intel HEX, and
+// has the core judge a control file. The page itself only shows rows. A
+// request to list supersedes every earlier one, whose work stops at its
+// next slice.
 
+import { originError, readAddress, readEntries, readGotoAddress, readRanges, readSoughtAddress } from "./addresses.js";
 import { TEXT_SIZE, loadCore } from "./core.js";
+import { fileHash } from "./file_hash.js";
 import { labelRow, search } from "./find.js";
-import { mallocFailed } from "./request.js";
+import { lengthLeft, mallocFailed, readFailed, readRequest } from "./request.js";
 import { RECORDS, Stretch, yieldToMessages } from "./stretch.js";
 import { Trace } from "./trace.js";
 import { wasmBytes } from "./wasm.js";
@@ -61,13 +66,31 @@ async function read(file, offset, length, core, block, stale) {
   return true;
 }
 
-function readFailed(request, failure) {
-  const { name, offset, length } = request;
+function notRead(core, name, offset, length, failure) {
   if (length > LARGE) {
     return `${name} is too large for the page: the browser could not read ${length} bytes of it ` +
       `(${failure.message}). The quolvert program lists it: quolvert ${name} ${offset} ${length}\n`;
   }
-  return `Couldn't read ${length} bytes from ${name}: ${failure.message}\n`;
+  return readFailed(core, name, length, failure.message);
+}
+
+// The stretch, the origin and the hints that the fields name, as the
+// program and the core read them: { offset, length, origin, entries,
+// data }, or { message } to show instead, "" where there is nothing to
+// list.
+function readFields(core, { name, size, fields, view }) {
+  const request = readRequest(core, name, size, fields.offset, fields.length);
+  if (request.error) return { message: request.error };
+  const origin = fields.origin.trim() === "" ? 0 : readAddress(core, fields.origin);
+  if (origin === null) return { message: originError(fields.origin) };
+  const entries = readEntries(core, fields.entries);
+  const data = readRanges(core, fields.data);
+  if (view === "traced") {
+    const wrong = entries.error ?? data.error;
+    if (wrong !== undefined) return { message: wrong };
+  }
+  if (request.length === 0) return { message: "" };
+  return { ...request, origin, entries: entries.values ?? [], data: data.values ?? [] };
 }
 
 // The whole text and, every chunk lines, where a line starts in it.
@@ -95,14 +118,20 @@ function list(request) {
 }
 
 async function listAfter(request) {
-  const { job, file, length, chip, origin, view, hints, chunk } = request;
+  const { job, file, name, chip, view, control, chunk } = request;
   const { core, records, scratch } = await ready;
   const stale = () => latest !== job;
   if (stale()) return;
   release();
+  const fields = readFields(core, request);
+  if (fields.message !== undefined) {
+    post({ type: "refused", job, message: fields.message });
+    return;
+  }
+  const { offset, length, origin, entries, data } = fields;
   const block = core.malloc(length);
   if (block === 0) {
-    post({ type: "failed", job, message: mallocFailed(length) });
+    post({ type: "failed", job, message: mallocFailed(core, length) });
     return;
   }
   const stretch = new Stretch(core, block, length, chip, origin, records);
@@ -110,18 +139,20 @@ async function listAfter(request) {
   let kept = false;
   try {
     try {
-      if (!(await read(file, request.offset, length, core, block, stale))) return;
+      if (!(await read(file, offset, length, core, block, stale))) return;
     } catch (failure) {
-      post({ type: "failed", job, message: readFailed(request, failure) });
+      post({ type: "failed", job, message: notRead(core, name, offset, length, failure) });
       return;
     }
     if (!(await stretch.indexLines(stale))) return;
     if (view === "traced") {
-      const made = await Trace.make(stretch, hints, scratch, stale);
+      const made = await Trace.make(stretch, { entries, data }, new TextEncoder().encode(control), scratch,
+        stale);
       if (made.stale) return;
       if (made.error !== undefined) {
+        const fault = made.line > 0 ? `the work on the file, line ${made.line}: ` : "";
         post({ type: "failed", job,
-          message: `Couldn't trace ${length} bytes: ${core.strerror(made.error)}\n` });
+          message: `Couldn't trace ${length} bytes: ${fault}${core.strerror(made.error)}\n` });
         return;
       }
       trace = made.trace;
@@ -132,7 +163,8 @@ async function listAfter(request) {
     if (!kept) stretch.free();
   }
   const shown = trace ?? stretch;
-  post({ type: "listed", job, lines: shown.lines, rows: shown.rows(0, 2 * chunk), map: trace?.map });
+  post({ type: "listed", job, lines: shown.lines, rows: shown.rows(0, 2 * chunk), map: trace?.map, offset,
+    length, origin, entries });
   if (trace === null && length <= WHOLE_TEXT) post({ type: "whole", job, ...wholeText(stretch, chunk) });
 }
 
@@ -180,10 +212,18 @@ const answers = {
     const line = address !== undefined ? shown.find(address, from) : shown.lineOf(position);
     post({ type: "found", job, line, at: rowPosition(shown, line), purpose });
   },
-  // The line of a label by its name, else of an address from a line on.
-  async goto({ job, name, address, from }) {
+  // The line of a label by its name, else of an address from a line on;
+  // text that is neither is unread.
+  async goto({ job, text, from }) {
     const view = viewFor(job);
     if (view === null) return;
+    const { core } = await ready;
+    const address = readGotoAddress(core, text);
+    const name = /^[A-Za-z_][\w.]*$/.test(text) ? text : null;
+    if (address === null && name === null) {
+      post({ type: "found", job, line: -1, at: -1, purpose: "goto", unread: true });
+      return;
+    }
     const stale = () => latest !== job;
     let line = name === null ? -1 : await labelRow(view, name, () => pauseText(stale));
     if (line === null) return;
@@ -191,20 +231,61 @@ const answers = {
     post({ type: "found", job, line, at: rowPosition(view.shown, line), purpose: "goto" });
   },
   // The lines that hold a text, or stand at an address.
-  async search({ job, id, text, address }) {
+  async search({ job, id, text }) {
     latestSearch = id;
     const view = viewFor(job);
     if (view === null) return;
+    const address = readSoughtAddress((await ready).core, text);
     const stale = () => latest !== job || latestSearch !== id;
     const lines = await search(view, text, address, () => pauseText(stale));
     if (lines !== null) post({ type: "matches", job, id, lines }, [lines.buffer]);
   },
-  // The whole text, for Download and Copy.
+  // The whole text, for Download and Copy; or the trace's control file.
   text({ job, purpose }) {
     const shown = shownFor(job);
     if (shown === null) return;
-    const blob = new Blob([...shown.textParts()], { type: "text/plain" });
-    post({ type: "text", job, blob, purpose });
+    const parts = purpose === "control" ? shown.controlParts() : shown.textParts();
+    post({ type: "text", job, blob: new Blob([...parts], { type: "text/plain" }), purpose });
+  },
+  // What is left of a file of size bytes from the offset typed.
+  async left({ id, size, offset }) {
+    post({ type: "left", id, length: lengthLeft((await ready).core, size, offset) });
+  },
+  // The file's hash, or null where the browser cannot read it, which the
+  // listing says.
+  async hash({ id, file }) {
+    const hash = await fileHash(file).catch(() => null);
+    post({ type: "hashed", id, hash });
+  },
+  // Intel HEX into the bytes it gives, from its lowest address.
+  async ihex({ id, file }) {
+    const { core } = await ready;
+    let text;
+    try {
+      text = new Uint8Array(await file.arrayBuffer());
+    } catch (failure) {
+      post({ type: "ihexed", id, message: `Couldn't read ${file.name}: ${failure.message}` });
+      return;
+    }
+    const read = core.ihexParse(text);
+    if (read.error !== undefined) {
+      const at = read.line > 0 ? `, line ${read.line}` : "";
+      post({ type: "ihexed", id, message: `${file.name}${at}: ${core.strerror(read.error)}` });
+    } else {
+      post({ type: "ihexed", id, bytes: read.bytes, origin: read.origin }, [read.bytes.buffer]);
+    }
+  },
+  // Whether the core reads a control file's text: its fault's line and
+  // text, line 0 and "" for none.
+  async check({ id, text }) {
+    const { core } = await ready;
+    const parsed = core.controlParse(new TextEncoder().encode(text));
+    if (parsed.error === undefined) {
+      core.controlFree(parsed.control);
+      post({ type: "checked", id, line: 0, message: "" });
+    } else {
+      post({ type: "checked", id, line: parsed.line, message: core.strerror(parsed.error) });
+    }
   },
 };
 

@@ -22,10 +22,11 @@ extern "C" {
 
 int32_t quolvert_program_number(const char* text) {
   if (text == nullptr) return 0;
-  // strtol as atoi would be, with the overflow that atoi leaves undefined
-  // cut to the range of a long.
+  // strtol as atoi would be on a 64-bit long, with the overflow that atoi
+  // leaves undefined cut to that range; long long is 64 bits everywhere,
+  // the module's 32-bit WebAssembly too.
   return static_cast<int32_t>(
-      static_cast<uint32_t>(std::strtol(text, nullptr, 10)));
+      static_cast<uint32_t>(std::strtoll(text, nullptr, 10)));
 }
 
 int quolvert_parse_number(const char* text, size_t size, unsigned radix,

@@ -166,7 +166,9 @@ class Reader {
       const std::string name(from.substr(at, end - at));
       const auto found = labels_.find(name);
       if (found != labels_.end()) {
-        text += "$" + Hex4(found->second);
+        // Two appends: g++ 12 at -O3 warns falsely on "$" + a temporary.
+        text += '$';
+        text += Hex4(found->second);
       } else if (!pass2_ && names_.count(name) != 0) {
         text += "$0000";
       } else {

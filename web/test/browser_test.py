@@ -42,11 +42,14 @@ from selenium.webdriver.support.ui import WebDriverWait
 ROOT = Path(__file__).resolve().parents[2]
 SITE = Path(os.environ.get("QUOLVERT_WEB_SITE", ROOT / "build" / "wasm" / "web"))
 PROGRAM = ROOT / "build" / "release" / "quolvert"
+# The tests' reader of annotated listings, as a command.
+REASSEMBLE = ROOT / "build" / "release" / "tests" / "reassemble"
 WORK = ROOT / "build" / "web-test"
 SINGLE_FILE = SITE / "quolvert.html"
 # The served folder holds the module twice, in its part and in the single
-# file: with the control files' reader and writer in it, 256 KiB.
-SITE_LIMIT = 256 * 1024
+# file: with the control files' reader and writer in it, and the page's
+# editing, 288 KiB.
+SITE_LIMIT = 288 * 1024
 SINGLE_FILE_LIMIT = 150 * 1024
 # axe-core, from npm (as .ci/run installs it) or from Debian's node-axe-core.
 AXE_PLACES = [os.environ.get("QUOLVERT_AXE", ""),
@@ -1043,8 +1046,10 @@ class Checks:
                      f"Go to {typed!r} reaches {current_row(driver)}, not the line of $0100")
             check(row_on_screen(driver, current_row(driver)[0]), f"Go to {typed!r}: off screen")
         go_to(driver, "zz!")
-        hint = driver.execute_script("return document.getElementById('goto-hint').textContent")
-        check(hint.startswith("Type an address in hexadecimal"), f"Go to 'zz!': hint {hint!r}")
+        # The worker reads what was typed, and the hint comes back from it.
+        hint = lambda: driver.execute_script("return document.getElementById('goto-hint').textContent")
+        wait_for(driver, lambda d: hint().startswith("Type an address in hexadecimal"),
+                 f"Go to 'zz!': hint {hint()!r}")
         go_to(driver, "0800")
         wait_for(driver, lambda d: current_row(d)[1] in (0x7FF, 0x800), "Go to 0800")
         changes = [("choose", "chip", "1"), ("choose", "chip", "0")]
@@ -1271,15 +1276,337 @@ class Checks:
                       f"rows of code, expected {rows} of 16")
 
 
-def run_axe(driver, source):
+    # ---- The work on a file: edited in place, kept, and in control files.
+
+    def editing(self, downloads, axe):
+        """The round trip of the work on blinker.bin: an entry, text, words,
+        bytes chosen with the mouse, a name the core refuses and one it
+        takes, a comment at the end and a line above, each traced again at
+        the same line; Undo; the control file downloaded; the page loaded
+        again and the file picked again, with everything back; the
+        annotated listing read back to the ROM's bytes by the tests'
+        reader; Forget. axe-core with rows chosen, the field open with the
+        core's message, and the keys shown, light and dark."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        if not page.has_analysis():
+            raise Skipped("the module has no analysis")
+        driver.execute_script("localStorage.clear()")
+        blinker = ROOT / "examples" / "blinker.bin"
+        page.pick(blinker)
+        page.choose("view", "traced")
+        try:
+            for how, at, keys, text, want in EDITS:
+                go_to(driver, f"{at:04X}")
+                wait_for(driver, lambda d: current_row(d)[1] == at, f"Go to {at:04X}: {current_row(driver)}")
+                # The current line once the keys or clicks have moved it.
+                place = keys[0] if how == "mouse" else at
+                if SHIFT_DOWN in keys:
+                    place = driver.execute_script(
+                        "return Number(document.querySelector(`#listing .line[data-line='${arguments[0]}']`)"
+                        ".dataset.at)", current_row(driver)[0] + 1)
+                if how == "keys":
+                    press(driver, keys)
+                else:
+                    mouse_choice(driver, at, keys)
+                if text is not None:
+                    field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
+                                     and d.find_element(By.ID, "edit-text"), f"{keys}: no field")
+                    field.clear()
+                    field.send_keys(text, Keys.ENTER)
+                if isinstance(want, str) and want.startswith("!"):
+                    wait_for(driver, lambda d: edit_message(d) == want[1:],
+                             f"{keys} {text!r}: the field says {edit_message(driver)!r}, not {want[1:]!r}")
+                    ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+                    continue
+                wait_for(driver, lambda d: holds_rows(d, want),
+                         f"{keys} {text!r} at ${at:04X}: rows {rows_near(driver, at)}, expected {want}", 10)
+                page.settle()
+                # The place is kept: the same line, current, on screen, focused.
+                wait_for(driver, lambda d: current_row(d)[1] == place and focused_row(d) is not None
+                         and row_on_screen(d, current_row(d)[0]),
+                         f"{keys} at ${at:04X}: the current row is {current_row(driver)}, not ${place:04X}")
+            if axe is not None:
+                self.editing_axe(axe)
+            # Undo takes the last change back, and u again would go on.
+            ActionChains(driver).send_keys("u").perform()
+            wait_for(driver, lambda d: not holds_rows(d, {0x43: f"; {END_COMMENT}"}), "Undo left the comment")
+            ActionChains(driver).send_keys(";").perform()
+            field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
+                             and d.find_element(By.ID, "edit-text"), "no field after Undo")
+            field.send_keys(END_COMMENT, Keys.ENTER)
+            wait_for(driver, lambda d: holds_rows(d, EDITED), f"the work again: {rows_near(driver, 0x43)}")
+            page.settle()
+            said = driver.execute_script("return document.getElementById('work-status').textContent")
+            check(said == "1 entry point, 3 data ranges, 1 name, 2 comments, kept in this browser for "
+                  "this file.", f"#work-status {said!r}")
+            control = downloads / "blinker.ctl"
+            annotated = downloads / "blinker.asm"
+            for stale in (control, annotated):
+                stale.unlink(missing_ok=True)
+            driver.find_element(By.ID, "download-control").click()
+            written = self.saved(downloads, "blinker.ctl", 100).read_text(encoding="utf-8")
+            for line in WRITTEN_CONTROL:
+                check(any(have == line or line.endswith("-") and have.startswith(line)
+                          for have in written.split("\n")), f"blinker.ctl lacks {line!r}: {written!r}")
+            driver.find_element(By.ID, "download").click()
+            listing = self.saved(downloads, "blinker.asm", 3000)
+            time.sleep(0.2)
+            read = subprocess.run([str(REASSEMBLE), str(listing)], capture_output=True)
+            check(read.returncode == 0, f"the tests' reader: {read.stderr.decode()!r}")
+            check(read.stdout == blinker.read_bytes(),
+                  f"the annotated listing reads back to {len(read.stdout)} bytes, not blinker.bin's")
+            check("scan_keys:" in listing.read_text(encoding="utf-8"), "the annotated listing has no scan_keys")
+            # Loaded again, and the same file picked: the work is back.
+            page.load()
+            page.pick(blinker)
+            page.choose("view", "traced")
+            wait_for(driver, lambda d: holds_rows(d, EDITED), f"after a reload: {rows_near(driver, 0x43)}")
+            # Forget: the trace's own labels again, and nothing kept.
+            driver.find_element(By.ID, "forget").click()
+            wait_for(driver, lambda d: holds_rows(d, {0x43: "L0043:  mov  r3,#$4"}),
+                     f"after Forget: {rows_near(driver, 0x43)}")
+            kept = driver.execute_script("return localStorage.length")
+            check(kept == 0, f"{kept} works kept after Forget")
+            # The control file downloaded brings it back, in the traced view.
+            page.choose("view", "plain")
+            driver.find_element(By.ID, "control").send_keys(str(control))
+            wait_for(driver, lambda d: holds_rows(d, EDITED) and page.view()["hash"].startswith("#traced"),
+                     f"the control file read: {rows_near(driver, 0x43)}")
+            page.settle()
+            # A line the core refuses: its line and the core's text.
+            faulty = self.folder / "faulty.ctl"
+            faulty.write_text("l 0043 scan_keys\nq 0010\n")
+            driver.find_element(By.ID, "control").send_keys(str(faulty))
+            wait_for(driver, lambda d: d.execute_script(
+                "return document.getElementById('control-hint').textContent")
+                == "faulty.ctl, line 2: no directive has that letter",
+                "a faulty control file: " + driver.execute_script(
+                    "return document.getElementById('control-hint').textContent"))
+            driver.execute_script("document.getElementById('keys').open = false")
+            focus_current(driver)
+            ActionChains(driver).send_keys("?").perform()
+            check(driver.execute_script("return document.getElementById('keys').open"), "? opens no keys")
+        finally:
+            driver.execute_script("localStorage.clear()")
+
+    def editing_axe(self, axe):
+        """axe-core on the bench as it edits: two rows chosen, the field open
+        with the core's message beside it, the keys open; light and dark."""
+        driver = self.page.driver
+        # At the top of the listing, where no row drawn is scrolled out
+        # above the screen, which axe-core cannot see the colours of.
+        go_to(driver, "0003")
+        wait_for(driver, lambda d: current_row(d)[1] == 3 and focused_row(d) is not None,
+                 f"Go to 0003: {current_row(driver)}")
+        press(driver, [SHIFT_DOWN, "n"])
+        field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
+                         and d.find_element(By.ID, "edit-text"), "n: no field")
+        field.clear()
+        field.send_keys("a", Keys.ENTER)
+        wait_for(driver, lambda d: edit_message(d) != "", "the name a is not refused")
+        driver.execute_script("document.getElementById('keys').open = true")
+        try:
+            for scheme in ("light", "dark"):
+                driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                driver.save_screenshot(str(self.shots / f"editing-{scheme}.png"))
+                # The rows under the field, whose colours it hides by design.
+                covered = driver.execute_script("""
+                    const box = document.getElementById('editor').getBoundingClientRect();
+                    return [...document.querySelectorAll('#listing .line')].filter((row) => {
+                      const r = row.getBoundingClientRect();
+                      return r.bottom > box.top && r.top < box.bottom;
+                    }).map((row) => `#listing .line[data-line="${row.dataset.line}"]`);""")
+                result = run_axe(driver, axe, covered)
+                print(f"     axe-core editing {scheme}: {len(result['violations'])} violations, "
+                      f"{len(result['incomplete'])} to review")
+                check(not result["violations"] and not result["incomplete"],
+                      f"axe-core while editing, {scheme}: {result}")
+        finally:
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+            driver.execute_script("document.getElementById('keys').open = false")
+        field.send_keys(Keys.ESCAPE)
+        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+        go_to(driver, "0043")
+        wait_for(driver, lambda d: current_row(d)[1] == 0x43 and focused_row(d) is not None,
+                 f"back to $0043: {current_row(driver)}")
+
+    def intel_hex(self):
+        """A file named .hex or .ihx, picked or dropped, is read as Intel
+        HEX: its bytes from its lowest address, which is the origin, listed
+        as the same bytes are at that origin; a faulty record gives its line
+        and the core's text."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        data = (ROOT / "examples" / "blinker.bin").read_bytes()
+        page.pick(ROOT / "examples" / "blinker.bin")
+        page.type("origin", "$0400")
+        want = [row[2:4] for row in page.view()["rows"]]
+        page.type("origin", "")
+        path = self.folder / "blinker.hex"
+        path.write_text(intel_hex(data, 0x0400))
+        page.pick(path)
+        view = page.view()
+        check(view["origin"] == "$0400", f"the origin from the HEX {view['origin']!r}")
+        check([row[2:4] for row in view["rows"]] == want,
+              f"the HEX's rows {view['rows'][:2]}, not blinker.bin's at $0400 {want[:2]}")
+        check(view["rows"][0][2] == "0400  04 10", f"the first row's gutter {view['rows'][0][2]!r}")
+        # Dropped, with a gap that reads as $FF.
+        gapped = intel_hex(b"\x27", 0x0010) + intel_hex(b"\x83", 0x0012)
+        gapped = gapped.replace(":00000001FF\n", "", 1)
+        driver.execute_script("""
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([arguments[0]], 'gapped.ihx'));
+            document.querySelector('footer').dispatchEvent(new DragEvent('drop',
+                { dataTransfer: transfer, bubbles: true, cancelable: true }));
+            """, gapped)
+        wait_for(driver, lambda d: page.view()["origin"] == "$0010" and len(page.view()["rows"]) == 3,
+                 f"the dropped HEX: {page.view()['origin']!r}, {page.view()['rows']}")
+        page.settle()
+        gutters = [row[2] for row in page.view()["rows"]]
+        check(gutters == ["0010  27", "0011  FF", "0012  83"], f"the dropped HEX's gutters {gutters}")
+        bad = self.folder / "bad.hex"
+        record = intel_hex(b"\x27", 0x0010).split("\n")[0]
+        bad.write_text(f"{record}\n{record[:-2]}00\n:00000001FF\n")
+        page.pick(bad)
+        error = page.view()["error"]
+        check(error == "bad.hex, line 2: a HEX record's checksum does not match its bytes\n",
+              f"a faulty HEX: {error!r}")
+
+    def data_rows(self):
+        """The traced view's data rows stand on 8-byte boundaries, with all
+        their bytes and those bytes as text in the gutter."""
+        page = self.page
+        page.load()
+        if not page.has_analysis():
+            raise Skipped("the module has no analysis")
+        data = (ROOT / "examples" / "blinker.bin").read_bytes()
+        page.pick(ROOT / "examples" / "blinker.bin")
+        page.choose("view", "traced")
+        rows = [row for row in page.view()["rows"] if row[3].lstrip().startswith(".d")]
+        check(len(rows) > 5, f"{len(rows)} data rows")
+        for _, at, gutter, text, _ in rows:
+            size = text.count("$") if ".db" in text else 2 * text.count("$")
+            shown = data[at:at + size]
+            want = (f"{at:04X}  " + " ".join(f"{b:02X}" for b in shown) + "  "
+                    + "".join(chr(b) if 0x20 <= b < 0x7F else "." for b in shown))
+            check(gutter == want, f"the data row at ${at:04X}: gutter {gutter!r}, expected {want!r}")
+            check(at // 8 == (at + size - 1) // 8 and (size < 8 or at % 8 == 0),
+                  f"the data row at ${at:04X} of {size} bytes is off the 8-byte boundaries")
+
+
+# The edits of the round trip on blinker.bin: how (keys on the current line,
+# or the mouse from it to another line and a button), the line's address,
+# the keys or the other line and the button's action, the text typed in the
+# field (None for none), and what the rows must then hold, by address (a
+# comment row as ("comment", address)), or "!" and the field's message.
+SHIFT_DOWN = (Keys.SHIFT, Keys.ARROW_DOWN)
+# A comment with more than ASCII in it, which the rows hold as UTF-8.
+END_COMMENT = "four rows → A"
+EDITS = [
+    ("keys", 0x09, ["c"], None, {0x09: "L0009:  nop"}),
+    ("keys", 0xB8, [SHIFT_DOWN, "t"], None,
+     {0xB8: '.db $49,$41,$D3,$55,$D0,$5A,$51,$98 ; "IA\\xD3U\\xD0ZQ\\x98"', 0xC0: '; "\\xF0\\x9A'}),
+    ("mouse", 0xA8, (0xB0, "words"), None,
+     {0xA8: ".dw $B595,$B6B6,$B676,$B6F6", 0xB0: ".dw $B686,$B636,$B646,$0143"}),
+    ("keys", 0xCC, ["w"], None, {0xCC: ".dw $E5F1,$2904"}),
+    ("keys", 0x43, ["n"], "mov",
+     "!A name is a mnemonic, register, operand or directive, or the label of another address."),
+    ("keys", 0x43, ["n"], "scan_keys", {0x43: "scan_keys: mov  r3,#$4", 0x29: "call scan_keys"}),
+    ("keys", 0x43, ["#"], "Scan the keypad", {("comment", 0x43): "; Scan the keypad"}),
+    ("keys", 0x43, [";"], END_COMMENT, {0x43: f"scan_keys: mov  r3,#$4       ; {END_COMMENT}"}),
+]
+# All of it at once, as it must come back.
+EDITED = {key: value for *_, want in EDITS if isinstance(want, dict) for key, value in want.items()}
+# Lines that the control file written from it holds, or starts of them
+# (ending in "-"): the text runs to the end of the line after $00B8's.
+WRITTEN_CONTROL = ["c 0009", "t 00B8-", "w 00A8-00B7", "w 00CC-00CF", "l 0043 scan_keys",
+                   "# 0043 Scan the keypad", f"! 0043 {END_COMMENT}"]
+
+
+def press(driver, keys):
+    """Types keys on the focused element; a pair is a modifier held."""
+    actions = ActionChains(driver)
+    for key in keys:
+        if isinstance(key, tuple):
+            actions.key_down(key[0]).send_keys(key[1]).key_up(key[0])
+        else:
+            actions.send_keys(key)
+    actions.perform()
+
+
+def mouse_choice(driver, at, choice):
+    """A click on the line at at, Shift and a click on another, and a click
+    on the button of an action."""
+    other, action = choice
+    row = lambda place: driver.find_element(
+        By.CSS_SELECTOR, f"#listing .line:not(.comment)[data-at='{place}']")
+    ActionChains(driver).click(row(at)).key_down(Keys.SHIFT).click(row(other)) \
+        .key_up(Keys.SHIFT).perform()
+    driver.find_element(By.CSS_SELECTOR, f"#work button[data-action='{action}']").click()
+
+
+def focus_current(driver):
+    driver.execute_script("document.querySelector('#listing .line[tabindex=\"0\"]').focus()")
+
+
+def edit_message(driver):
+    return driver.execute_script("return document.getElementById('edit-message').textContent")
+
+
+# The texts of the rows drawn, by position: the code or data row's, and
+# comment rows' as ["comment", position].
+ROW_TEXTS_SCRIPT = """
+const texts = {};
+for (const row of document.querySelectorAll('#listing .line')) {
+  const key = row.classList.contains('comment') ? 'comment ' + row.dataset.at : row.dataset.at;
+  if (!row.classList.contains('org') && !(key in texts)) texts[key] = row.textContent.replace(/\\n$/, '');
+}
+return texts;
+"""
+
+
+def holds_rows(driver, want):
+    texts = driver.execute_script(ROW_TEXTS_SCRIPT)
+    for key, text in want.items():
+        name = f"comment {key[1]}" if isinstance(key, tuple) else str(key)
+        if text not in texts.get(name, ""):
+            return False
+    return True
+
+
+def rows_near(driver, at):
+    texts = driver.execute_script(ROW_TEXTS_SCRIPT)
+    return {key: text for key, text in texts.items() if at - 4 <= int(key.split()[-1]) <= at + 12}
+
+
+def intel_hex(data, origin):
+    """Intel HEX written the plain way: data records of 16 bytes from origin,
+    then the end record."""
+    lines = []
+    for at in range(0, len(data), 16):
+        address = origin + at
+        record = bytes([len(data[at:at + 16]), address >> 8, address & 0xFF, 0]) + data[at:at + 16]
+        lines.append(":" + record.hex().upper() + f"{-sum(record) & 0xFF:02X}")
+    return "\n".join(lines + [":00000001FF"]) + "\n"
+
+
+def run_axe(driver, source, exclude=()):
+    """axe-core's findings on the page, but for the elements that the
+    selectors in exclude name."""
     driver.execute_script(source + "\nwindow.axe = axe;")
     result = driver.execute_async_script("""
-        const done = arguments[0];
-        axe.run(document).then((r) => done({
+        const done = arguments[1];
+        const context = arguments[0].length ? { include: [document], exclude: arguments[0].map((s) => [s]) }
+          : document;
+        axe.run(context).then((r) => done({
           violations: r.violations.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' ')).slice(0, 3)]),
           incomplete: r.incomplete.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' ')).slice(0, 3)]),
           passes: r.passes.length,
-        }), (e) => done({ error: String(e) }));""")
+        }), (e) => done({ error: String(e) }));""", list(exclude))
     check("error" not in result, f"axe-core failed: {result.get('error')}")
     return result
 
@@ -1688,6 +2015,10 @@ def every_check(run, form, checks, downloads, axe):
     run(f"{form}: find over the whole listing", checks.find)
     run(f"{form}: the traced view says why", checks.say_why)
     run(f"{form}: the maps of 1 MiB and 16 MiB", checks.large_maps)
+    run(f"{form}: the work edited in place, kept, downloaded and read back", checks.editing, downloads,
+        axe)
+    run(f"{form}: Intel HEX, picked and dropped", checks.intel_hex)
+    run(f"{form}: data rows with all their bytes and their text", checks.data_rows)
     run(f"{form}: layout at 360x740 and 1280x800, outline and contrast", checks.layout, axe)
     if axe is None:
         run(f"{form}: screenshots and axe-core",
@@ -1759,7 +2090,7 @@ def single_file(run, files, axe):
 
 
 def main():
-    for needed in (SITE / "index.html", SITE / "quolvert.wasm.gz", SINGLE_FILE, PROGRAM):
+    for needed in (SITE / "index.html", SITE / "quolvert.wasm.gz", SINGLE_FILE, PROGRAM, REASSEMBLE):
         if not needed.exists():
             sys.exit(f"{needed} is missing: build the wasm and release presets first")
     shutil.rmtree(WORK, ignore_errors=True)
