@@ -63,6 +63,17 @@ class RowKind(enum.IntEnum):
     CODE = 1  #: a listed instruction
     DATA = 2  #: bytes that no listed instruction holds
     NOTE = 3  #: a comment on what begins inside the instruction above
+    COMMENT = 4  #: a comment line that a control file gave, before its row
+
+
+class Format(enum.IntEnum):
+    """How a data row writes its bytes (QUOLVERT_FORMAT_)."""
+
+    BYTES = 0      #: .db, a number a byte
+    TEXT = 1       #: .db, with the text shown in the comment
+    WORDS = 2      #: .dw, a word of two bytes, low first
+    ADDRESSES = 3  #: .dw, each word an address, as its label
+    ENTRIES = 4    #: .db, a jump table's entries, each its target's label & $FF
 
 
 class SpanKind(enum.IntEnum):
@@ -73,6 +84,7 @@ class SpanKind(enum.IntEnum):
     COMMENT = 3  #: the comment, from its ';' to the end
     WHERE = 4    #: in the comment, the row's address and bytes
     REF = 5      #: in the comment, a place it names; pc is there
+    REMARK = 6   #: a comment's text that a control file gave
 
 
 # The spans that name a position.
@@ -109,6 +121,8 @@ class Row:
     instruction: Optional[Instruction]
     #: CODE: the memory banks it was reached with.
     banks: frozenset[int]
+    #: DATA: how it writes its bytes.
+    format: Format = Format.BYTES
 
 
 @dataclasses.dataclass(frozen=True)
@@ -254,7 +268,8 @@ class Analysis:
             raise ValueError("first must be a row index, 0 or more")
         layout = _library.layout()
         row, span, insn = layout["quolvert_row"], layout["quolvert_span"], layout["quolvert_insn"]
-        head = row.format(("pc", "size", "address", "kind", "banks", "length", "span_count"))
+        head = row.format(("pc", "size", "address", "kind", "banks", "format", "length",
+                           "span_count"))
         spans_at, insn_at, text_at = row.offset("spans"), row.offset("insn"), row.offset("text")
         one_span = span.format(("pc", "start", "length", "kind"))
         batch = 256
@@ -270,26 +285,34 @@ class Analysis:
                 return
             raw = rows.raw[:got * row.size]
             for at in range(0, len(raw), row.size):
-                pc, size, where, kind, banks, length, span_count = head.unpack_from(raw, at)
+                (pc, size, where, kind, banks, data_format, length,
+                 span_count) = head.unpack_from(raw, at)
+                encoded = raw[at + text_at:at + text_at + length]
+                text = encoded.decode("utf-8", "surrogateescape")
+                # A control's comment may hold more than ASCII: spans count
+                # bytes, and the text's characters.
+                place = (lambda offset: offset) if len(text) == length else (
+                    lambda offset: len(encoded[:offset].decode("utf-8", "surrogateescape")))
                 parts = []
                 for i in range(span_count):
                     named, start, span_length, span_kind = one_span.unpack_from(
                         raw, at + spans_at + i * span.size)
-                    parts.append(Span(SpanKind(span_kind), start, start + span_length,
+                    parts.append(Span(SpanKind(span_kind), place(start),
+                                      place(start + span_length),
                                       named if span_kind in _NAMING else None))
-                text = raw[at + text_at:at + text_at + length].decode("ascii")
                 code = kind == RowKind.CODE
                 yield Row(RowKind(kind), pc, size, where, text, tuple(parts),
                           instruction(insn, raw[at + insn_at:at + insn_at + insn.size], pc)
                           if code else None,
-                          frozenset(bank for bank in (0, 1) if banks & (1 << bank)))
+                          frozenset(bank for bank in (0, 1) if banks & (1 << bank)),
+                          Format(data_format))
             first += got
             left -= got
 
     def text(self) -> str:
         """The annotated listing, which reassembles to the bytes: labels,
         instructions, data as .db rows, and comments."""
-        return b"".join(self.text_chunks()).decode("ascii")
+        return b"".join(self.text_chunks()).decode("utf-8", "surrogateescape")
 
     def text_chunks(self) -> Iterable[bytes]:
         """The annotated listing as it comes from the library, whole lines

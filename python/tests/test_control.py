@@ -57,6 +57,21 @@ def test_a_control_names_comments_and_formats_the_listing(blinker):
                 assert row.text[row.spans[0].start:row.spans[0].end] == "scan_keys"
 
 
+def test_rows_carry_the_controls_comments_and_formats(blinker):
+    control = BLINKER_CONTROL + "# 0010 d\u00e9part\n! 0012 \u2192 the port\n"
+    with quolvert.analyze(blinker, control=control) as found:
+        rows, text = list(found.rows()), found.text()
+    assert [row.text + "\n" for row in rows] == text.splitlines(keepends=True)
+    remarks = [row.text[span.start:span.end] for row in rows for span in row.spans
+               if span.kind == quolvert.SpanKind.REMARK]
+    assert "d\u00e9part" in remarks and "\u2192 the port" in remarks
+    lines = [row for row in rows if row.kind == quolvert.RowKind.COMMENT]
+    assert "; d\u00e9part" in [row.text for row in lines]
+    formats = {row.address: row.format for row in rows if row.kind == quolvert.RowKind.DATA}
+    assert formats[0x00B8] == quolvert.Format.TEXT
+    assert formats[0x0089] == quolvert.Format.BYTES
+
+
 def test_the_control_written_back_gives_the_same_listing(blinker):
     with quolvert.analyze(blinker, control=BLINKER_CONTROL) as found:
         written, text = found.control(), found.text()
