@@ -462,6 +462,32 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
   return 0;
 }
 
+bool ItemAt(const quolvert_control& control, std::size_t index, Item& item) {
+  const View view = ViewOf(control);
+  std::size_t k = index;
+  if (k < view.entries.size()) {
+    item = {'c', view.entries[k], view.entries[k], {}};
+  } else if ((k -= view.entries.size()) < view.ranges.size()) {
+    const Range& range = view.ranges[k];
+    item = {FormatLetters[static_cast<int>(range.format)], range.first,
+            range.last, {}};
+  } else if ((k -= view.ranges.size()) < view.labels.size()) {
+    const Label& label = view.labels[k];
+    item = {'l', label.address, label.address, {label.name, label.length}};
+  } else if ((k -= view.labels.size()) < view.lines.size()) {
+    const Comment& comment = view.lines[k];
+    item = {'#', comment.address, comment.address,
+            {comment.text, comment.length}};
+  } else if ((k -= view.lines.size()) < view.ends.size()) {
+    const Comment& comment = view.ends[k];
+    item = {'!', comment.address, comment.address,
+            {comment.text, comment.length}};
+  } else {
+    return false;
+  }
+  return true;
+}
+
 quolvert_control* Copy(const quolvert_control& from) {
   auto* block = static_cast<unsigned char*>(std::malloc(from.blockSize));
   if (block == nullptr) return nullptr;

@@ -77,6 +77,19 @@ inline View ViewOf(const quolvert_control& c) {
           {c.ends, c.endCount}};
 }
 
+// One directive of a control, as its readers take it.
+struct Item {
+  char letter;  // c, b, t, w, a, l, # or !
+  std::uint16_t first;
+  std::uint16_t last;     // a range's, included; first for the rest
+  std::string_view text;  // a name or a comment's text
+};
+
+// The control's directive at index: the entries, the data ranges, the
+// labels, the comment lines and the end comments, each kind by address.
+// False past the last.
+bool ItemAt(const quolvert_control& control, std::size_t index, Item& item);
+
 // A copy of control in a block of its own, which std::free frees whole;
 // nullptr where its memory cannot be had.
 quolvert_control* Copy(const quolvert_control& control);

@@ -19,6 +19,14 @@ char* Put(char* out, std::string_view s) {
   return out + s.size();
 }
 
+char* RangeLine(char* out, char letter, unsigned first, unsigned last) {
+  out = Directive(out, letter, first);
+  *out++ = '-';
+  out = AppendHex(out, last, 4);
+  *out++ = '\n';
+  return out;
+}
+
 }  // namespace
 
 char* WriteEntry(char* out, unsigned address) {
@@ -28,12 +36,8 @@ char* WriteEntry(char* out, unsigned address) {
 }
 
 char* WriteRange(char* out, const Range& range) {
-  out = Directive(out, FormatLetters[static_cast<int>(range.format)],
-                  range.first);
-  *out++ = '-';
-  out = AppendHex(out, range.last, 4);
-  *out++ = '\n';
-  return out;
+  return RangeLine(out, FormatLetters[static_cast<int>(range.format)],
+                   range.first, range.last);
 }
 
 char* WriteLabel(char* out, unsigned address, std::string_view name) {
@@ -59,29 +63,24 @@ char* WriteComment(char* out, bool atEnd, unsigned address,
 
 std::ptrdiff_t Write(const quolvert_control& control, std::size_t& cursor,
                      char* text, std::size_t size) {
-  const View view = ViewOf(control);
   std::size_t written = 0;
-  for (;; ++cursor) {
+  for (Item item; ItemAt(control, cursor, item); ++cursor) {
     char line[DirectiveLineMax];
     char* end = line;
-    std::size_t k = cursor;
-    if (k < view.entries.size()) {
-      end = WriteEntry(line, view.entries[k]);
-    } else if ((k -= view.entries.size()) < view.ranges.size()) {
-      end = WriteRange(line, view.ranges[k]);
-    } else if ((k -= view.ranges.size()) < view.labels.size()) {
-      const Label& label = view.labels[k];
-      end = WriteLabel(line, label.address, {label.name, label.length});
-    } else if ((k -= view.labels.size()) < view.lines.size()) {
-      const Comment& comment = view.lines[k];
-      end = WriteComment(line, false, comment.address,
-                         {comment.text, comment.length});
-    } else if ((k -= view.lines.size()) < view.ends.size()) {
-      const Comment& comment = view.ends[k];
-      end = WriteComment(line, true, comment.address,
-                         {comment.text, comment.length});
-    } else {
-      break;
+    switch (item.letter) {
+      case 'c':
+        end = WriteEntry(line, item.first);
+        break;
+      case 'l':
+        end = WriteLabel(line, item.first, item.text);
+        break;
+      case '#':
+      case '!':
+        end = WriteComment(line, item.letter == '!', item.first, item.text);
+        break;
+      default:
+        end = RangeLine(line, item.letter, item.first, item.last);
+        break;
     }
     const auto length = static_cast<std::size_t>(end - line);
     if (length > size - written) {

@@ -1,6 +1,7 @@
 #include <quolvert/quolvert.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "control_file.h"
 #include "intel_hex.h"
@@ -32,6 +33,27 @@ int quolvert_control_parse(const char* text, size_t size,
 }
 
 void quolvert_control_free(quolvert_control* control) { std::free(control); }
+
+ptrdiff_t quolvert_control_directives(const quolvert_control* control,
+                                      size_t* cursor, quolvert_directive* out,
+                                      size_t count) {
+  if (control == nullptr || cursor == nullptr || (out == nullptr && count > 0))
+    return QUOLVERT_E_NULL;
+  std::size_t written = 0;
+  for (control::Item item;
+       written < count && control::ItemAt(*control, *cursor, item);
+       ++*cursor) {
+    quolvert_directive& d = out[written++];
+    d = {};
+    d.first = item.first;
+    d.last = item.last;
+    d.letter = item.letter;
+    d.length = static_cast<uint16_t>(item.text.size());
+    if (!item.text.empty())
+      std::memcpy(d.text, item.text.data(), item.text.size());
+  }
+  return static_cast<ptrdiff_t>(written);
+}
 
 int quolvert_ihex_parse(const char* text, size_t size, uint8_t** bytes,
                         size_t* count, uint32_t* origin, size_t* line) {

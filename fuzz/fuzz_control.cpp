@@ -78,6 +78,29 @@ void CheckView(const quolvert_control& control) {
             "one end comment an address");
 }
 
+// The directives as records, a few a call, are the written lines: one
+// each, its letter first and its text last.
+void CheckDirectives(const quolvert_control& control, std::string_view written,
+                     std::size_t room) {
+  quolvert_directive out[5];
+  std::size_t cursor = 0;
+  for (std::ptrdiff_t n;
+       (n = quolvert_control_directives(&control, &cursor, out, room)) > 0;)
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      const quolvert_directive& d = out[i];
+      const std::size_t newline = written.find('\n');
+      Require(newline != std::string_view::npos, "a line for each directive");
+      const std::string_view line = written.substr(0, newline);
+      written.remove_prefix(newline + 1);
+      const std::string_view text(d.text, d.length);
+      Require(line[0] == d.letter && d.first <= d.last && d.reserved == 0 &&
+                  d.text[d.length] == '\0' &&
+                  line.substr(line.size() - text.size()) == text,
+              "a directive is its line");
+    }
+  Require(written.empty(), "a directive for each line");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -108,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       quolvert::detail::control::DirectiveLineMax + (size > 0 ? data[0] : 0);
   Require(Written(*parsed.control, room, &error) == written && error == 0,
           "any room writes the same text");
+  CheckDirectives(*parsed.control, written, size > 0 ? data[0] % 5 + 1 : 1);
   const Parsed again = ParseControl(written);
   Require(again.code == 0, "what the writer writes reads");
   Require(Written(*again.control, 1 << 16, &error) == written && error == 0,

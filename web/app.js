@@ -395,7 +395,12 @@ async function pick(picked) {
   if (current !== picks) return;
   workKey = hash;
   const kept = hash === null ? null : loadWork(hash);
-  if (kept !== null) work = Work.read(kept);
+  if (kept !== null) {
+    const checked = await ask({ type: "check", text: kept });
+    if (current !== picks) return;
+    if (checked.message === "") work = Work.from(checked.directives);
+    else controlHint.textContent = `The work kept for ${picked.name} does not read: line ${checked.line}, ${checked.message}.`;
+  }
   showWork();
   if (viewInput.value === "traced") update();
 }
@@ -511,7 +516,7 @@ controlInput.addEventListener("change", async () => {
     controlHint.textContent = `${picked.name}${line}: ${checked.message}`;
     return;
   }
-  changeWork(Work.read(text));
+  changeWork(Work.from(checked.directives));
 });
 
 downloadControl.addEventListener("click", () => {

@@ -14,7 +14,7 @@ const ANALYSIS = [
   "quolvert_analysis_refs", "quolvert_analysis_table_count", "quolvert_analysis_table",
   "quolvert_annotate", "quolvert_row_count", "quolvert_rows", "quolvert_row_of",
   "quolvert_analyze_control", "quolvert_control_parse", "quolvert_control_free",
-  "quolvert_write_control",
+  "quolvert_write_control", "quolvert_control_directives",
 ];
 // Rows of the annotated listing fetched a call.
 export const ROWS = 64;
@@ -302,6 +302,40 @@ class Core {
     } finally {
       this.free(at);
       this.free(cells);
+    }
+  }
+
+  // A control's directives, as the core holds them: { letter, first,
+  // last, text }, each kind by address.
+  controlDirectives(control) {
+    const directive = this.structs.quolvert_directive;
+    const { fields } = directive;
+    const count = 64;
+    const out = this.malloc(count * directive.size);
+    const cursor = this.malloc(4);
+    const directives = [];
+    try {
+      if (out === 0 || cursor === 0) throw new Error("The page ran out of memory.");
+      this.dataView().setUint32(cursor, 0, true);
+      for (let got; (got = this.exports.quolvert_control_directives(control, cursor, out, count)) !== 0;) {
+        if (got < 0) this.fail("quolvert_control_directives", got);
+        const heap = this.heap();
+        const view = this.dataView();
+        for (let i = 0; i < got; i++) {
+          const at = out + i * directive.size;
+          const text = at + fields.text.offset;
+          directives.push({
+            letter: String.fromCharCode(readField(view, at, fields.letter)),
+            first: readField(view, at, fields.first),
+            last: readField(view, at, fields.last),
+            text: new TextDecoder().decode(heap.slice(text, text + readField(view, at, fields.length))),
+          });
+        }
+      }
+      return directives;
+    } finally {
+      this.free(out);
+      this.free(cursor);
     }
   }
 

@@ -1,19 +1,14 @@
 // The user's work on a file, as the page edits it: where code starts, the
 // data ranges and their formats, the labels' names and the comments, by
 // address; and the same as a control file's text, in d48's directives,
-// which the core reads and judges. The page reads back only text that the
-// core has taken.
+// which the core reads and judges. The page reads no control file's text:
+// the core gives back the directives of each that it takes.
 
 import { hex4 } from "./hex.js";
 
 // The formats of a data range, by their directives' letters.
 export const FORMATS = { bytes: "b", text: "t", words: "w", addresses: "a" };
 const WORD_FORMATS = "wa";
-const BLANK = "[ \\t]";
-const ADDRESS = "(?:0[xX])?([0-9A-Fa-f]+)";
-const DIRECTIVE = new RegExp(
-  `^([A-Za-z])[A-Za-z]*${BLANK}+${ADDRESS}(?:${BLANK}*-${BLANK}*${ADDRESS})?(?:${BLANK}+([A-Za-z_]\\w*))?`);
-const COMMENT = new RegExp(`^([#!])${BLANK}*${ADDRESS}(?:${BLANK}(.*))?$`);
 
 export class Work {
   constructor() {
@@ -30,34 +25,24 @@ export class Work {
     return this.entries.size + this.ranges.length + this.names.size + this.lines.size + this.ends.size === 0;
   }
 
-  // A control file's text that the core has read without a fault.
-  static read(text) {
+  // The work that a control holds, from its directives as the core gives
+  // them (quolvert_control_directives): each kind by address.
+  static from(directives) {
     const work = new Work();
-    for (const line of text.split("\n").map((raw) => raw.replace(/\r$/, ""))) {
-      const comment = COMMENT.exec(line);
-      if (comment !== null) {
-        const address = parseInt(comment[2], 16);
-        const said = (comment[3] ?? "").replace(/[ \t]+$/, "");
-        if (comment[1] === "!") work.ends.set(address, said);
-        else work.lines.set(address, [...(work.lines.get(address) ?? []), said]);
-        continue;
-      }
-      const directive = DIRECTIVE.exec(line);
-      if (directive === null) continue;
-      const letter = directive[1].toLowerCase();
-      const first = parseInt(directive[2], 16);
+    for (const { letter, first, last, text } of directives) {
       if (letter === "c") {
         work.entries.add(first);
       } else if (letter === "l") {
         // A label's own name, Lxxxx, is what it has without one.
-        if (directive[4].toUpperCase() !== `L${hex4(first)}`) work.names.set(first, directive[4]);
+        if (text.toUpperCase() !== `L${hex4(first)}`) work.names.set(first, text);
+      } else if (letter === "#") {
+        work.lines.set(first, [...(work.lines.get(first) ?? []), text]);
+      } else if (letter === "!") {
+        work.ends.set(first, text);
       } else {
-        const single = WORD_FORMATS.includes(letter) ? first + 1 : first;
-        const last = directive[3] === undefined ? single : parseInt(directive[3], 16);
         work.ranges.push({ first, last, letter });
       }
     }
-    work.ranges.sort((a, b) => a.first - b.first);
     return work;
   }
 

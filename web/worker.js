@@ -276,13 +276,16 @@ const answers = {
     }
   },
   // Whether the core reads a control file's text: its fault's line and
-  // text, line 0 and "" for none.
+  // text, line 0 and "" for none; and the directives that it reads.
   async check({ id, text }) {
     const { core } = await ready;
     const parsed = core.controlParse(new TextEncoder().encode(text));
     if (parsed.error === undefined) {
-      core.controlFree(parsed.control);
-      post({ type: "checked", id, line: 0, message: "" });
+      try {
+        post({ type: "checked", id, line: 0, message: "", directives: core.controlDirectives(parsed.control) });
+      } finally {
+        core.controlFree(parsed.control);
+      }
     } else {
       post({ type: "checked", id, line: parsed.line, message: core.strerror(parsed.error) });
     }

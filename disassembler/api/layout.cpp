@@ -90,6 +90,12 @@ constexpr Field Fields[] = {
     QUOLVERT_FIELD(quolvert_row, insn, "quolvert_insn"),
     QUOLVERT_FIELD(quolvert_row, spans, "quolvert_span"),
     QUOLVERT_FIELD(quolvert_row, text, ""),
+    QUOLVERT_FIELD(quolvert_directive, first, ""),
+    QUOLVERT_FIELD(quolvert_directive, last, ""),
+    QUOLVERT_FIELD(quolvert_directive, letter, ""),
+    QUOLVERT_FIELD(quolvert_directive, reserved, ""),
+    QUOLVERT_FIELD(quolvert_directive, length, ""),
+    QUOLVERT_FIELD(quolvert_directive, text, ""),
 };
 #undef QUOLVERT_FIELD
 

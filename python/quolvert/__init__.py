@@ -26,13 +26,13 @@ from any number of threads, and the library runs without the GIL.
 from ._analysis import (Analysis, ByteKind, Format, Label, LabelKind, Row, RowKind, Span,
                         SpanKind, Table, TableKind, analyze)
 from ._chips import Chip, Flow
-from ._control import Control, FileError, read_ihex
+from ._control import Control, Directive, FileError, read_ihex
 from ._library import LibraryError, has_analysis
 from ._listing import Instruction, disasm, listing
 
 __all__ = [
-    "Analysis", "ByteKind", "Chip", "Control", "FileError", "Flow", "Format", "Instruction",
-    "Label", "LabelKind",
+    "Analysis", "ByteKind", "Chip", "Control", "Directive", "FileError", "Flow", "Format",
+    "Instruction", "Label", "LabelKind",
     "LibraryError", "Row", "RowKind", "Span", "SpanKind", "Table", "TableKind", "analyze",
     "disasm", "has_analysis", "listing", "read_ihex", "__version__",
 ]
@@ -50,8 +50,8 @@ def __getattr__(name: str) -> str:
 
 
 # Shown as quolvert.Chip, quolvert.LibraryError, ... in messages and help.
-for _public in (Analysis, ByteKind, Chip, Control, FileError, Flow, Format, Instruction,
-                Label, LabelKind, LibraryError, Row, RowKind, Span, SpanKind, Table,
+for _public in (Analysis, ByteKind, Chip, Control, Directive, FileError, Flow, Format,
+                Instruction, Label, LabelKind, LibraryError, Row, RowKind, Span, SpanKind, Table,
                 TableKind):
     _public.__module__ = __name__
 del _public

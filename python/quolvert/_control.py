@@ -5,7 +5,7 @@ from __future__ import annotations
 
 import ctypes
 from types import TracebackType
-from typing import Optional, Type, Union
+from typing import NamedTuple, Optional, Type, Union
 
 from . import _library
 
@@ -23,6 +23,23 @@ class FileError(ValueError):
                          else _library.message(code))
         self.line = line
         self.code = code
+
+
+class Directive(NamedTuple):
+    """One directive of a control, as the library holds it."""
+
+    #: "c", "b", "t", "w", "a", "l", "#" or "!".
+    letter: str
+    #: Its address, or a range's first byte.
+    first: int
+    #: A range's last byte, included; first for the rest.
+    last: int
+    #: l: the name as given; # and !: the comment; the rest: "".
+    text: str
+
+
+# Directives fetched a call.
+_DIRECTIVES = 64
 
 
 class Control:
@@ -54,6 +71,30 @@ class Control:
         if self._handle is None:
             raise ValueError("the control is closed")
         return self._handle
+
+    def directives(self) -> list[Directive]:
+        """What the control holds, as the library gives it back
+        (quolvert_control_directives): the entries, the data ranges, the
+        names, the comment lines and the end comments, each kind by
+        address; a lone address of a range is a byte, or a word for w and a.
+
+        >>> quolvert.Control("l 43 scan_keys\n").directives()
+        [Directive(letter='l', first=67, last=67, text='scan_keys')]
+        """
+        record = _library.layout()["quolvert_directive"]
+        unpack = record.format(("first", "last", "letter", "length", "text")).iter_unpack
+        out = ctypes.create_string_buffer(_DIRECTIVES * record.size)
+        cursor = ctypes.c_size_t(0)
+        read = _library.files()["quolvert_control_directives"]
+        directives = []
+        while (count := read(self.handle, ctypes.byref(cursor), out, _DIRECTIVES)) > 0:
+            directives.extend(
+                Directive(letter.decode("ascii"), first, last,
+                          text[:length].decode("utf-8", "surrogateescape"))
+                for first, last, letter, length, text in unpack(out.raw[:count * record.size]))
+        if count < 0:
+            raise ValueError(_library.message(count))
+        return directives
 
     def close(self) -> None:
         """Frees the library's control; closing twice is fine."""

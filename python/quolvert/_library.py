@@ -139,6 +139,8 @@ FILES = {
     "quolvert_control_parse": (ctypes.c_int, [ctypes.c_char_p, _size,
                                               ctypes.POINTER(ctypes.c_void_p), _size_p]),
     "quolvert_control_free": (None, [ctypes.c_void_p]),
+    "quolvert_control_directives": (ctypes.c_ssize_t,
+                                    [ctypes.c_void_p, _size_p, _struct, _size]),
     "quolvert_ihex_parse": (ctypes.c_int, [ctypes.c_char_p, _size,
                                            ctypes.POINTER(ctypes.c_void_p), _size_p,
                                            ctypes.POINTER(ctypes.c_uint32), _size_p]),

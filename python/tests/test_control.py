@@ -80,6 +80,15 @@ def test_the_control_written_back_gives_the_same_listing(blinker):
         assert again.text() == text
 
 
+def test_a_control_gives_back_its_directives():
+    control = quolvert.Control("! 20 ends here\nl 43 Scan_Keys\nw 30\n# 20 caf\u00e9\nc 43\n")
+    with control:
+        assert control.directives() == [
+            ("c", 0x43, 0x43, ""), ("w", 0x30, 0x31, ""), ("l", 0x43, 0x43, "Scan_Keys"),
+            ("#", 0x20, 0x20, "caf\u00e9"), ("!", 0x20, 0x20, "ends here")]
+        assert isinstance(control.directives()[0], quolvert.Directive)
+
+
 @pytest.mark.parametrize("text, line, fault", [
     ("l 0043 mov\n", 1, "a mnemonic"),
     ("c 0010\nq 0010\n", 2, "no directive has that letter"),

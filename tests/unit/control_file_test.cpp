@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -241,6 +242,63 @@ TEST(ControlFile, TheCallChecksItsArguments) {
   EXPECT_EQ(Written(*control), "c 0001\n");
   quolvert_control_free(control);
   quolvert_control_free(nullptr);
+}
+
+// The directives as records, a few a call: each kind by address, lone
+// addresses as ranges of a byte or a word, names as given, the comment
+// lines of an address in the file's order.
+TEST(ControlFile, GivesItsDirectivesAsRecords) {
+  const Parsed parsed = ParseControl(
+      "! 20 ends it\nl 0x43 Scan_Keys\nw 30\n# 20 second\nt 8-b\nc 43\n"
+      "# 20 first; not a comment\nb 0C\n# 10\nc 20\n");
+  ASSERT_EQ(parsed.code, 0);
+  const struct {
+    char letter;
+    unsigned first, last;
+    std::string text;
+  } expected[] = {
+      {'c', 0x20, 0x20, ""},        {'c', 0x43, 0x43, ""},
+      {'t', 0x08, 0x0B, ""},        {'b', 0x0C, 0x0C, ""},
+      {'w', 0x30, 0x31, ""},        {'l', 0x43, 0x43, "Scan_Keys"},
+      {'#', 0x10, 0x10, ""},        {'#', 0x20, 0x20, "second"},
+      {'#', 0x20, 0x20, "first; not a comment"},
+      {'!', 0x20, 0x20, "ends it"},
+  };
+  std::size_t cursor = 0, seen = 0;
+  quolvert_directive out[3];
+  std::memset(out, 0xAB, sizeof out);
+  for (std::ptrdiff_t n; (n = quolvert_control_directives(
+                              parsed.control.get(), &cursor, out, 3)) > 0;) {
+    ASSERT_LE(n, 3);
+    for (std::ptrdiff_t i = 0; i < n; ++i, ++seen) {
+      ASSERT_LT(seen, std::size(expected));
+      const auto& want = expected[seen];
+      const quolvert_directive& got = out[i];
+      EXPECT_EQ(got.letter, want.letter) << seen;
+      EXPECT_EQ(got.first, want.first) << seen;
+      EXPECT_EQ(got.last, want.last) << seen;
+      EXPECT_EQ(got.reserved, 0) << seen;
+      EXPECT_EQ(std::string(got.text, got.length), want.text) << seen;
+      EXPECT_EQ(got.text[got.length], '\0') << seen;
+    }
+  }
+  EXPECT_EQ(seen, std::size(expected));
+  EXPECT_EQ(cursor, std::size(expected));
+  // Past the end, and room for none, write nothing.
+  EXPECT_EQ(quolvert_control_directives(parsed.control.get(), &cursor, out, 3),
+            0);
+  cursor = 0;
+  EXPECT_EQ(
+      quolvert_control_directives(parsed.control.get(), &cursor, nullptr, 0),
+      0);
+  EXPECT_EQ(cursor, 0u);
+  EXPECT_EQ(quolvert_control_directives(nullptr, &cursor, out, 3),
+            QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_control_directives(parsed.control.get(), nullptr, out, 3),
+            QUOLVERT_E_NULL);
+  EXPECT_EQ(
+      quolvert_control_directives(parsed.control.get(), &cursor, nullptr, 1),
+      QUOLVERT_E_NULL);
 }
 
 // The parse keeps nothing between calls: the same text read in several

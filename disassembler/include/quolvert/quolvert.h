@@ -623,6 +623,31 @@ QUOLVERT_API int quolvert_control_parse(const char* text, size_t size,
 /* Frees a control; NULL is allowed. */
 QUOLVERT_API void quolvert_control_free(quolvert_control* control);
 
+/* One directive of a control, as the control holds it: what a front end
+   that shows or edits a user's work reads, instead of the file's text. */
+typedef struct quolvert_directive {
+  uint16_t first;   /* its address, or a range's first byte */
+  uint16_t last;    /* a range's last byte, included; first for the rest */
+  char letter;      /* 'c', 'b', 't', 'w', 'a', 'l', '#' or '!' */
+  uint8_t reserved; /* 0 */
+  uint16_t length;  /* the text's bytes */
+  /* l: the name as the file gives it; # and !: the comment, possibly
+     empty; the rest: empty. NUL-terminated. */
+  char text[QUOLVERT_CONTROL_TEXT_MAX + 1];
+} quolvert_directive;
+
+/* Writes the control's directives from *cursor on into out, up to count
+   of them, and moves the cursor past them: the entries (c), the data
+   ranges (b, t, w, a), the names (l), the comment lines (#) and the end
+   comments (!), each kind by address, the comment lines of one address in
+   the file's order. A lone address of b or t is a range of one byte, of w
+   or a one of a word. Start with *cursor = 0 and call until it returns 0.
+   Returns the directives written, or QUOLVERT_E_NULL for a null control
+   or cursor, or a null out with a count. */
+QUOLVERT_API ptrdiff_t quolvert_control_directives(
+    const quolvert_control* control, size_t* cursor, quolvert_directive* out,
+    size_t count);
+
 /* quolvert_analyze with what a control file gives besides hints: its
    entries are traced from and its data ranges are data, as the hints'
    are; its names replace the labels' own (Lxxxx) in every row, on the
