@@ -244,6 +244,7 @@ TEST(AnalysisControl, D48ListsCodeWhereTheAnalysisFoundCode) {
       {"keyboard-controller-8041.asm", QUOLVERT_CHIP_UPI41, false},
       {"sound-board-8039.asm", QUOLVERT_CHIP_8048, true},
       {"handheld-game-8049.asm", QUOLVERT_CHIP_8048, true},
+      {"vending-controller-8048.asm", QUOLVERT_CHIP_8048, true},
   };
   for (const auto& program : programs) {
     const ReadBack source = ReadListing(
