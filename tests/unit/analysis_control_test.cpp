@@ -168,9 +168,9 @@ TEST(AnalysisControl, WhatItWritesReadsBackToTheSameListing) {
 
 // What d48 lists at each position of bytes: 'C' a byte of an instruction,
 // '.' data or nothing, from its listing's org, db, dw and instruction lines
-// (an instruction's size is the 8048's for the byte where it stands).
+// (an instruction's size is the chip's for the byte where it stands).
 std::string D48Map(const std::string& listing,
-                   const std::vector<std::uint8_t>& bytes) {
+                   const std::vector<std::uint8_t>& bytes, quolvert_chip chip) {
   std::string map(bytes.size(), '.');
   std::stringstream lines(listing);
   std::size_t at = 0;
@@ -213,7 +213,7 @@ std::string D48Map(const std::string& listing,
     } else if (word == "end" || word == "equ" || word.empty()) {
     } else if (at < bytes.size()) {
       quolvert_insn insn;
-      const int size = quolvert_decode(QUOLVERT_CHIP_8048, bytes.data(),
+      const int size = quolvert_decode(chip, bytes.data(),
                                        bytes.size(), at, 0, &insn);
       for (int i = 0; i < size && at + i < bytes.size(); ++i) map[at + i] = 'C';
       at += static_cast<std::size_t>(size);
@@ -227,12 +227,36 @@ TEST(AnalysisControl, D48ListsCodeWhereTheAnalysisFoundCode) {
     GTEST_SKIP() << "d48 is not installed (Debian's package d52)";
   const std::filesystem::path folder =
       std::filesystem::path(QUOLVERT_SCRATCH) / "d48-lists-the-analysis";
-  const std::vector<std::vector<std::uint8_t>> images = {
-      Blinker(), RandomBytes(0x1000, 48), RandomBytes(0x800, 39)};
+  struct Image {
+    std::vector<std::uint8_t> bytes;
+    quolvert_chip chip = QUOLVERT_CHIP_8048;
+    bool wholeAgrees = true;
+  };
+  std::vector<Image> images = {
+      {Blinker()}, {RandomBytes(0x1000, 48)}, {RandomBytes(0x800, 39)}};
+  const struct {
+    const char* file;
+    quolvert_chip chip;
+    bool wholeAgrees;
+  } programs[] = {
+      // d48 follows no jmpp, and the file leaves jump tables to the trace:
+      // 57 of this program's 1024 bytes, so d48 agrees on 94.34%.
+      {"keyboard-controller-8041.asm", QUOLVERT_CHIP_UPI41, false},
+      {"sound-board-8039.asm", QUOLVERT_CHIP_8048, true},
+      {"handheld-game-8049.asm", QUOLVERT_CHIP_8048, true},
+      {"vending-controller-8048.asm", QUOLVERT_CHIP_8048, true},
+  };
+  for (const auto& program : programs) {
+    const ReadBack source = ReadListing(
+        program.chip, FileText(std::string(QUOLVERT_FIRMWARE "/") + program.file), 0xFF);
+    ASSERT_EQ(source.error, "") << program.file;
+    images.push_back({source.bytes, program.chip, program.wholeAgrees});
+  }
   for (std::size_t i = 0; i < images.size(); ++i) {
     SCOPED_TRACE("image " + std::to_string(i));
-    const std::vector<std::uint8_t>& bytes = images[i];
-    const Analysis a = AnalyzeWith(bytes, 0, nullptr);
+    const std::vector<std::uint8_t>& bytes = images[i].bytes;
+    const quolvert_chip chip = images[i].chip;
+    const Analysis a = AnalyzeWith(bytes, 0, nullptr, chip);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "rom.bin", std::ios::binary)
@@ -240,24 +264,38 @@ TEST(AnalysisControl, D48ListsCodeWhereTheAnalysisFoundCode) {
                static_cast<std::streamsize>(bytes.size()));
     std::ofstream(folder / "rom.ctl") << ControlOf(a.get());
     const std::string command =
-        "cd '" + folder.string() + "' && d48 -b rom >d48.out 2>&1";
+        "cd '" + folder.string() + "' && d48 -b" +
+        (chip == QUOLVERT_CHIP_UPI41 ? " -1" : "") + " rom >d48.out 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string listing = FileText((folder / "rom.d48").string());
-    const std::string theirs = D48Map(listing, bytes);
-    // Ours: the bytes of the listing's instructions.
+    const std::string theirs = D48Map(listing, bytes, chip);
+    // Ours: the bytes of the listing's instructions; 'J' a jump table's.
     std::string ours(bytes.size(), '.');
     std::vector<quolvert_row> rows(quolvert_row_count(a.get()));
     ASSERT_EQ(quolvert_rows(a.get(), 0, rows.data(), rows.size()),
               std::ptrdiff_t(rows.size()));
-    for (const quolvert_row& row : rows)
-      if (row.kind == QUOLVERT_ROW_CODE)
-        for (std::size_t at = row.pc; at < row.pc + row.size; ++at) ours[at] = 'C';
-    std::size_t same = 0;
-    for (std::size_t pc = 0; pc < bytes.size(); ++pc) same += ours[pc] == theirs[pc];
+    for (const quolvert_row& row : rows) {
+      const bool entries =
+          row.kind == QUOLVERT_ROW_DATA && row.format == QUOLVERT_FORMAT_ENTRIES;
+      if (row.kind == QUOLVERT_ROW_CODE || entries)
+        for (std::size_t at = row.pc; at < row.pc + row.size; ++at)
+          ours[at] = entries ? 'J' : 'C';
+    }
+    std::size_t same = 0, outside = 0, sameOutside = 0;
+    for (std::size_t pc = 0; pc < bytes.size(); ++pc) {
+      same += ours[pc] == theirs[pc];
+      outside += ours[pc] != 'J';
+      sameOutside += ours[pc] != 'J' && ours[pc] == theirs[pc];
+    }
     const double agreed = double(same) / double(bytes.size());
-    std::printf("d48 agrees with the analysis on %.2f%% of image %zu's %zu bytes\n",
-                100 * agreed, i, bytes.size());
-    EXPECT_GE(agreed, 0.99);
+    const double agreedOutside = double(sameOutside) / double(outside);
+    std::printf("d48 agrees with the analysis on %.2f%% of image %zu's %zu bytes, "
+                "%.2f%% outside its jump tables\n",
+                100 * agreed, i, bytes.size(), 100 * agreedOutside);
+    if (images[i].wholeAgrees) {
+      EXPECT_GE(agreed, 0.99);
+    }
+    EXPECT_GE(agreedOutside, 0.99);
   }
 }
 

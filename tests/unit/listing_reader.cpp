@@ -266,6 +266,15 @@ class Reader {
         blank == std::string_view::npos ? "" : line.substr(blank), why);
     if (!operands) return why;
     std::string text = std::string(line.substr(0, blank)) + *operands;
+    // An immediate that a name gave ("#table & $FF") is the byte's own digits.
+    if (const std::size_t at = text.find("#$"); at != std::string::npos) {
+      const auto value = HexAt(text, at + 2, 4);
+      if (value && *value <= 0xFF && (at + 6 == text.size() || !IsHex(text[at + 6]))) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%X", *value);
+        text = text.substr(0, at + 2) + digits + text.substr(at + 6);
+      }
+    }
     const std::string mnemonic = text.substr(0, text.find(' '));
     const unsigned address = Location();
     for (std::size_t at = 0; at + 5 <= text.size(); ++at) {
