@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -434,10 +435,8 @@ void PutRefs(const quolvert_analysis& a, std::size_t pc, Line& line,
         return 1;
       case QUOLVERT_FLOW_BRANCH:
         return 2;
-      case QUOLVERT_FLOW_INDIRECT: {
-        const TableUse* use = TableAt(a, ref);
-        return use != nullptr && use->first == pc ? 3 : 1;
-      }
+      case QUOLVERT_FLOW_INDIRECT:
+        return (a.marks[pc] & Entry) != 0 ? 3 : 1;
       default:
         return 4;
     }
@@ -563,6 +562,17 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
   line.Put(jumps ? "jumps through page $" : "reads page $");
   line.Hex4(step.target);
   const TableUse* use = TableAt(a, pc);
+  if (use != nullptr && use->count == 0 && use->cell >= 0) {
+    unsigned entries = 0;
+    for (const std::uint32_t bits : use->via) entries += static_cast<unsigned>(std::popcount(bits));
+    if (entries == 0) return;
+    line.Put(": by the byte at RAM $");
+    line.Hex2(static_cast<unsigned>(use->cell));
+    line.Put(", ");
+    line.Decimal(entries);
+    line.Put(entries == 1 ? " entry" : " entries");
+    return;
+  }
   if (use == nullptr || use->count == 0) return;
   line.Put(": the table at ");
   PutPlace(a, use->first, line);
