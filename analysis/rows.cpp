@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -564,7 +563,7 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
   const TableUse* use = TableAt(a, pc);
   if (use != nullptr && use->count == 0 && use->cell >= 0) {
     unsigned entries = 0;
-    for (const std::uint32_t bits : use->via) entries += static_cast<unsigned>(std::popcount(bits));
+    for (unsigned low = 0; low < 256; ++low) entries += use->via[low >> 5] >> (low & 31) & 1u;
     if (entries == 0) return;
     line.Put(": by the byte at RAM $");
     line.Hex2(static_cast<unsigned>(use->cell));
