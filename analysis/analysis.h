@@ -52,9 +52,9 @@ struct TableUse {
   bool decided;
   std::uint8_t ran;
   // Where a jmpp's A is the byte of a RAM cell, masked, then added to: the
-  // cell, or -1 where it is not; the low bytes of the targets that the
-  // trace went to from the values written there, a bit each; and those it
-  // may go to, fewer after a start that found some unsound.
+  // cell, or -1 where it is not; the low bytes of the entries in its page
+  // that the trace took from the values written there, a bit each; and
+  // those it may take, fewer after a start that found some unsound.
   std::int16_t cell;
   std::uint8_t mask;
   std::uint8_t addend;

@@ -434,8 +434,15 @@ void PutRefs(const quolvert_analysis& a, std::size_t pc, Line& line,
         return 1;
       case QUOLVERT_FLOW_BRANCH:
         return 2;
-      case QUOLVERT_FLOW_INDIRECT:
-        return (a.marks[pc] & Entry) != 0 ? 3 : 1;
+      case QUOLVERT_FLOW_INDIRECT: {
+        // The table it uses, or one of the entries its RAM cell picks.
+        const TableUse* use = TableAt(a, ref);
+        if (use == nullptr) return 1;
+        const unsigned low = AddressOf(a.origin, pc) & 0xFF;
+        const bool entry = PositionOf(a, StepAt(a, ref).target | low) == pc &&
+                           (use->via[low >> 5] >> (low & 31) & 1u) != 0;
+        return (use->count != 0 && use->first == pc) || entry ? 3 : 1;
+      }
       default:
         return 4;
     }
