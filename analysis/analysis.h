@@ -51,6 +51,15 @@ struct TableUse {
   // the trace states in which it traced the targets.
   bool decided;
   std::uint8_t ran;
+  // Where a jmpp's A is the byte of a RAM cell, masked, then added to: the
+  // cell, or -1 where it is not; the low bytes of the entries in its page
+  // that the trace took from the values written there, a bit each; and
+  // those it may take, fewer after a start that found some unsound.
+  std::int16_t cell;
+  std::uint8_t mask;
+  std::uint8_t addend;
+  std::uint32_t via[8];
+  std::uint32_t allowed[8];
 };
 
 // A trace state: bit 0 the selected memory bank, bit 1 inside an

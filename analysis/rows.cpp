@@ -435,8 +435,13 @@ void PutRefs(const quolvert_analysis& a, std::size_t pc, Line& line,
       case QUOLVERT_FLOW_BRANCH:
         return 2;
       case QUOLVERT_FLOW_INDIRECT: {
+        // The table it uses, or one of the entries its RAM cell picks.
         const TableUse* use = TableAt(a, ref);
-        return use != nullptr && use->first == pc ? 3 : 1;
+        if (use == nullptr) return 1;
+        const unsigned low = AddressOf(a.origin, pc) & 0xFF;
+        const bool entry = PositionOf(a, StepAt(a, ref).target | low) == pc &&
+                           (use->via[low >> 5] >> (low & 31) & 1u) != 0;
+        return (use->count != 0 && use->first == pc) || entry ? 3 : 1;
       }
       default:
         return 4;
@@ -563,6 +568,17 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
   line.Put(jumps ? "jumps through page $" : "reads page $");
   line.Hex4(step.target);
   const TableUse* use = TableAt(a, pc);
+  if (use != nullptr && use->count == 0 && use->cell >= 0) {
+    unsigned entries = 0;
+    for (unsigned low = 0; low < 256; ++low) entries += use->via[low >> 5] >> (low & 31) & 1u;
+    if (entries == 0) return;
+    line.Put(": by the byte at RAM $");
+    line.Hex2(static_cast<unsigned>(use->cell));
+    line.Put(", ");
+    line.Decimal(entries);
+    line.Put(entries == 1 ? " entry" : " entries");
+    return;
+  }
   if (use == nullptr || use->count == 0) return;
   line.Put(": the table at ");
   PutPlace(a, use->first, line);

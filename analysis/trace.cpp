@@ -135,12 +135,17 @@ bool IsTable(const quolvert_analysis& a, std::size_t pc) {
 // What a straight line of code tells of a byte, A or a register: it is
 // base + i modulo 256 for some i from 0 to span (a constant where span is
 // 0, anything where it is 255), or nothing, not even a base, where known
-// is false. same is the register that holds the same i, or -1.
+// is false. same is the register that holds the same i, or -1. Besides,
+// where cell is a RAM address, the byte is also the byte there, and'ed
+// with mask, plus offset.
 struct Value {
   bool known = false;
   std::uint8_t base = 0;
   std::uint8_t span = 255;
   std::int8_t same = -1;
+  std::int16_t cell = -1;
+  std::uint8_t mask = 0xFF;
+  std::uint8_t offset = 0;
 };
 
 constexpr Value Constant(unsigned value) {
@@ -222,16 +227,23 @@ struct Machine {
         a = Constant(0);
         break;
       case OnA::PlusImmediate:
+        a.offset = static_cast<std::uint8_t>(a.offset + second);
         added = true;
         beforeAdd = a;
         addend = second;
         a.base = static_cast<std::uint8_t>(a.base + second);
         a.known = true;
         break;
-      case OnA::AndImmediate:
+      case OnA::AndImmediate: {
+        const Value before = a;
         a = a.known && a.span == 0 ? Constant(a.base & second)
                                    : Value{true, 0, second, -1};
+        if (before.cell >= 0 && before.offset == 0) {
+          a.cell = before.cell;
+          a.mask = static_cast<std::uint8_t>(before.mask & second);
+        }
         break;
+      }
       case OnA::OrImmediate:
         a = a.known && a.span == 0 ? Constant(a.base | second) : Value{};
         break;
@@ -239,9 +251,15 @@ struct Machine {
         a = a.known && a.span == 0 ? Constant(a.base ^ second) : Value{};
         break;
       case OnA::PlusOne:
-      case OnA::MinusOne:
-        if (a.known)
-          a.base = static_cast<std::uint8_t>(a.base + (facts.a == OnA::PlusOne ? 1 : 255));
+      case OnA::MinusOne: {
+        const unsigned step = facts.a == OnA::PlusOne ? 1 : 255;
+        if (a.known) a.base = static_cast<std::uint8_t>(a.base + step);
+        a.offset = static_cast<std::uint8_t>(a.offset + step);
+        break;
+      }
+      case OnA::FromMemory:
+        a = {};
+        if (r[n].known && r[n].span == 0) a.cell = r[n].base;
         break;
       case OnA::Other:
         a = {};
@@ -276,6 +294,8 @@ struct Machine {
         break;
       }
       case OnRegisters::ByAddress:
+      case OnRegisters::StoresImmediate:
+      case OnRegisters::StoresA:
       case OnRegisters::BankSwitched:
         ForgetAll();
         break;
@@ -286,6 +306,38 @@ struct Machine {
 // The longest straight line that the trace looks back along.
 constexpr std::size_t LineLimit = 24;
 
+// Whether what an instruction does to the registers is to the one its
+// field names alone; a write through @r0/@r1 may land on any.
+bool NamesRegister(const FirstByte& facts) {
+  switch (facts.registers) {
+    case OnRegisters::ByAddress:
+    case OnRegisters::StoresImmediate:
+    case OnRegisters::StoresA:
+    case OnRegisters::BankSwitched:
+      return false;
+    default:
+      return facts.reg >= 0;
+  }
+}
+
+bool StoresByAddress(const FirstByte& facts) {
+  return facts.registers == OnRegisters::StoresImmediate ||
+         facts.registers == OnRegisters::StoresA;
+}
+
+// A mov @rN,#d or mov @rN,a of the bytes, and what the straight line
+// before it, once reached, tells it writes: the constant value into the
+// RAM cell, or -1 where the line knows no pointer or no value.
+struct RamWrite {
+  std::uint32_t pc;
+  std::int16_t cell;
+  std::uint8_t value;
+  bool decided;
+};
+
+bool Has(const std::uint32_t* bits, unsigned i) { return (bits[i >> 5] >> (i & 31) & 1u) != 0; }
+void Add(std::uint32_t* bits, unsigned i) { bits[i >> 5] |= 1u << (i & 31); }
+
 // Positions and states to take up, pc << 2 | state: each pair enters once,
 // so 4 for each position is room enough.
 struct Tracer {
@@ -295,6 +347,8 @@ struct Tracer {
   // The jmpp, movp and movp3 of the bytes, reached or not, by position.
   TableUse* uses;
   std::size_t useCount;
+  RamWrite* writes;
+  std::size_t writeCount;
 
   // Whether pc is new in state, which it no longer is after.
   bool Enter(std::size_t pc, unsigned state) {
@@ -404,7 +458,7 @@ struct Tracer {
         ++loops;
       } else if (facts.flow == QUOLVERT_FLOW_CALL ||
                  (facts.registers != OnRegisters::Untouched &&
-                  (facts.reg == n || facts.reg < 0))) {
+                  (facts.reg == n || !NamesRegister(facts)))) {
         return;
       }
       if (facts.flow != QUOLVERT_FLOW_NEXT && facts.flow != QUOLVERT_FLOW_BRANCH) break;
@@ -424,10 +478,11 @@ struct Tracer {
     m.r[n] = {true, 1, static_cast<std::uint8_t>(k - 1), -1};
   }
 
-  // What the straight line of code before pc tells of A at pc: back along
-  // the instructions that run on into the next, up to one with a label or
-  // a call's return, then forward from what is known there.
-  Value ValueAt(std::size_t pc) const {
+  // What the straight line of code before pc tells of A and the registers
+  // at pc: back along the instructions that run on into the next, up to
+  // one with a label or a call's return, then forward from what is known
+  // there.
+  Machine MachineAt(std::size_t pc) const {
     std::size_t line[LineLimit];
     std::size_t length = 0;
     std::size_t head = pc;
@@ -444,7 +499,81 @@ struct Tracer {
       const FirstByte& facts = FirstByteAt(a, at);
       m.Step(facts, facts.size == 2 ? a.bytes[at + 1] : 0);
     }
-    return m.a;
+    return m;
+  }
+
+  Value ValueAt(std::size_t pc) const { return MachineAt(pc).a; }
+
+  // What the reached write at w.pc writes, as the line before it tells.
+  void Evaluate(RamWrite& w) const {
+    const Machine m = MachineAt(w.pc);
+    const FirstByte& facts = FirstByteAt(a, w.pc);
+    const Value& pointer = m.r[facts.reg];
+    w.decided = true;
+    w.cell = -1;
+    if (!pointer.known || pointer.span != 0) return;
+    if (facts.registers == OnRegisters::StoresImmediate) {
+      w.value = a.bytes[w.pc + 1];
+    } else if (m.a.known && m.a.span == 0) {
+      w.value = m.a.base;
+    } else {
+      return;
+    }
+    w.cell = pointer.base;
+  }
+
+  // The entries of the jmpp of use that the writes tell now, by their low
+  // bytes: for each value written into its cell, masked and added to, the
+  // byte there, if it may be an entry (no code, data given or byte read)
+  // whose target, in the page, is an instruction that runs, in no other
+  // instruction and no table.
+  void EntriesOf(const TableUse& use, std::uint32_t* entries) const {
+    for (unsigned i = 0; i < 8; ++i) entries[i] = 0;
+    if (use.cell < 0) return;
+    const unsigned page = StepAt(a, use.pc).target;
+    for (std::size_t i = 0; i < writeCount; ++i) {
+      const RamWrite& w = writes[i];
+      if (!w.decided || w.cell != use.cell) continue;
+      const auto low = static_cast<std::uint8_t>((w.value & use.mask) + use.addend);
+      if (Has(entries, low) || !Has(use.allowed, low)) continue;
+      const std::size_t p = PositionOf(a, page | low);
+      if (p >= a.reach || (a.state[p] & (Code | Operand | DataHint)) != 0 ||
+          (a.marks[p] & Read) != 0)
+        continue;
+      const std::size_t to = PositionOf(a, page | a.bytes[p]);
+      if (to >= a.reach || to == p || !Runs(a, to) || (a.state[to] & Operand) != 0 ||
+          (a.marks[to] & (Entry | Read)) != 0)
+        continue;
+      Add(entries, low);
+    }
+  }
+
+  // Traces the targets of the entries of the jmpp of use through a RAM
+  // cell that are new, in the states it was reached in, and all of them in
+  // the states new to it; whether there were any.
+  bool RunCellTargets(TableUse& use) {
+    if (use.cell < 0) return false;
+    const unsigned states = a.state[use.pc] & Reached;
+    std::uint32_t entries[8];
+    EntriesOf(use, entries);
+    const unsigned page = StepAt(a, use.pc).target;
+    bool ran = false;
+    for (unsigned low = 0; low < 256; ++low) {
+      if (!Has(entries, low)) continue;
+      const unsigned in = Has(use.via, low) ? states & ~use.ran : states;
+      if (in == 0) continue;
+      Add(use.via, low);
+      const std::size_t p = PositionOf(a, page | low);
+      a.marks[p] |= Entry;
+      LabelAt(p, QUOLVERT_LABEL_TABLE);
+      const std::size_t to = PositionOf(a, page | a.bytes[p]);
+      LabelAt(to, QUOLVERT_LABEL_INDIRECT);
+      for (unsigned state = 0; state < 4; ++state)
+        if ((in >> state & 1u) != 0) Run(to, state);
+      ran = true;
+    }
+    use.ran = static_cast<std::uint8_t>(use.ran | states);
+    return ran;
   }
 
   // Whether the entry of a jump table at p, from base on, may be one: not
@@ -501,13 +630,28 @@ struct Tracer {
     use.first = static_cast<std::uint32_t>(first);
     use.count = static_cast<std::uint16_t>(count);
     use.decided = true;
-    if (count == 0) return;
+    if (count == 0) {
+      TakeCell(use);
+      return;
+    }
     LabelAt(first, QUOLVERT_LABEL_TABLE);
     const unsigned page = StepAt(a, use.pc).target;
     for (std::size_t p = first; p < first + count; ++p) {
       a.marks[p] |= use.jumps ? Entry : Read;
       if (use.jumps) LabelAt(PositionOf(a, page | a.bytes[p]), QUOLVERT_LABEL_INDIRECT);
     }
+  }
+
+  // Where the jmpp of use, which has no table, jumps by a RAM cell's byte:
+  // takes up the cell, the mask and the addend.
+  void TakeCell(TableUse& use) const {
+    use.cell = -1;
+    if (!use.jumps) return;
+    const Value value = ValueAt(use.pc);
+    if (value.cell < 0) return;
+    use.cell = value.cell;
+    use.mask = value.mask;
+    use.addend = value.offset;
   }
 
   // Traces the targets of the jump table of use in each state its jmpp was
@@ -536,11 +680,41 @@ struct Tracer {
           Take(uses[i]);
           more = true;
         }
-      for (std::size_t i = 0; i < useCount; ++i) more = RunTargets(uses[i]) || more;
+      for (std::size_t i = 0; i < writeCount; ++i)
+        if (!writes[i].decided && (a.state[writes[i].pc] & Code) != 0) {
+          Evaluate(writes[i]);
+          more = true;
+        }
+      for (std::size_t i = 0; i < useCount; ++i) {
+        more = RunTargets(uses[i]) || more;
+        more = RunCellTargets(uses[i]) || more;
+      }
+      // What the writes tell once the trace is whole, as later labels cut
+      // their lines shorter.
+      if (!more)
+        for (std::size_t i = 0; i < writeCount; ++i) {
+          if (!writes[i].decided) continue;
+          const RamWrite was = writes[i];
+          Evaluate(writes[i]);
+          more = more || writes[i].cell != was.cell || writes[i].value != was.value;
+        }
     }
     bool settled = true;
     for (std::size_t i = 0; i < useCount; ++i) {
       TableUse& use = uses[i];
+      if (use.decided && use.count == 0 && use.cell >= 0) {
+        // Every entry taken must be one that the whole trace gives.
+        TakeCell(use);
+        std::uint32_t entries[8];
+        EntriesOf(use, entries);
+        bool kept = true;
+        for (unsigned w = 0; w < 8; ++w) {
+          kept = kept && (use.via[w] & ~entries[w]) == 0;
+          use.allowed[w] &= entries[w] | ~use.via[w];
+        }
+        settled = settled && kept;
+        continue;
+      }
       if (!use.decided || use.count == 0) continue;
       std::size_t first, count;
       Find(use, first, count);
@@ -569,10 +743,22 @@ void ForTargets(const quolvert_analysis& a, std::size_t pc, Found found) {
       break;
     default: {
       const TableUse* use = TableAt(a, pc);
-      if (use == nullptr || use->count == 0) return;
+      if (use == nullptr) return;
+      std::uint32_t seen[8] = {};
+      for (unsigned entry = 0; entry < 256; ++entry) {
+        if (!Has(use->via, entry)) continue;
+        const std::size_t p = PositionOf(a, step.target | entry);
+        if (p >= a.reach) continue;
+        found(p, QUOLVERT_LABEL_TABLE);
+        const std::uint8_t low = a.bytes[p];
+        const std::size_t to = PositionOf(a, step.target | low);
+        if (Has(seen, low) || to >= a.reach) continue;
+        Add(seen, low);
+        found(to, QUOLVERT_LABEL_INDIRECT);
+      }
+      if (use->count == 0) return;
       found(use->first, QUOLVERT_LABEL_TABLE);
       if (!use->jumps) return;
-      std::uint32_t seen[8] = {};
       for (std::size_t p = use->first; p < use->first + use->count; ++p) {
         const std::uint8_t low = a.bytes[p];
         if ((seen[low >> 5] >> (low & 31) & 1u) != 0) continue;
@@ -700,21 +886,31 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
     return QUOLVERT_E_MEMORY;
   if (!MarkData(a, hints) || !MarkFormats(a)) return QUOLVERT_E_MEMORY;
 
-  std::size_t uses = 0;
-  for (std::size_t pc = 0; pc < reach; ++pc) uses += IsTable(a, pc);
-  Tracer tracer{a, Zeroed<std::uint32_t>(4 * reach), 0, Zeroed<TableUse>(uses), 0};
-  if (tracer.waiting == nullptr || tracer.uses == nullptr) {
+  std::size_t uses = 0, writes = 0;
+  for (std::size_t pc = 0; pc < reach; ++pc) {
+    uses += IsTable(a, pc);
+    writes += StoresByAddress(FirstByteAt(a, pc));
+  }
+  Tracer tracer{a,    Zeroed<std::uint32_t>(4 * reach), 0, Zeroed<TableUse>(uses), 0,
+                Zeroed<RamWrite>(writes), 0};
+  if (tracer.waiting == nullptr || tracer.uses == nullptr || tracer.writes == nullptr) {
     std::free(tracer.waiting);
     std::free(tracer.uses);
+    std::free(tracer.writes);
     return QUOLVERT_E_MEMORY;
   }
-  for (std::size_t pc = 0; pc < reach; ++pc)
+  for (std::size_t pc = 0; pc < reach; ++pc) {
     if (IsTable(a, pc)) {
       TableUse& use = tracer.uses[tracer.useCount++];
       use.pc = static_cast<std::uint32_t>(pc);
       use.cap = 256;
       use.jumps = FirstByteAt(a, pc).flow == QUOLVERT_FLOW_INDIRECT;
+      use.cell = -1;
+      for (std::uint32_t& bits : use.allowed) bits = ~0u;
     }
+    if (StoresByAddress(FirstByteAt(a, pc)))
+      tracer.writes[tracer.writeCount++].pc = static_cast<std::uint32_t>(pc);
+  }
   const bool banked = a.chip->banked;
   // A table found shorter than first taken up starts the trace again, with
   // it as short; each start leaves one shorter at least, and a few starts
@@ -728,10 +924,14 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
       }
       a.skippedVectors = 0;
       for (std::size_t i = 0; i < tracer.useCount; ++i) {
-        tracer.uses[i].decided = false;
-        tracer.uses[i].ran = 0;
-        tracer.uses[i].count = 0;
+        TableUse& use = tracer.uses[i];
+        use.decided = false;
+        use.ran = 0;
+        use.count = 0;
+        use.cell = -1;
+        for (std::uint32_t& bits : use.via) bits = 0;
       }
+      for (std::size_t i = 0; i < tracer.writeCount; ++i) tracer.writes[i].decided = false;
     }
     MarkNames(a);
     ForEachEntry(a, hints, [&](std::uint32_t address) {
@@ -765,6 +965,7 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
     if (tracer.TakeTables()) break;
   }
   std::free(tracer.waiting);
+  std::free(tracer.writes);
   a.tables = tracer.uses;
   for (std::size_t i = 0; i < tracer.useCount; ++i)
     if ((a.state[tracer.uses[i].pc] & Code) != 0) a.tables[a.tableCount++] = tracer.uses[i];

@@ -84,7 +84,8 @@ struct FirstByte {
   std::int8_t bank;    // 0 or 1 for sel mb0/sel mb1, else -1
   TargetKind target;
   // What it does to A and the registers, the register of its field (r0-r7,
-  // or -1 where it names none), and the rest of its row's effect.
+  // r0/r1 for @r0/@r1, or -1 where it names none), and the rest of its
+  // row's effect.
   OnA a;
   OnRegisters registers;
   std::int8_t reg;
@@ -118,6 +119,9 @@ constexpr bool EffectsFit(const OpRow& row) {
     case OnA::Exchanged:
       if (!rn) return false;
       break;
+    case OnA::FromMemory:
+      if (CountOf(bits, 'r') != 1) return false;
+      break;
     default:
       break;
   }
@@ -133,7 +137,11 @@ constexpr bool EffectsFit(const OpRow& row) {
       if (!rn) return false;
       break;
     case OnRegisters::ByAddress:
+    case OnRegisters::StoresA:
       if (CountOf(bits, 'r') != 1) return false;
+      break;
+    case OnRegisters::StoresImmediate:
+      if (CountOf(bits, 'r') != 1 || !data) return false;
       break;
     default:
       break;
@@ -245,7 +253,7 @@ constexpr std::array<FirstByte, 256> FirstBytesOf(std::span<const OpRow> rows,
       firsts[op] = first;
       Fields fields;
       (void)CollectFields(entry.parseString, op, 7, fields);
-      if (CountOf(entry.parseString, 'r') == 3)
+      if (CountOf(entry.parseString, 'r') != 0)
         firsts[op].reg = static_cast<std::int8_t>(fields.r);
     }
   }

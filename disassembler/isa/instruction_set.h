@@ -71,6 +71,7 @@ enum class OnA : std::uint8_t {
   XorImmediate,   // xrl a,#d
   PlusOne,        // inc a
   MinusOne,       // dec a
+  FromMemory,     // mov a,@rN: the byte of the RAM cell that r0/r1 points to
   Other,          // A from elsewhere or computed: a port, memory, C, a rotation
 };
 
@@ -83,6 +84,8 @@ enum class OnRegisters : std::uint8_t {
   Incremented,   // inc rN
   Decremented,   // dec rN, djnz rN
   ByAddress,     // a write through @r0/@r1, which may land on any of them
+  StoresImmediate,  // mov @rN,#d: d written through r0/r1, as ByAddress
+  StoresA,          // mov @rN,a: A written through r0/r1, as ByAddress
   BankSwitched,  // sel rb0/rb1, mov psw,a, retr: another bank's registers
 };
 
@@ -180,12 +183,12 @@ inline constexpr OpRow InstructionSet[] = {
     {{"10110011",          "jmpp @a"},       2, Indirect,        All,                 Kept,          Untouched},
     {{"00100011dddddddd",  "mov  a,#$%X"},   2, Next,            All,                 Immediate,     Untouched},
     {{"11111rrr",          "mov  a,%R"},     1, Next,            All,                 Register,      Untouched},
-    {{"1111000r",          "mov  a,@%R"},    1, Next,            All,                 Other,         Untouched},
+    {{"1111000r",          "mov  a,@%R"},    1, Next,            All,                 FromMemory,    Untouched},
     {{"11000111",          "mov  a,psw"},    1, Next,            C48 | C41,           Other,         Untouched},
     {{"10111rrrdddddddd",  "mov  %R,#$%X"},  2, Next,            All,                 Kept,          SetImmediate},
     {{"10101rrr",          "mov  %R,a"},     1, Next,            All,                 Kept,          SetFromA},
-    {{"1010000r",          "mov  @%R,a"},    1, Next,            All,                 Kept,          ByAddress},
-    {{"1011000rdddddddd",  "mov  @%R,#$%X"}, 2, Next,            All,                 Kept,          ByAddress},
+    {{"1010000r",          "mov  @%R,a"},    1, Next,            All,                 Kept,          StoresA},
+    {{"1011000rdddddddd",  "mov  @%R,#$%X"}, 2, Next,            All,                 Kept,          StoresImmediate},
     {{"11010111",          "mov  psw,a"},    1, Next,            C48 | C41,           Kept,          BankSwitched},
     {{"000011pp",          "movd a,%P"},     2, Next,            All,                 Other,         Untouched},
     {{"001111pp",          "movd %P,a"},     2, Next,            All,                 Kept,          Untouched},

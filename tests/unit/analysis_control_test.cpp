@@ -222,6 +222,32 @@ std::string D48Map(const std::string& listing,
   return map;
 }
 
+// On whole programs, whose tables and states in RAM the trace finds from
+// the code alone, the written control gives the same listing.
+TEST(AnalysisControl, WhatItWritesOfWholeProgramsReadsBack) {
+  const struct {
+    const char* file;
+    quolvert_chip chip;
+  } programs[] = {
+      {"keyboard-controller-8041.asm", QUOLVERT_CHIP_UPI41},
+      {"sound-board-8039.asm", QUOLVERT_CHIP_8048},
+      {"handheld-game-8049.asm", QUOLVERT_CHIP_8048},
+      {"vending-controller-8048.asm", QUOLVERT_CHIP_8048},
+  };
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.file);
+    const ReadBack source = ReadListing(
+        program.chip, FileText(std::string(QUOLVERT_FIRMWARE "/") + program.file), 0xFF);
+    ASSERT_EQ(source.error, "");
+    const Analysis a = AnalyzeWith(source.bytes, 0, nullptr, program.chip);
+    const std::string written = ControlOf(a.get());
+    const Parsed again = ParseControl(written);
+    ASSERT_EQ(again.code, 0) << "line " << again.line << " of\n" << written;
+    const Analysis b = AnalyzeWith(source.bytes, 0, again.control.get(), program.chip);
+    EXPECT_EQ(Annotated(b.get()), Annotated(a.get()));
+  }
+}
+
 TEST(AnalysisControl, D48ListsCodeWhereTheAnalysisFoundCode) {
   if (std::system("command -v d48 >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "d48 is not installed (Debian's package d52)";

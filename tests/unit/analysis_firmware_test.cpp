@@ -26,8 +26,7 @@ constexpr Program Programs[] = {
     {"keyboard-controller-8041.asm", QUOLVERT_CHIP_UPI41},
     {"sound-board-8039.asm", QUOLVERT_CHIP_8048},
     {"handheld-game-8049.asm", QUOLVERT_CHIP_8048},
-    // Recall 0.4672: its state is a handler's address in RAM; no value is followed through memory.
-    {"vending-controller-8048.asm", QUOLVERT_CHIP_8048, false},
+    {"vending-controller-8048.asm", QUOLVERT_CHIP_8048},
 };
 
 TEST(AnalysisFirmware, ListsAsCodeTheProgramsInstructions) {

@@ -941,6 +941,122 @@ TEST(AnalysisTables, ShowsTextAndAJumpIntoTheNextPage) {
   for (const TableFixture& c : cases) CheckTables(c);
 }
 
+// A jmpp whose A is the byte of a RAM cell, the state of a program, jumps
+// through the entries that the constants the traced code writes there pick:
+// each written through a pointer that the straight line before it knows.
+TEST(AnalysisTables, FollowsAStateKeptInRam) {
+  const std::string dispatcher =
+      "        .org $0030\n"
+      "L0030:  mov  r0,#$20\n"
+      "        mov  a,@r0\n"
+      "        jmpp @a\n"
+      "        .db L0040 & $FF,L0048 & $FF,L0050 & $FF\n"
+      "        .org $0040\n"
+      "L0040:  ret\n"
+      "        .org $0048\n"
+      "L0048:  ret\n"
+      "        .org $0050\n"
+      "L0050:  ret\n";
+  const TableFixture cases[] = {
+      {{"states written as immediates and through A, each handler setting the next",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  mov  r0,#$20\n"
+            "        mov  @r0,#$34\n"
+            "        jmp  L0030\n"
+            "        .org $0030\n"
+            "L0030:  mov  r0,#$20\n"
+            "        mov  a,@r0\n"
+            "        jmpp @a\n"
+            "        .db L0040 & $FF,L0048 & $FF,L0050 & $FF\n"  // $0036 no state
+            "        .org $0040\n"
+            "L0040:  mov  r1,#$20\n"
+            "        mov  a,#$35\n"
+            "        mov  @r1,a\n"
+            "        jmp  L0030\n"
+            "        .org $0048\n"
+            "L0048:  mov  r0,#$20\n"
+            "        mov  @r0,#$34\n"
+            "        jmp  L0030\n"
+            "        .org $0050\n"
+            "L0050:  ret\n",
+        {},
+        {{0x0030, "CoCC ..."}, {0x0040, "Co Co C Co"}, {0x0048, "Co Co Co"}, {0x0050, "."}},
+        std::string(VectorLabels) +
+            "L0010 jump <0000; L0030 jump <0014,0045,004C; L0034 table <0033; "
+            "L0035 table <0033; L0040 indirect <0033; L0048 indirect <0033; ",
+        "0033 jump 0000; "},
+       {{0x0033, "        jmpp @a              ; 0033  B3      jumps through page $0000: "
+                 "by the byte at RAM $20, 2 entries"},
+        {0x0034, "L0034:  .db L0040 & $FF      ; 0034   used by $0033"},
+        {0x0040, "L0040:  mov  r1,#$20         ; 0040  B9 20   jumped to from $0033"}}},
+      {{"a state added to, where the table read from the addend finds no sound entry",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  mov  r1,#$21\n"
+            "        mov  @r1,#$5\n"
+            "        jmp  L0020\n"
+            "        .org $0020\n"
+            "L0020:  mov  r1,#$21\n"
+            "        mov  a,@r1\n"
+            "        add  a,#$30\n"           // $0030: to $0001, an operand byte
+            "        jmpp @a\n"
+            "        .org $0034\n"
+            "        .db L0040 & $FF,L0048 & $FF\n"
+            "        .org $0040\n"
+            "L0040:  ret\n"
+            "        .org $0048\n"
+            "L0048:  ret\n",
+        {},
+        {{0x0034, ".."}, {0x0040, "."}, {0x0048, "C"}},
+        std::string(VectorLabels) +
+            "L0010 jump <0000; L0020 jump <0014; L0035 table <0025; L0048 indirect <0025; ",
+        "0025 jump 0000; "},
+       {{0x0025, "        jmpp @a              ; 0025  B3      jumps through page $0000: "
+                 "by the byte at RAM $21, 1 entry"}}},
+      {{"a write through a pointer that the line does not know: no new code",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  mov  a,r5\n"
+            "        mov  r0,a\n"
+            "        mov  @r0,#$34\n"
+            "        jmp  L0030\n" +
+            dispatcher,
+        {},
+        {{0x0034, "..."}, {0x0040, "."}, {0x0048, "."}},
+        std::string(VectorLabels) + "L0010 jump <0000; L0030 jump <0014; ",
+        "0033 jump 0000; "},
+       {{0x0033, "        jmpp @a              ; 0033  B3      jumps through page $0000"}}},
+      {{"a pointer set before a label that the write stands at: no new code",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  mov  r0,#$20\n"
+            "        jz   L0014\n"
+            "L0014:  mov  @r0,#$34\n"
+            "        jmp  L0030\n" +
+            dispatcher,
+        {},
+        {{0x0034, "..."}, {0x0040, "."}},
+        std::string(VectorLabels) +
+            "L0010 jump <0000; L0014 branch <0012; L0030 jump <0016; ",
+        "0033 jump 0000; "},
+       {}},
+      {{"a state written into another cell: no new code",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  mov  r0,#$21\n"
+            "        mov  @r0,#$34\n"
+            "        jmp  L0030\n" +
+            dispatcher,
+        {},
+        {{0x0034, "..."}, {0x0040, "."}},
+        std::string(VectorLabels) + "L0010 jump <0000; L0030 jump <0014; ",
+        "0033 jump 0000; "},
+       {}},
+  };
+  for (const TableFixture& c : cases) CheckTables(c);
+}
+
 // Each fact the trace follows of A: what it knows of A at a jmpp after the
 // line of code before it, as the table it finds there. A table of four
 // entries stands at $0080, each to a ret; after it, $01 goes to the jmp's

@@ -158,11 +158,13 @@ namespace {
 // What each first byte of the 8048 does to A and to r0-r7, written by hand
 // from its instruction summary, one character a byte, a row a high nibble.
 // A: . kept, # mov a,#d, r mov a,rN, x xch a,rN, 0 clr a, + add a,#d,
-// & anl a,#d, | orl a,#d, ^ xrl a,#d, i inc a, d dec a, o from elsewhere
-// or computed (a port, memory, C, a rotation, the timer, the PSW).
+// & anl a,#d, | orl a,#d, ^ xrl a,#d, i inc a, d dec a, m mov a,@rN (the
+// RAM byte that r0/r1 points to), o from elsewhere or computed (a port,
+// memory with arithmetic, C, a rotation, the timer, the PSW).
 // Registers: . untouched, # mov rN,#d, a mov rN,a, x xch a,rN, i inc rN,
-// d dec rN and djnz, @ written through @r0/@r1, b another bank's (sel rb,
-// mov psw,a, retr). - begins nothing.
+// d dec rN and djnz, @ written through @r0/@r1, k mov @rN,#d and w mov @rN,a
+// (written through @r0/@r1 too), b another bank's (sel rb, mov psw,a,
+// retr). - begins nothing.
 // clang-format off
 constexpr const char* EffectsOnA8048[16] = {
     //0123456789ABCDEF
@@ -181,7 +183,7 @@ constexpr const char* EffectsOnA8048[16] = {
     "----...o........",  // C_
     "oo.^..-.oooooooo",  // D_
     "---o...o........",  // E_
-    "oo.-...orrrrrrrr",  // F_
+    "mm.-...orrrrrrrr",  // F_
 };
 constexpr const char* EffectsOnRegisters8048[16] = {
     //0123456789ABCDEF
@@ -195,8 +197,8 @@ constexpr const char* EffectsOnRegisters8048[16] = {
     "...-............",  // 7_
     "..-....-...-....",  // 8_
     "...b.......-....",  // 9_
-    "@@-...-.aaaaaaaa",  // A_
-    "@@.....-########",  // B_
+    "ww-...-.aaaaaaaa",  // A_
+    "kk.....-########",  // B_
     "----.b..dddddddd",  // C_
     ".....b-b........",  // D_
     "---.....dddddddd",  // E_
@@ -205,8 +207,8 @@ constexpr const char* EffectsOnRegisters8048[16] = {
 // clang-format on
 
 TEST(InstructionSet, EffectsOnAAndTheRegistersAreTheSummarys) {
-  static constexpr char OnAs[] = ".#rx0+&|^ido";
-  static constexpr char OnRegisterss[] = ".#axid@b";
+  static constexpr char OnAs[] = ".#rx0+&|^idmo";
+  static constexpr char OnRegisterss[] = ".#axid@kwb";
   const FirstByte* firsts = ChipOf(QUOLVERT_CHIP_8048)->list.firstBytes;
   for (unsigned op = 0; op < 256; ++op) {
     SCOPED_TRACE(testing::Message() << "first byte $" << std::hex << op);
@@ -222,6 +224,9 @@ TEST(InstructionSet, EffectsOnAAndTheRegistersAreTheSummarys) {
                                std::strchr("#axid", registers) != nullptr;
     if (namesRegister) {
       EXPECT_EQ(first.reg, static_cast<int>(op & 7));
+    }
+    if (a == 'm' || std::strchr("@kw", registers) != nullptr) {
+      EXPECT_EQ(first.reg, static_cast<int>(op & 1));
     }
   }
   // The carry tests that bound an index after add a,#d.

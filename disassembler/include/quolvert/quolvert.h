@@ -259,7 +259,8 @@ enum {
                                    gave as an address (a) */
   QUOLVERT_LABEL_TABLE = 512,   /* the first byte of a table that the trace
                                    found: a jump table's entries, or the
-                                   bytes that a movp or movp3 reads */
+                                   bytes that a movp or movp3 reads; or an
+                                   entry that a state kept in RAM picks */
   QUOLVERT_LABEL_INDIRECT = 1024 /* the target of a jump table's entry */
 };
 

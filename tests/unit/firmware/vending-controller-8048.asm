@@ -1,8 +1,9 @@
 ; Vending machine controller on an 8048 (1 KiB, no interrupts): coins on
 ; P1.0-2 (5, 10, 25), the selection keys on P1.4-7, the motors through
 ; P2.0-3, the credit on two 7-segment digits through BUS and P2.6/P2.7.
-; The timer counts 10 ms ticks, polled with jtf. Its state is the low
-; byte of the handler that runs next, in page 1, kept in RAM.
+; The timer counts 10 ms ticks, polled with jtf. Its state, kept in RAM,
+; is the low byte of an entry in page 1 that holds the low byte of the
+; handler that runs next, as jmpp @a jumps to the byte that A points to.
 ; RAM: $20 state, $21 credit (BCD), $22 price of the selection, $23 its
 ; column, $24 ticks to wait, $25 coins as last seen, $26 digit shown.
         .org $0000
@@ -21,7 +22,7 @@ clear:  mov  @r0,a
         mov  a,#$FF
         outl p1,a
         mov  r0,#$20
-        mov  @r0,#s_idle & $FF
+        mov  @r0,#st_idle & $FF
         mov  a,#$B0
         mov  t,a
         strt t
@@ -85,6 +86,11 @@ dp_tens: orl  p2,#$80
 run_state: mov  r0,#$20
         mov  a,@r0
         jmpp @a
+; The states, each an entry of the handler that runs next.
+st_idle: .db s_idle & $FF
+st_pay: .db s_pay & $FF
+st_vend: .db s_vend & $FF
+st_change: .db s_change & $FF
 ; Waiting for a key: the price of its column.
 s_idle: in   a,p1
         cpl  a
@@ -99,7 +105,7 @@ s_idle: in   a,p1
         mov  r0,#$22
         mov  @r0,a
         mov  r0,#$20
-        mov  @r0,#s_pay & $FF
+        mov  @r0,#st_pay & $FF
 s_done: jmp  loop
 ; Enough credit? Then the motor of the column, for 1.5 s.
 s_pay:  mov  r0,#$22
@@ -120,7 +126,7 @@ s_pay:  mov  r0,#$22
         mov  r0,#$24
         mov  @r0,#$96
         mov  r0,#$20
-        mov  @r0,#s_vend & $FF
+        mov  @r0,#st_vend & $FF
         jmp  loop
 s_vend: mov  r0,#$24
         mov  a,@r0
@@ -132,10 +138,10 @@ s_vend: mov  r0,#$24
         mov  a,@r0
         jz   sv_idle
         mov  r0,#$20
-        mov  @r0,#s_change & $FF
+        mov  @r0,#st_change & $FF
         jmp  loop
 sv_idle: mov  r0,#$20
-        mov  @r0,#s_idle & $FF
+        mov  @r0,#st_idle & $FF
         jmp  loop
 ; The change, a nickel a tick out of the hopper on P2.4.
 s_change: orl  p2,#$10
@@ -146,7 +152,7 @@ s_change: orl  p2,#$10
         mov  a,@r0
         jnz  s_done
         mov  r0,#$20
-        mov  @r0,#s_idle & $FF
+        mov  @r0,#st_idle & $FF
         jmp  loop
 ; The column, 0-3, of the lowest key of A.
 key_column: mov  r3,#$0
