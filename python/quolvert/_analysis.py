@@ -44,7 +44,9 @@ class LabelKind(enum.IntFlag):
     HINT = 64      #: an entry that the caller gave
     NAMED = 128    #: a name that a control file gave
     WORD = 256     #: the value of a word that a control file gave as an address
-    TABLE = 512    #: the first byte of a table that the trace found
+    #: the first byte of a table that the trace found, or an entry that a
+    #: state kept in RAM picks
+    TABLE = 512
     INDIRECT = 1024  #: the target of a jump table's entry
 
 
