@@ -37,6 +37,15 @@ enum : std::uint8_t {
   Text = 0x04,   // in a run of text in data
 };
 
+// A set of the 256 values of a byte, a bit each in eight words: a table's
+// entries and targets.
+inline bool InByteSet(const std::uint32_t* set, unsigned value) {
+  return (set[value >> 5] >> (value & 31) & 1u) != 0;
+}
+inline void AddToByteSet(std::uint32_t* set, unsigned value) {
+  set[value >> 5] |= 1u << (value & 31);
+}
+
 // A reached jmpp, movp or movp3, and the table that the trace found it
 // using: count bytes of the page from position first, none where it found
 // none.

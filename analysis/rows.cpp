@@ -440,7 +440,7 @@ void PutRefs(const quolvert_analysis& a, std::size_t pc, Line& line,
         if (use == nullptr) return 1;
         const unsigned low = AddressOf(a.origin, pc) & 0xFF;
         const bool entry = PositionOf(a, StepAt(a, ref).target | low) == pc &&
-                           (use->via[low >> 5] >> (low & 31) & 1u) != 0;
+                           InByteSet(use->via, low);
         return (use->count != 0 && use->first == pc) || entry ? 3 : 1;
       }
       default:
@@ -570,7 +570,7 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
   const TableUse* use = TableAt(a, pc);
   if (use != nullptr && use->count == 0 && use->cell >= 0) {
     unsigned entries = 0;
-    for (unsigned low = 0; low < 256; ++low) entries += use->via[low >> 5] >> (low & 31) & 1u;
+    for (unsigned low = 0; low < 256; ++low) entries += InByteSet(use->via, low);
     if (entries == 0) return;
     line.Put(": by the byte at RAM $");
     line.Hex2(static_cast<unsigned>(use->cell));

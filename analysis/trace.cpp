@@ -335,8 +335,6 @@ struct RamWrite {
   bool decided;
 };
 
-bool Has(const std::uint32_t* bits, unsigned i) { return (bits[i >> 5] >> (i & 31) & 1u) != 0; }
-void Add(std::uint32_t* bits, unsigned i) { bits[i >> 5] |= 1u << (i & 31); }
 
 // Positions and states to take up, pc << 2 | state: each pair enters once,
 // so 4 for each position is room enough.
@@ -535,7 +533,7 @@ struct Tracer {
       const RamWrite& w = writes[i];
       if (!w.decided || w.cell != use.cell) continue;
       const auto low = static_cast<std::uint8_t>((w.value & use.mask) + use.addend);
-      if (Has(entries, low) || !Has(use.allowed, low)) continue;
+      if (InByteSet(entries, low) || !InByteSet(use.allowed, low)) continue;
       const std::size_t p = PositionOf(a, page | low);
       if (p >= a.reach || (a.state[p] & (Code | Operand | DataHint)) != 0 ||
           (a.marks[p] & Read) != 0)
@@ -544,7 +542,7 @@ struct Tracer {
       if (to >= a.reach || to == p || !Runs(a, to) || (a.state[to] & Operand) != 0 ||
           (a.marks[to] & (Entry | Read)) != 0)
         continue;
-      Add(entries, low);
+      AddToByteSet(entries, low);
     }
   }
 
@@ -559,10 +557,10 @@ struct Tracer {
     const unsigned page = StepAt(a, use.pc).target;
     bool ran = false;
     for (unsigned low = 0; low < 256; ++low) {
-      if (!Has(entries, low)) continue;
-      const unsigned in = Has(use.via, low) ? states & ~use.ran : states;
+      if (!InByteSet(entries, low)) continue;
+      const unsigned in = InByteSet(use.via, low) ? states & ~use.ran : states;
       if (in == 0) continue;
-      Add(use.via, low);
+      AddToByteSet(use.via, low);
       const std::size_t p = PositionOf(a, page | low);
       a.marks[p] |= Entry;
       LabelAt(p, QUOLVERT_LABEL_TABLE);
@@ -586,7 +584,7 @@ struct Tracer {
         (p != base && a.labelKinds[p] != 0))
       return false;
     const std::uint8_t low = static_cast<std::uint8_t>(AddressOf(a.origin, p));
-    if ((targets[low >> 5] >> (low & 31) & 1u) != 0) return false;
+    if (InByteSet(targets, low)) return false;
     const std::size_t to = PositionOf(a, page | a.bytes[p]);
     if (to >= a.reach || !Runs(a, to) || (to >= base && to <= p) ||
         (a.marks[to] & (Entry | Read)) != 0 || (a.state[to] & Operand) != 0)
@@ -618,7 +616,7 @@ struct Tracer {
       }
       if (!SoundEntry(base, p, targets, page)) break;
       const std::uint8_t to = a.bytes[p];
-      targets[to >> 5] |= 1u << (to & 31);
+      AddToByteSet(targets, to);
     }
   }
 
@@ -744,28 +742,26 @@ void ForTargets(const quolvert_analysis& a, std::size_t pc, Found found) {
     default: {
       const TableUse* use = TableAt(a, pc);
       if (use == nullptr) return;
+      // The target of the entry at p, once however many entries hold it.
       std::uint32_t seen[8] = {};
+      const auto target = [&](std::size_t p) {
+        const std::uint8_t low = a.bytes[p];
+        if (InByteSet(seen, low)) return;
+        AddToByteSet(seen, low);
+        const std::size_t to = PositionOf(a, step.target | low);
+        if (to < a.reach) found(to, QUOLVERT_LABEL_INDIRECT);
+      };
       for (unsigned entry = 0; entry < 256; ++entry) {
-        if (!Has(use->via, entry)) continue;
+        if (!InByteSet(use->via, entry)) continue;
         const std::size_t p = PositionOf(a, step.target | entry);
         if (p >= a.reach) continue;
         found(p, QUOLVERT_LABEL_TABLE);
-        const std::uint8_t low = a.bytes[p];
-        const std::size_t to = PositionOf(a, step.target | low);
-        if (Has(seen, low) || to >= a.reach) continue;
-        Add(seen, low);
-        found(to, QUOLVERT_LABEL_INDIRECT);
+        target(p);
       }
       if (use->count == 0) return;
       found(use->first, QUOLVERT_LABEL_TABLE);
       if (!use->jumps) return;
-      for (std::size_t p = use->first; p < use->first + use->count; ++p) {
-        const std::uint8_t low = a.bytes[p];
-        if ((seen[low >> 5] >> (low & 31) & 1u) != 0) continue;
-        seen[low >> 5] |= 1u << (low & 31);
-        const std::size_t to = PositionOf(a, step.target | low);
-        if (to < a.reach) found(to, QUOLVERT_LABEL_INDIRECT);
-      }
+      for (std::size_t p = use->first; p < use->first + use->count; ++p) target(p);
       return;
     }
   }
