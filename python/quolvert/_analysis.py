@@ -11,7 +11,7 @@ import enum
 import functools
 import threading
 from types import TracebackType
-from typing import Any, Iterable, Iterator, Optional, Type
+from typing import Any, Callable, Iterable, Iterator, Optional, Type
 
 from . import _library
 from ._buffer import Buffer, Bytes
@@ -319,17 +319,7 @@ class Analysis:
     def text_chunks(self) -> Iterable[bytes]:
         """The annotated listing as it comes from the library, whole lines
         up to 64 KiB a piece."""
-        annotate = self._c["quolvert_annotate"]
-        buffer = ctypes.create_string_buffer(_TEXT_SIZE)
-        cursor = ctypes.c_size_t(0)
-        while True:
-            # Held for the call alone: a caller may close between pieces.
-            with self._open() as handle:
-                size = annotate(handle, ctypes.byref(cursor), buffer, _TEXT_SIZE)
-            if size == 0:
-                return
-            _check(size)
-            yield buffer.raw[:size]
+        return self._chunks(self._c["quolvert_annotate"])
 
     def control(self) -> str:
         """What the analysis found as a control file, in the directives
@@ -341,10 +331,15 @@ class Analysis:
     def control_chunks(self) -> Iterable[bytes]:
         """The control file as it comes from the library, whole lines up to
         64 KiB a piece."""
-        write = _library.files()["quolvert_write_control"]
+        return self._chunks(_library.files()["quolvert_write_control"])
+
+    def _chunks(self, write: Callable[..., int]) -> Iterator[bytes]:
+        """What a call that writes whole lines with a cursor writes of the
+        analysis, a piece a call."""
         buffer = ctypes.create_string_buffer(_TEXT_SIZE)
         cursor = ctypes.c_size_t(0)
         while True:
+            # Held for the call alone: a caller may close between pieces.
             with self._open() as handle:
                 size = write(handle, ctypes.byref(cursor), buffer, _TEXT_SIZE)
             if size == 0:
