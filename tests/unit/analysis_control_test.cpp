@@ -50,6 +50,18 @@ std::string ControlOf(const quolvert_analysis* a, std::size_t room = 1 << 16) {
   }
 }
 
+// The annotated listing of bytes with the control that an analysis wrote
+// read back; where it does not read, the fault and the control.
+std::string ListingWithWritten(const std::vector<std::uint8_t>& bytes,
+                               const std::string& written,
+                               int chip = QUOLVERT_CHIP_8048) {
+  const Parsed again = ParseControl(written);
+  if (again.code != 0)
+    return "<error " + std::to_string(again.code) + " at line " +
+           std::to_string(again.line) + " of\n" + written + ">";
+  return Annotated(AnalyzeWith(bytes, 0, again.control.get(), chip).get());
+}
+
 // blinker.bin's names, comments and data, as a user writes them for d48.
 constexpr const char* BlinkerControl =
     "; blinker: the keypad and the display\n"
@@ -152,10 +164,7 @@ TEST(AnalysisControl, WhatItWritesReadsBackToTheSameListing) {
     EXPECT_NE(written.find(expected), std::string::npos)
         << "no " << expected << " in\n"
         << written;
-  const Parsed again = ParseControl(written);
-  ASSERT_EQ(again.code, 0) << "line " << again.line << " of\n" << written;
-  const Analysis b = AnalyzeWith(bytes, 0, again.control.get());
-  EXPECT_EQ(Annotated(b.get()), Annotated(a.get()));
+  EXPECT_EQ(ListingWithWritten(bytes, written), Annotated(a.get()));
   // In small rooms too, a line at a time.
   EXPECT_EQ(ControlOf(a.get(), 140), written);
   std::size_t cursor = 0;
@@ -241,10 +250,7 @@ TEST(AnalysisControl, WhatItWritesOfWholeProgramsReadsBack) {
     ASSERT_EQ(source.error, "");
     const Analysis a = AnalyzeWith(source.bytes, 0, nullptr, program.chip);
     const std::string written = ControlOf(a.get());
-    const Parsed again = ParseControl(written);
-    ASSERT_EQ(again.code, 0) << "line " << again.line << " of\n" << written;
-    const Analysis b = AnalyzeWith(source.bytes, 0, again.control.get(), program.chip);
-    EXPECT_EQ(Annotated(b.get()), Annotated(a.get()));
+    EXPECT_EQ(ListingWithWritten(source.bytes, written, program.chip), Annotated(a.get()));
   }
 }
 
@@ -389,10 +395,7 @@ TEST(AnalysisControl, OverridesATableThatTheTraceFound) {
     EXPECT_TRUE(back.bytes == source.bytes);
     // What it writes leaves the table out, and reads back to the same listing.
     const std::string written = ControlOf(a.get());
-    const Parsed again = ParseControl(written);
-    ASSERT_EQ(again.code, 0) << written;
-    EXPECT_EQ(Uncommented(Annotated(AnalyzeWith(source.bytes, 0, again.control.get()).get())),
-              Uncommented(text))
+    EXPECT_EQ(Uncommented(ListingWithWritten(source.bytes, written)), Uncommented(text))
         << written;
   }
 }
@@ -408,10 +411,7 @@ TEST(AnalysisControl, BytesOfWordsCutByLabelsReadBackAlike) {
     ASSERT_EQ(control.code, 0);
     const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
     const std::string written = ControlOf(a.get());
-    const Parsed again = ParseControl(written);
-    ASSERT_EQ(again.code, 0) << written;
-    EXPECT_EQ(Uncommented(Annotated(AnalyzeWith(bytes, 0, again.control.get()).get())),
-              Uncommented(Annotated(a.get())))
+    EXPECT_EQ(Uncommented(ListingWithWritten(bytes, written)), Uncommented(Annotated(a.get())))
         << written;
   }
 }
@@ -432,9 +432,7 @@ TEST(AnalysisControl, ANameInsideAnInstructionIsNotedAndKept) {
       << listing;
   const std::string written = ControlOf(a.get());
   EXPECT_NE(written.find("l 0006 inside\n"), std::string::npos) << written;
-  const Parsed again = ParseControl(written);
-  ASSERT_EQ(again.code, 0) << written;
-  EXPECT_EQ(Annotated(AnalyzeWith(bytes, 0, again.control.get()).get()), listing);
+  EXPECT_EQ(ListingWithWritten(bytes, written), listing);
 }
 
 // Data given on an instruction's second byte ends the paths that reach it
@@ -452,9 +450,7 @@ TEST(AnalysisControl, DataOnAnInstructionsSecondByteIsKept) {
       << listing;
   const std::string written = ControlOf(a.get());
   EXPECT_NE(written.find("b 0001-0001\n"), std::string::npos) << written;
-  const Parsed again = ParseControl(written);
-  ASSERT_EQ(again.code, 0) << written;
-  EXPECT_EQ(Annotated(AnalyzeWith(bytes, 0, again.control.get()).get()), listing);
+  EXPECT_EQ(ListingWithWritten(bytes, written), listing);
 }
 
 }  // namespace
