@@ -23,7 +23,7 @@ if(TARGET quolvert)
   # installed: the examples as Debian ships a package's, and the two files of
   # doc/ it names.
   install(FILES examples/README.md examples/blinker.bin examples/blinker.lst
-      examples/blinker.asm examples/quolvert.py
+      examples/blinker.asm examples/disassemble.py
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program)
   install(FILES doc/design.md doc/web-page.png
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc COMPONENT program)

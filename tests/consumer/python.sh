@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs examples/quolvert.py, which takes the tree's Python package, with
+# Runs examples/disassemble.py, which takes the tree's Python package, with
 # the library LIBRARY: on the example ROM,
-# whose listing it must print byte for byte, and on random files of sizes
+# whose listing it must print byte for byte, as must `python3 -m quolvert`
+# run in the examples' folder, and on random files of sizes
 # around the 64 KiB wrap and the script's buffer, whose text must be the
 # program's. At the edges of its output (a reader that stops early, standard
 # output closed or full) its exit status, standard output and standard error
@@ -10,7 +11,7 @@
 # Usage: python.sh PYTHON LIBRARY QUOLVERT EXAMPLES_DIR WORK_DIR
 set -euo pipefail
 python=$1 library=$2 quolvert=$3 examples=$4 work=$5
-script=$examples/quolvert.py
+script=$examples/disassemble.py
 
 fail() {
   printf 'python.sh: %s\n' "$@" >&2
@@ -20,17 +21,24 @@ fail() {
 rm -rf "$work" && mkdir -p "$work"
 export QUOLVERT_LIBRARY=$library
 "$python" "$script" "$examples/blinker.bin" >"$work/blinker.out" ||
-  fail "quolvert.py exited with $? on blinker.bin"
+  fail "disassemble.py exited with $? on blinker.bin"
 cmp "$work/blinker.out" "$examples/blinker.lst" ||
-  fail "quolvert.py printed another listing of blinker.bin"
+  fail "disassemble.py printed another listing of blinker.bin"
+
+# In the examples' folder, which comes first on the path, `-m quolvert` is
+# still the package: no script there has its name.
+(cd "$examples" && PYTHONPATH=$examples/../python "$python" -B -m quolvert blinker.bin) \
+  >"$work/module.out" || fail "python3 -m quolvert in the examples' folder exited with $?"
+cmp "$work/module.out" "$examples/blinker.lst" ||
+  fail "python3 -m quolvert in the examples' folder printed another listing"
 
 for size in 0 1 2 65535 65536 65537 1500000; do
   file=$work/random-$size.bin
   head -c "$size" /dev/urandom >"$file"
   "$quolvert" "$file" 0 "$size" >"$file.want"
   "$python" "$script" "$file" >"$file.got" ||
-    fail "quolvert.py exited with $? on $file"
-  cmp "$file.want" "$file.got" || fail "quolvert.py differs from quolvert on $file"
+    fail "disassemble.py exited with $? on $file"
+  cmp "$file.want" "$file.got" || fail "disassemble.py differs from quolvert on $file"
   rm "$file" "$file.want" "$file.got"
 done
 

@@ -12,7 +12,7 @@
 #       -D INCLUDEDIR=... -D LIBDIR=... -D VERSION=... -D VERSION_MAJOR=...
 #       [-D PYTHON=... -D PYTHON_DIR_SCRIPT=...] -P run.cmake
 # Where the build installs the Python package (PYTHON, the interpreter it
-# installs for), the installed examples/quolvert.py must list the example
+# installs for), the installed examples/disassemble.py must list the example
 # from the install tree with the package installed there, and an install
 # to /usr/local must put the package where that interpreter looks.
 cmake_minimum_required(VERSION 3.25)
@@ -56,7 +56,7 @@ if(MODE STREQUAL "installed")
     share/doc/quolvert/examples/blinker.asm
     share/doc/quolvert/examples/blinker.bin
     share/doc/quolvert/examples/blinker.lst
-    share/doc/quolvert/examples/quolvert.py
+    share/doc/quolvert/examples/disassemble.py
     share/man/man1/quolvert.1.gz)
   # The Python package, where the build installs it (QUOLVERT_PYTHON).
   if(PYTHON)
@@ -83,13 +83,13 @@ if(MODE STREQUAL "installed")
     execute_process(
       COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${prefix}/${pythonDir}
         QUOLVERT_LIBRARY=${prefix}/${LIBDIR}/libquolvert.so.${VERSION_MAJOR}
-        ${PYTHON} -B ${prefix}/share/doc/quolvert/examples/quolvert.py
+        ${PYTHON} -B ${prefix}/share/doc/quolvert/examples/disassemble.py
         ${prefix}/share/doc/quolvert/examples/blinker.bin
       WORKING_DIRECTORY ${WORK}
       OUTPUT_VARIABLE got COMMAND_ERROR_IS_FATAL ANY)
     file(READ ${TREE}/examples/blinker.lst want)
     if(NOT got STREQUAL want)
-      message(FATAL_ERROR "the installed examples/quolvert.py printed another listing")
+      message(FATAL_ERROR "the installed examples/disassemble.py printed another listing")
     endif()
     # Under /usr/local, the package goes where the interpreter looks.
     execute_process(

@@ -2,7 +2,7 @@
 """Lists a whole file of 8039 code with the Python package quolvert,
 exactly as `quolvert FILE 0 SIZE` does.
 
-Usage: python3 examples/quolvert.py FILE
+Usage: python3 examples/disassemble.py FILE
 
 The package is the tree's own (python/) in a source tree, else the one
 installed where Python finds it; the library is the file that
@@ -13,9 +13,6 @@ import signal
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# This file's folder comes first on the path, where `import quolvert` would
-# find this very script.
-sys.path[:] = [folder for folder in sys.path if os.path.abspath(folder or ".") != HERE]
 TREE = os.path.join(HERE, "..", "python")
 if os.path.isfile(os.path.join(TREE, "quolvert", "__init__.py")):
     sys.path.insert(0, TREE)
@@ -27,7 +24,7 @@ except ImportError as error:
 
 def main(argv):
     if len(argv) != 2:
-        sys.exit("Usage: quolvert.py <filename>")
+        sys.exit("Usage: disassemble.py <filename>")
     # A reader that stops early ends this quietly, as it ends quolvert.
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     try:
