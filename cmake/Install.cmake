@@ -20,12 +20,13 @@ if(TARGET quolvert)
   install(TARGETS quolvert COMPONENT program)
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
   # What the README links to, beside it, so that its links hold where it is
-  # installed: the examples as Debian ships a package's, and the two files of
-  # doc/ it names.
+  # installed: the examples as Debian ships a package's, and the manual
+  # pages, design.md and the picture of doc/.
   install(FILES examples/README.md examples/blinker.bin examples/blinker.lst
-      examples/blinker.asm examples/disassemble.py
+      examples/blinker.asm examples/blinker.ctl examples/disassemble.py
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program)
-  install(FILES doc/design.md doc/web-page.png
+  install(FILES doc/install.md doc/library.md doc/python.md doc/analysis.md
+      doc/web.md doc/design.md doc/web-page.png
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc COMPONENT program)
   # Debian's packages carry the licence as their copyright file instead.
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)

@@ -50,11 +50,17 @@ if(MODE STREQUAL "installed")
     ${LIBDIR}/pkgconfig/quolvert.pc
     share/doc/quolvert/LICENSE
     share/doc/quolvert/README.md
+    share/doc/quolvert/doc/analysis.md
     share/doc/quolvert/doc/design.md
+    share/doc/quolvert/doc/install.md
+    share/doc/quolvert/doc/library.md
+    share/doc/quolvert/doc/python.md
     share/doc/quolvert/doc/web-page.png
+    share/doc/quolvert/doc/web.md
     share/doc/quolvert/examples/README.md
     share/doc/quolvert/examples/blinker.asm
     share/doc/quolvert/examples/blinker.bin
+    share/doc/quolvert/examples/blinker.ctl
     share/doc/quolvert/examples/blinker.lst
     share/doc/quolvert/examples/disassemble.py
     share/man/man1/quolvert.1.gz)

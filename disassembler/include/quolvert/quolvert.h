@@ -292,8 +292,8 @@ typedef struct quolvert_table {
 /* Traces the code in bytes[0..size) for chip, with position 0 at address
    origin, from the chip's vectors (quolvert_chip_entries) and the hints'
    entries, and stores what it found in a new *result: 0, or a negative
-   QUOLVERT_E_ code and *result NULL. See README.md for what it follows and
-   what it does not guess. bytes may be NULL when size is 0. */
+   QUOLVERT_E_ code and *result NULL. See doc/analysis.md for what it
+   follows and what it does not guess. bytes may be NULL when size is 0. */
 QUOLVERT_API int quolvert_analyze(quolvert_chip chip, const uint8_t* bytes,
                                   size_t size, uint32_t origin,
                                   const quolvert_hints* hints,
