@@ -210,3 +210,14 @@ def test_closing_a_control_waits_for_the_analyses_in_flight(monkeypatch, random_
     worker.join()
     assert ended and all(at <= closed for at in ended)
     assert refused == ["the control is closed"]
+
+
+def test_comment_lines_past_what_a_row_holds_are_counted(blinker):
+    # A two-byte instruction's row takes the lines of both its addresses.
+    text = "".join(f"# 0000 line {i}\n" for i in range(65_000)) + "# 0001 and one\n" * 540
+    with quolvert.analyze(blinker, control=text) as found:
+        lines = found.text().splitlines()
+    assert lines[65_536:65_538] == [
+        "; and 5 more comment lines, past the 65,535 listed for one row",
+        "L0000:  jmp  L0010           ; 0000  04 10   reset"]
+    assert lines[65_535] == "; and one" and lines[1] == "; line 0"
