@@ -795,6 +795,16 @@ void OrgRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
   line.Finish();
 }
 
+// The last row: the assemblers that take the listing back (asm48, asmx,
+// uz80as) read to it, and one of them warns where it is missing.
+void EndRow(quolvert_row& row) {
+  Line line(row);
+  line.PadTo(TextColumn);
+  line.Put(".end");
+  row.kind = QUOLVERT_ROW_END;
+  line.Finish();
+}
+
 // The rows from tailAt on: data rows that end at multiples of DataRowBytes,
 // and a .org before each one that starts where the addresses wrap.
 struct Tail {
@@ -904,7 +914,7 @@ bool IndexRows(quolvert_analysis& a) {
 }
 
 std::size_t CountRows(const quolvert_analysis& a) {
-  return a.rowCount + Tail{a}.Rows();
+  return a.rowCount + Tail{a}.Rows() + 1;  // and the .end
 }
 
 std::size_t RowHolding(const quolvert_analysis& a, std::size_t pc) {
@@ -934,11 +944,16 @@ void FillRow(const quolvert_analysis& a, std::size_t index,
   unsigned kind;
   std::size_t commentLine = 0;
   std::size_t count;
+  const std::size_t tailRows = Tail{a}.Rows();
   if (index < a.rowCount) {
     pc = a.rows[index].pc;
     kind = a.rows[index].kind;
     commentLine = a.rows[index].line;
     count = a.rows[index].count;
+  } else if (index >= a.rowCount + tailRows) {
+    pc = a.size;
+    kind = QUOLVERT_ROW_END;
+    count = 0;
   } else {
     bool org;
     Tail{a}.At(index - a.rowCount, pc, org);
@@ -959,6 +974,9 @@ void FillRow(const quolvert_analysis& a, std::size_t index,
       break;
     case QUOLVERT_ROW_COMMENT:
       CommentRow(a, pc, commentLine, row);
+      break;
+    case QUOLVERT_ROW_END:
+      EndRow(row);
       break;
     default:
       DataLine(a, pc, count, row);

@@ -10,7 +10,7 @@ import { RECORDS, gutterOf, yieldToMessages } from "./stretch.js";
 
 // What a byte is, rows and spans, as <quolvert/quolvert.h> has them.
 const BYTE_CONFLICT = 3;
-const KINDS = ["org", "code", "data", "note", "comment"];
+const KINDS = ["org", "code", "data", "note", "comment", "end"];
 const ROW_CODE = 1;
 const ROW_DATA = 2;
 const SPAN_LABEL = 1;

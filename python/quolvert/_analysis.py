@@ -65,6 +65,7 @@ class RowKind(enum.IntEnum):
     DATA = 2  #: bytes that no listed instruction holds
     NOTE = 3  #: a comment on what begins inside the instruction above
     COMMENT = 4  #: a comment line that a control file gave, before its row
+    END = 5  #: .end: the last row
 
 
 class Format(enum.IntEnum):
