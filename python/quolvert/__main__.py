@@ -288,6 +288,8 @@ def no_code_note(found: Analysis, chosen: Chip, origin: int,
     words. Whatever the trace finds, it finds from a place it starts at:
     where none of those is code, it found none."""
     size = found.size
+    if size == 0:
+        return None
     starts = [*chosen.entries, *entries]
     if control is not None:
         starts += [directive.first for directive in control.directives()

@@ -240,3 +240,7 @@ def test_a_trace_that_finds_no_code_says_why(tmp_path, blinker):
     control.write_text("c 0800\n")
     assert run(str(high), "--control", str(control)).stderr == b""
     assert run(BLINKER, "--traced").stderr == b""
+    # An empty file has no code to find.
+    empty = tmp_path / "empty.bin"
+    empty.write_bytes(b"")
+    assert run(str(empty), "--traced").stderr == b""
