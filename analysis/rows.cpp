@@ -133,8 +133,10 @@ std::span<const control::Comment> CommentLinesAt(const quolvert_analysis& a,
     return c.address < at;
   };
   const auto first = std::lower_bound(lines.begin(), lines.end(), address, by);
-  auto last = first;
-  while (last != lines.end() && last->address == address) ++last;
+  // Searched, not walked: an address may have tens of thousands of lines.
+  const auto last = std::upper_bound(
+      first, lines.end(), address,
+      [](unsigned at, const control::Comment& c) { return at < c.address; });
   return {first, last};
 }
 
@@ -466,7 +468,7 @@ void PutRefs(const quolvert_analysis& a, std::size_t pc, Line& line,
   }
   const auto total = static_cast<std::size_t>(to - from);
   if (shown < total) {
-    line.Put(" and ");
+    line.Put("and ");
     line.Decimal(static_cast<unsigned>(total - shown));
     line.Put(" more");
   }
@@ -728,20 +730,33 @@ void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
   line.Finish();
 }
 
+// The most comment rows before one row: their line numbers are 16 bits.
+constexpr std::size_t MostCommentRows = 0x10000;
+
 // The control's comment line before the row at pc, the index-th of those
 // of its address and, for an instruction of two bytes, of its second's.
 void CommentRow(const quolvert_analysis& a, std::size_t pc, std::size_t index,
                 quolvert_row& row) {
+  const bool both = IsListed(a, pc) && SizeAt(a, pc) == 2;
   auto lines = CommentLinesAt(a, pc);
-  if (index >= lines.size() && IsListed(a, pc) && SizeAt(a, pc) == 2) {
-    index -= lines.size();
-    lines = CommentLinesAt(a, pc + 1);
+  const auto second =
+      both ? CommentLinesAt(a, pc + 1) : std::span<const control::Comment>{};
+  const std::size_t count = lines.size() + second.size();
+  std::size_t at = index;
+  if (at >= lines.size()) {
+    at -= lines.size();
+    lines = second;
   }
   Line line(row);
   line.BeginComment();
-  if (index < lines.size() && lines[index].length > 0) {
+  if (index == MostCommentRows - 1 && count > MostCommentRows) {
+    // The last row that a row's comments have says what it leaves out.
+    line.Put("and ");
+    line.Decimal(static_cast<unsigned>(count - index));
+    line.Put(" more comment lines, past the 65,535 listed for one row");
+  } else if (at < lines.size() && lines[at].length > 0) {
     const std::size_t start = line.Size();
-    line.Put(std::string_view(lines[index].text, lines[index].length));
+    line.Put(std::string_view(lines[at].text, lines[at].length));
     line.Span(QUOLVERT_SPAN_REMARK, start);
   } else {
     line.end -= 1;
@@ -777,6 +792,16 @@ void OrgRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
   line.Put(".org $");
   line.Hex4(AddressOf(a.origin, pc));
   row.kind = QUOLVERT_ROW_ORG;
+  line.Finish();
+}
+
+// The last row: the assemblers that take the listing back (asm48, asmx,
+// uz80as) read to it, and one of them warns where it is missing.
+void EndRow(quolvert_row& row) {
+  Line line(row);
+  line.PadTo(TextColumn);
+  line.Put(".end");
+  row.kind = QUOLVERT_ROW_END;
   line.Finish();
 }
 
@@ -834,13 +859,13 @@ struct Tail {
 
 bool IndexRows(quolvert_analysis& a) {
   // The control's comment lines before the row at pc, of its address and,
-  // for an instruction of two bytes, of its second's; a control holds
-  // fewer than 65,536 for one row.
+  // for an instruction of two bytes, of its second's: as many as a row's
+  // line number counts, the last of them saying what is left out.
   const auto comments = [&](std::size_t pc, auto emit) {
     std::size_t count = CommentLinesAt(a, pc).size();
     if (IsListed(a, pc) && SizeAt(a, pc) == 2)
       count += CommentLinesAt(a, pc + 1).size();
-    for (std::size_t i = 0; i < count && i <= 0xFFFF; ++i)
+    for (std::size_t i = 0; i < count && i < MostCommentRows; ++i)
       emit(pc, QUOLVERT_ROW_COMMENT, i, 0);
   };
   const auto walk = [&](auto emit) {
@@ -889,7 +914,7 @@ bool IndexRows(quolvert_analysis& a) {
 }
 
 std::size_t CountRows(const quolvert_analysis& a) {
-  return a.rowCount + Tail{a}.Rows();
+  return a.rowCount + Tail{a}.Rows() + 1;  // and the .end
 }
 
 std::size_t RowHolding(const quolvert_analysis& a, std::size_t pc) {
@@ -919,11 +944,16 @@ void FillRow(const quolvert_analysis& a, std::size_t index,
   unsigned kind;
   std::size_t commentLine = 0;
   std::size_t count;
+  const std::size_t tailRows = Tail{a}.Rows();
   if (index < a.rowCount) {
     pc = a.rows[index].pc;
     kind = a.rows[index].kind;
     commentLine = a.rows[index].line;
     count = a.rows[index].count;
+  } else if (index >= a.rowCount + tailRows) {
+    pc = a.size;
+    kind = QUOLVERT_ROW_END;
+    count = 0;
   } else {
     bool org;
     Tail{a}.At(index - a.rowCount, pc, org);
@@ -944,6 +974,9 @@ void FillRow(const quolvert_analysis& a, std::size_t index,
       break;
     case QUOLVERT_ROW_COMMENT:
       CommentRow(a, pc, commentLine, row);
+      break;
+    case QUOLVERT_ROW_END:
+      EndRow(row);
       break;
     default:
       DataLine(a, pc, count, row);

@@ -111,3 +111,4 @@ L0087:  mov  a,r7            ; 0087  FF      branched to from $0080
         .db $6B              ; 00C7   "k"
         .db $60,$7C,$71,$2D  ; 00C8   "`|q-"
         .db $F1,$E5,$04,$29  ; 00CC
+        .end

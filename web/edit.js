@@ -58,6 +58,10 @@ export class Editor {
   start(action) {
     const row = this.currentRow();
     if (row === null && action !== "undo") return;
+    // The .end line is no place to name or comment, nor to mark alone; rows
+    // chosen down to it end at the last byte.
+    if (row?.classList.contains("end") && action !== "undo" &&
+        (action === "name" || action === "end" || action === "line" || this.listing.anchor === null)) return;
     if (action === "name" || action === "end" || action === "line") {
       this.show(action, row);
       return;

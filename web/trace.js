@@ -10,9 +10,10 @@ import { RECORDS, gutterOf, yieldToMessages } from "./stretch.js";
 
 // What a byte is, rows and spans, as <quolvert/quolvert.h> has them.
 const BYTE_CONFLICT = 3;
-const KINDS = ["org", "code", "data", "note", "comment"];
+const KINDS = ["org", "code", "data", "note", "comment", "end"];
 const ROW_CODE = 1;
 const ROW_DATA = 2;
+const ROW_END = 5;
 const SPAN_LABEL = 1;
 const SPAN_TARGET = 2;
 const SPAN_COMMENT = 3;
@@ -161,7 +162,10 @@ export class Trace {
       const got = this.core.rows(this.analysis, index, last - index, this.rowBuffer);
       if (got.length === 0) break;
       for (const row of got) {
-        out.push({ at: row.pc, size: row.size, gutter: this.gutterOf(row), kind: KINDS[row.kind],
+        // The .end row stands past the last byte: rows chosen down to it
+        // choose through that byte, and none past it.
+        const at = row.kind === ROW_END ? Math.max(row.pc - 1, 0) : row.pc;
+        out.push({ at, size: row.size, gutter: this.gutterOf(row), kind: KINDS[row.kind],
           format: row.kind === ROW_DATA ? row.format : undefined, parts: this.partsOf(row) });
       }
       index += got.length;

@@ -2,8 +2,9 @@
 of a file, beside the quolvert program.
 
 Without options it prints exactly what ``quolvert FILE 0 SIZE`` prints.
-Messages are one line on standard error, with exit status 1. A reader that
-stops early (``| head``) ends it by SIGPIPE, quietly, as it ends quolvert.
+Messages are one line on standard error, with exit status 1; an interrupt
+(SIGINT) is one line too, with status 130. A reader that stops early
+(``| head``) ends it by SIGPIPE, quietly, as it ends quolvert.
 """
 
 from __future__ import annotations
@@ -17,8 +18,8 @@ import stat
 import sys
 from typing import Callable, Iterable, NoReturn, Optional, Sequence
 
-from . import _library, _listing
-from ._analysis import Analysis, analyze
+from . import _files, _library, _listing
+from ._analysis import Analysis, ByteKind, analyze
 from ._control import Control, FileError, read_ihex
 from ._buffer import Buffer
 from ._chips import Chip
@@ -130,6 +131,9 @@ def parser() -> argparse.ArgumentParser:
 
 
 def _reason(error: OSError) -> str:
+    # A refusal of our own says why in its own words.
+    if error.strerror and error.errno in (errno.EINVAL, errno.EFBIG):
+        return error.strerror
     return os.strerror(error.errno or 0)
 
 
@@ -223,12 +227,12 @@ def is_hex(path: str) -> bool:
     return path.lower().endswith((".hex", ".ihx"))
 
 
-def read_text(path: str, what: str) -> bytes:
+def read_text(path: str, what: str, most: int) -> bytes:
     """A control file's or Intel HEX file's text, or a _Failure that names
-    the file."""
+    the file: a pipe, a device and a file of more than most bytes are
+    refused before they are read."""
     try:
-        with open(path, "rb") as file:
-            return file.read()
+        return _files.read_bounded(path, most)
     except OSError as error:
         raise _Failure(f"{PROGRAM}: Couldn't read {what} {path}: {_reason(error)}") from None
 
@@ -236,7 +240,7 @@ def read_text(path: str, what: str) -> bytes:
 def read_hex(path: str) -> tuple[bytes, int]:
     """The bytes and lowest address of an Intel HEX file."""
     try:
-        return read_ihex(read_text(path, "the Intel HEX file"))
+        return read_ihex(read_text(path, "the Intel HEX file", _files.HEX_MOST))
     except FileError as error:
         raise _Failure(f"{PROGRAM}: {path}, {error}") from None
 
@@ -244,20 +248,64 @@ def read_hex(path: str) -> tuple[bytes, int]:
 def read_control(path: str) -> Control:
     """A control file, or a _Failure that names it, its line and fault."""
     try:
-        return Control(read_text(path, "the control file"))
+        return Control(read_text(path, "the control file", _files.CONTROL_MOST))
     except FileError as error:
         raise _Failure(f"{PROGRAM}: {path}, {error}") from None
 
 
+def refuse_inputs(path: str, inputs: Iterable[tuple[Optional[str], str]]) -> None:
+    """A _Failure where the output path names one of the inputs, given as
+    (path or None, what it is)."""
+    for given, what in inputs:
+        if given is not None and _files.same_file(path, given):
+            raise _Failure(f"{PROGRAM}: --write-control {path} is {what} {given}:"
+                           " it writes over no input")
+
+
 def write_control(path: str, found: Analysis) -> None:
-    """What the trace found, as a control file at path."""
+    """What the trace found, as a control file at path: written beside it
+    and renamed over it once whole, so that a failure or an interrupt
+    leaves a file already there as it was."""
     try:
-        with open(path, "wb") as file:
-            for chunk in found.control_chunks():
-                file.write(chunk)
+        there = _files.target_status(path) is not None
     except OSError as error:
         raise _Failure(f"{PROGRAM}: Couldn't write the control file {path}:"
                        f" {_reason(error)}") from None
+    kept = f"; {path} is left as it was" if there else ""
+    try:
+        _files.write_beside(path, found.control_chunks())
+    except OSError as error:
+        raise _Failure(f"{PROGRAM}: Couldn't write the control file {path}:"
+                       f" {_reason(error)}{kept}") from None
+    except KeyboardInterrupt:
+        raise KeyboardInterrupt(f"{PROGRAM}: interrupted before the control file {path}"
+                                f" was written{kept}") from None
+
+
+def no_code_note(found: Analysis, chosen: Chip, origin: int,
+                 entries: Sequence[int], control: Optional[Control]) -> Optional[str]:
+    """The page's note where the trace found no code, in the command's
+    words. Whatever the trace finds, it finds from a place it starts at:
+    where none of those is code, it found none."""
+    size = found.size
+    if size == 0:
+        return None
+    starts = [*chosen.entries, *entries]
+    if control is not None:
+        starts += [directive.first for directive in control.directives()
+                   if directive.letter == "c"]
+    inside = [(start - origin) & 0xFFFF for start in starts
+              if ((start - origin) & 0xFFFF) < size]
+    if any(found.kind(pc) in (ByteKind.CODE, ByteKind.CONFLICT) for pc in inside):
+        return None
+    if (-origin) & 0xFFFF >= size:
+        image = "the image" if size >= 0x10000 else (
+            f"the image, ${origin:04X}-${(origin + size - 1) & 0xFFFF:04X}")
+        return (f"{PROGRAM}: The trace found no code: it starts from the reset vector"
+                f" at $0000, outside {image}. Give --origin the address of the file's"
+                " first byte, or the code's entry points with --entry.")
+    return (f"{PROGRAM}: The trace found no code: the data ranges cover where it starts."
+            " Narrow them, or give the code's entry points with --entry.")
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
@@ -272,6 +320,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             raise _Failure(f"{PROGRAM}: --records lists without tracing:"
                            " it takes no --entry, --data, --control or --write-control")
         chosen, origin = arguments.chip, arguments.origin
+        if arguments.write_control:
+            refuse_inputs(arguments.write_control, [(arguments.file, "the input FILE"),
+                                                    (arguments.control, "the control file")])
         if is_hex(arguments.file):
             if arguments.offset or arguments.length is not None:
                 raise _Failure(f"{PROGRAM}: an Intel HEX file gives its own stretch:"
@@ -289,6 +340,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                     if arguments.write_control:
                         write_control(arguments.write_control, found)
                     write_all(found.text_chunks())
+                    note = no_code_note(found, chosen, origin, arguments.entry, control)
+                    if note is not None:
+                        print(note, file=sys.stderr)
             finally:
                 if control is not None:
                     control.close()
@@ -303,6 +357,10 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         # What the library refused, such as an analysis too large for memory.
         print(f"{PROGRAM}: {error}", file=sys.stderr)
         return 1
+    except KeyboardInterrupt as interrupt:
+        # As a shell gives a command that SIGINT ended: 128 + 2.
+        print(str(interrupt) or f"{PROGRAM}: interrupted", file=sys.stderr)
+        return 130
     return 0
 
 

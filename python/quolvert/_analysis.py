@@ -9,7 +9,6 @@ import ctypes
 import dataclasses
 import enum
 import functools
-import threading
 from types import TracebackType
 from typing import Any, Callable, Iterable, Iterator, Optional, Type
 
@@ -66,6 +65,7 @@ class RowKind(enum.IntEnum):
     DATA = 2  #: bytes that no listed instruction holds
     NOTE = 3  #: a comment on what begins inside the instruction above
     COMMENT = 4  #: a comment line that a control file gave, before its row
+    END = 5  #: .end: the last row
 
 
 class Format(enum.IntEnum):
@@ -164,20 +164,14 @@ class Analysis:
     """
 
     def __init__(self, handle: int, functions: dict[str, Any]) -> None:
-        # Only analyze() makes one. The calls inside the library now:
-        # ctypes lets go of the GIL, so close() in another thread must not
-        # free the result under them.
-        self._calls = 0
-        self._idle = threading.Condition(threading.Lock())
-        self._handle: Optional[int] = handle
+        # Only analyze() makes one.
+        self._held = _library.Held(handle, "analysis")
         self._c = functions
 
     def close(self) -> None:
         """Frees the library's analysis once the calls in flight are done;
         calls after this raise ValueError. Closing twice is fine."""
-        with self._idle:
-            handle, self._handle = self._handle, None
-            self._idle.wait_for(lambda: self._calls == 0)
+        handle = self._held.close()
         if handle is not None:
             self._c["quolvert_analysis_free"](handle)
 
@@ -190,24 +184,12 @@ class Analysis:
         self.close()
 
     def __del__(self) -> None:
-        if getattr(self, "_handle", None) is not None:
+        if hasattr(self, "_held") and not self._held.closed:
             self.close()
 
-    @contextlib.contextmanager
-    def _open(self) -> Iterator[int]:
+    def _open(self) -> contextlib.AbstractContextManager[int]:
         """The handle, kept from being freed until the block ends."""
-        with self._idle:
-            if self._handle is None:
-                raise ValueError("the analysis is closed")
-            handle = self._handle
-            self._calls += 1
-        try:
-            yield handle
-        finally:
-            with self._idle:
-                self._calls -= 1
-                if self._calls == 0:
-                    self._idle.notify_all()
+        return self._held.open()
 
     @property
     def size(self) -> int:
@@ -395,9 +377,11 @@ def analyze(code: Buffer, /, *, chip: Chip = Chip.I8048, origin: int = 0,
                     chip_number, stretch.address, stretch.size, origin, ctypes.byref(hints),
                     ctypes.byref(handle))
             else:
-                result = _library.files()["quolvert_analyze_control"](
-                    chip_number, stretch.address, stretch.size, origin, ctypes.byref(hints),
-                    given.handle, ctypes.byref(handle))
+                # Held for the call: another thread may close the control.
+                with given.held() as held:
+                    result = _library.files()["quolvert_analyze_control"](
+                        chip_number, stretch.address, stretch.size, origin,
+                        ctypes.byref(hints), held, ctypes.byref(handle))
     finally:
         if made and given is not None:
             given.close()

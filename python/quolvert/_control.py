@@ -3,6 +3,7 @@ data ranges beside a ROM (d48's .ctl), and Intel HEX, read by the library."""
 
 from __future__ import annotations
 
+import contextlib
 import ctypes
 from types import TracebackType
 from typing import NamedTuple, Optional, Type, Union
@@ -46,13 +47,14 @@ class Control:
     """A control file as the library reads it (quolvert_control_parse):
     c, b, t, w, a, l, # and ! directives, one a line. Hold it as long as
     analyses are made with it; close() frees it, as does the end of a with
-    block or of the object.
+    block or of the object. Any number of threads may use it at once;
+    close() waits for the calls in flight, and refuses new ones.
 
     >>> control = quolvert.Control("l 0043 scan_keys\\n# 0043 the keypad\\n")
     """
 
     def __init__(self, text: Union[str, bytes]) -> None:
-        raw = text.encode("utf-8", "surrogateescape") if isinstance(text, str) else bytes(text)
+        raw = _raw(text, "a control")
         functions = _library.files()
         handle = ctypes.c_void_p()
         line = ctypes.c_size_t(0)
@@ -62,15 +64,20 @@ class Control:
             raise MemoryError(_library.message(code))
         if code < 0:
             raise FileError(line.value, code)
-        self._handle: Optional[int] = handle.value
+        self._held = _library.Held(handle.value or 0, "control")
         self._free = functions["quolvert_control_free"]
 
     @property
     def handle(self) -> int:
-        """The library's quolvert_control*, for a call that takes it."""
-        if self._handle is None:
-            raise ValueError("the control is closed")
-        return self._handle
+        """The library's quolvert_control*, for a call that takes it; one
+        in another thread may close it under the call (held() may not)."""
+        with self._held.open() as handle:
+            return handle
+
+    def held(self) -> contextlib.AbstractContextManager[int]:
+        """The library's quolvert_control*, kept from being freed until the
+        with block ends."""
+        return self._held.open()
 
     def directives(self) -> list[Directive]:
         """What the control holds, as the library gives it back
@@ -87,7 +94,12 @@ class Control:
         cursor = ctypes.c_size_t(0)
         read = _library.files()["quolvert_control_directives"]
         directives = []
-        while (count := read(self.handle, ctypes.byref(cursor), out, _DIRECTIVES)) > 0:
+        while True:
+            # Held for the call alone: a caller may close between batches.
+            with self._held.open() as handle:
+                count = read(handle, ctypes.byref(cursor), out, _DIRECTIVES)
+            if count <= 0:
+                break
             directives.extend(
                 Directive(letter.decode("ascii"), first, last,
                           text[:length].decode("utf-8", "surrogateescape"))
@@ -97,8 +109,9 @@ class Control:
         return directives
 
     def close(self) -> None:
-        """Frees the library's control; closing twice is fine."""
-        handle, self._handle = self._handle, None
+        """Frees the library's control once the calls in flight are done;
+        calls after this raise ValueError. Closing twice is fine."""
+        handle = self._held.close()
         if handle is not None:
             self._free(handle)
 
@@ -111,7 +124,7 @@ class Control:
         self.close()
 
     def __del__(self) -> None:
-        if getattr(self, "_handle", None) is not None:
+        if hasattr(self, "_held") and not self._held.closed:
             self.close()
 
 
@@ -119,7 +132,9 @@ def read_ihex(text: Union[str, bytes]) -> tuple[bytes, int]:
     """The bytes that Intel HEX gives, from its lowest address to its
     highest with $FF where no record gives one, and that lowest address
     (quolvert_ihex_parse). FileError names a faulty line."""
-    raw = text.encode("ascii", "surrogateescape") if isinstance(text, str) else bytes(text)
+    # As UTF-8, so that a character that is no ASCII reaches the library,
+    # which names its line.
+    raw = _raw(text, "Intel HEX")
     functions = _library.files()
     block = ctypes.c_void_p()
     count, origin, line = ctypes.c_size_t(0), ctypes.c_uint32(0), ctypes.c_size_t(0)
@@ -135,6 +150,15 @@ def read_ihex(text: Union[str, bytes]) -> tuple[bytes, int]:
     finally:
         functions["quolvert_free"](block)
     return data, origin.value
+
+
+def _raw(text: object, what: str) -> bytes:
+    """The bytes of a text given as str or as bytes."""
+    if isinstance(text, str):
+        return text.encode("utf-8", "surrogateescape")
+    if isinstance(text, (bytes, bytearray, memoryview)):
+        return bytes(text)
+    raise TypeError(f"{what} is its text, str or bytes, not {type(text).__name__}")
 
 
 def as_control(control: Optional[ControlText]) -> tuple[Optional[Control], bool]:

@@ -8,10 +8,12 @@ without them still lists and decodes.
 
 from __future__ import annotations
 
+import contextlib
 import ctypes
 import functools
 import os
-from typing import Any, Callable
+import threading
+from typing import Any, Callable, Iterator, Optional
 
 from ._layout import Layout
 
@@ -31,6 +33,47 @@ E_OVERFLOW = -42
 
 class LibraryError(OSError):
     """The quolvert library could not be loaded, or lacks a function."""
+
+
+class Held:
+    """A handle of the library's that any number of threads may use at
+    once: ctypes lets go of the GIL in a call, so close() in another thread
+    must not free it under the calls in flight."""
+
+    def __init__(self, handle: int, what: str) -> None:
+        self._calls = 0
+        self._idle = threading.Condition(threading.Lock())
+        self._handle: Optional[int] = handle
+        self._what = what
+
+    @property
+    def closed(self) -> bool:
+        return self._handle is None
+
+    def close(self) -> Optional[int]:
+        """Refuses new calls, waits for those in flight, and returns the
+        handle to free, or None where it was closed before."""
+        with self._idle:
+            handle, self._handle = self._handle, None
+            self._idle.wait_for(lambda: self._calls == 0)
+        return handle
+
+    @contextlib.contextmanager
+    def open(self) -> Iterator[int]:
+        """The handle, kept from being freed until the block ends; a
+        ValueError once closed."""
+        with self._idle:
+            if self._handle is None:
+                raise ValueError(f"the {self._what} is closed")
+            handle = self._handle
+            self._calls += 1
+        try:
+            yield handle
+        finally:
+            with self._idle:
+                self._calls -= 1
+                if self._calls == 0:
+                    self._idle.notify_all()
 
 
 _size = ctypes.c_size_t

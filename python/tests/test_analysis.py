@@ -129,7 +129,8 @@ def test_the_analysis_is_freed(monkeypatch, blinker):
     free = found._c["quolvert_analysis_free"]
     monkeypatch.setitem(found._c, "quolvert_analysis_free",
                         lambda handle: (freed.append(handle), free(handle)))
-    handle = found._handle
+    with found._open() as handle:
+        pass
     del found
     gc.collect()
     assert freed == [handle]

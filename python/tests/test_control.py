@@ -5,6 +5,8 @@ back, and every bad file's one line."""
 import os
 import subprocess
 import sys
+import threading
+import time
 
 import pytest
 
@@ -158,3 +160,64 @@ def test_a_bad_file_is_one_line_with_status_1(tmp_path, contents, option, messag
     assert missing.returncode == 1
     assert missing.stderr.decode() == ("python3 -m quolvert: Couldn't read the control file"
                                        f" {tmp_path / 'none.ctl'}: No such file or directory\n")
+
+
+def test_wrong_types_and_characters_are_named():
+    for call in (quolvert.Control, quolvert.read_ihex):
+        for wrong in (12, None, [b"l 0043 x\n"]):
+            with pytest.raises(TypeError, match=f"str or bytes, not {type(wrong).__name__}"):
+                call(wrong)
+    # A character that is no ASCII stands in a record, as a byte would.
+    for text in (":00000001FF\n:01000000é0\n", "\u20ac\n:00000001FF\n"):
+        line = text.index("\u20ac" if "\u20ac" in text else "é")
+        with pytest.raises(quolvert.FileError) as raised:
+            quolvert.read_ihex(text)
+        assert raised.value.line == text.count("\n", 0, line) + 1
+        assert str(raised.value).startswith(f"line {raised.value.line}: ")
+
+
+def test_closing_a_control_waits_for_the_analyses_in_flight(monkeypatch, random_bytes):
+    # Many comments make each analysis long enough to be in flight at the
+    # close; under AddressSanitizer a control freed under one is a report.
+    text = "".join(f"# {address:04X} a note\n" for address in range(0, 0x10000, 2))
+    control = quolvert.Control(text)
+    ended, refused, calling = [], [], threading.Event()
+    functions = quolvert._library.files()
+    call = functions["quolvert_analyze_control"]
+
+    def timed(*arguments):
+        result = call(*arguments)
+        ended.append(time.monotonic())
+        return result
+
+    monkeypatch.setitem(functions, "quolvert_analyze_control", timed)
+
+    def analyses():
+        while True:
+            calling.set()
+            try:
+                quolvert.analyze(random_bytes[:60_000], control=control).close()
+            except ValueError as error:
+                refused.append(str(error))
+                return
+
+    worker = threading.Thread(target=analyses)
+    worker.start()
+    calling.wait()
+    time.sleep(0.05)
+    control.close()
+    closed = time.monotonic()
+    worker.join()
+    assert ended and all(at <= closed for at in ended)
+    assert refused == ["the control is closed"]
+
+
+def test_comment_lines_past_what_a_row_holds_are_counted(blinker):
+    # A two-byte instruction's row takes the lines of both its addresses.
+    text = "".join(f"# 0000 line {i}\n" for i in range(65_000)) + "# 0001 and one\n" * 540
+    with quolvert.analyze(blinker, control=text) as found:
+        lines = found.text().splitlines()
+    assert lines[65_536:65_538] == [
+        "; and 5 more comment lines, past the 65,535 listed for one row",
+        "L0000:  jmp  L0010           ; 0000  04 10   reset"]
+    assert lines[65_535] == "; and one" and lines[1] == "; line 0"

@@ -70,6 +70,7 @@ if(MODE STREQUAL "installed")
       OUTPUT_VARIABLE pythonDir OUTPUT_STRIP_TRAILING_WHITESPACE
       COMMAND_ERROR_IS_FATAL ANY)
     foreach(module __init__.py __main__.py _analysis.py _buffer.py _chips.py _control.py
+        _files.py
         _layout.py _library.py _listing.py _messages.py py.typed)
       list(APPEND want ${pythonDir}/quolvert/${module})
     endforeach()

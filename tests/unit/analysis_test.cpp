@@ -229,7 +229,8 @@ TEST(Analysis, OverlappingInstructionsAreAConflictKeptInTheMap) {
             "L0000:  mov  a,#$83          ; 0000  23 83   reset\n"
             "        ; 0001  conflict: ret starts here too; branched to from $0002\n"
             "        jz   $0001           ; 0002  C6 01\n"
-            "        ; 0003  interrupt vector not traced: an operand byte\n");
+            "        ; 0003  interrupt vector not traced: an operand byte\n"
+            "        .end\n");
   Check({"a branch into the operand of the instruction before it",
          std::string(Vectors) +
              "        .org $0010\n"
@@ -641,7 +642,8 @@ TEST(Analysis, AccessorsCheckTheirArguments) {
   EXPECT_EQ(cursor, 0u);
   EXPECT_EQ(Annotated(a.get()),
             "        .org $0000\n"
-            "L0000:  jmp  L0000           ; 0000  04 00   reset; jumped to from $0000\n");
+            "L0000:  jmp  L0000           ; 0000  04 00   reset; jumped to from $0000\n"
+            "        .end\n");
 }
 
 // Inputs that a recursive trace or one without bounds would not survive.

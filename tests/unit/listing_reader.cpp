@@ -86,9 +86,10 @@ class Reader {
   std::string Pass(std::string_view text, bool emit, ReadBack& out) {
     pass2_ = emit;
     started_ = false;
+    ended_ = false;
     position_ = 0;
     std::size_t number = 0;
-    while (!text.empty()) {
+    while (!text.empty() && !ended_) {
       const std::size_t end = text.find('\n');
       const std::string_view line = text.substr(0, end);
       text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
@@ -128,6 +129,11 @@ class Reader {
     if (line.empty()) return "";
     if (line.starts_with(".org ")) return Org(line.substr(5), out);
     if (!started_) return "no .org first";
+    // As an assembler, it reads no further.
+    if (line == ".end") {
+      ended_ = true;
+      return "";
+    }
     if (line.starts_with(".db ")) return Data(line.substr(4), 1, out);
     if (line.starts_with(".dw ")) return Data(line.substr(4), 2, out);
     return Instruction(line, out);
@@ -308,6 +314,7 @@ class Reader {
   std::set<std::string, std::less<>> names_;
   bool pass2_ = false;
   bool started_ = false;
+  bool ended_ = false;
   unsigned origin_ = 0;
   std::size_t position_ = 0;
 };

@@ -11,7 +11,7 @@
 // A small assembler for the annotated listing's syntax, and nothing more,
 // so that a test can hold a listing to the bytes it came from: labels in
 // column 0 ending in ':', .org, .db rows of $XX bytes, .dw rows of words
-// (low byte first), ';' comments and a chip's instructions as the flat
+// (low byte first), .end, past which nothing is read, ';' comments and a chip's instructions as the flat
 // listing prints them, with a label's name or a $XXXX address as the
 // target, and "X & $Y" or "X >> N" where X is one, also after '#' for an
 // immediate byte. An assembler's rules,

@@ -30,7 +30,8 @@ std::vector<quolvert_row> RowsOf(const quolvert_analysis* a,
 // A row as one line: its kind and text, then each span's kind, its text
 // and, where it names one, the position.
 std::string Describe(const quolvert_row& row) {
-  static constexpr const char* Kinds[] = {"org", "code", "data", "note"};
+  static constexpr const char* Kinds[] = {"org",  "code",    "data",
+                                          "note", "comment", "end"};
   static constexpr const char* Spans[] = {"?",     "label", "target",
                                           "comment", "where", "ref"};
   const std::string text(row.text, row.length);
@@ -107,6 +108,7 @@ TEST(Rows, EachRowSaysWhereItsPartsStand) {
       "from $0010; reads page $0000' where '0020  A3' ref '$0010'@10",
       "code |        ret                  ; 0021  83| comment '; 0021  83' "
       "where '0021  83'",
+      "end |        .end|",
   };
   for (std::size_t i = 0; i < want.size() || i < got.size(); ++i)
     EXPECT_EQ(i < got.size() ? got[i] : "", i < want.size() ? want[i] : "")
@@ -239,7 +241,8 @@ TEST(Rows, AnInstructionAcrossTheWrapIsListedAsData) {
             "LFFFF:  .db $04              ; FFFF   entry; a path ends here: "
             "the chip would fetch the second byte from $F800\n"
             "        .org $0000\n"
-            "L0000:  nop                  ; 0000  00      reset\n");
+            "L0000:  nop                  ; 0000  00      reset\n"
+            "        .end\n");
   const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, Annotated(a.get()));
   EXPECT_EQ(back.error, "");
 }
@@ -256,7 +259,8 @@ TEST(Rows, PastFourKiBAJumpStaysInItsFourKiBAndReadsBack) {
             "L1000:  jmp  L1004 & $FFF    ; 1000  04 04   entry\n"
             "        .db $00,$00          ; 1002\n"
             "L1004:  call $0080           ; 1004  14 80   jumped to from $1000\n"
-            "        ret                  ; 1006  83\n");
+            "        ret                  ; 1006  83\n"
+            "        .end\n");
   const quolvert_row row = RowsOf(a.get())[1];
   EXPECT_EQ(row.insn.target, 0x1004);
   EXPECT_EQ(Describe(row).find("target 'L1004'@4") != std::string::npos, true)

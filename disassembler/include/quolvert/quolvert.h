@@ -340,7 +340,7 @@ QUOLVERT_API int quolvert_analysis_table(const quolvert_analysis* analysis,
 /* ---- The annotated listing, as rows ------------------------------- */
 
 /* The annotated listing is a row a line: the .org line, each listed
-   instruction, data, and comment lines. A row carries its line's text
+   instruction, data, comment lines, and the .end line. A row carries its line's text
    and, as spans of it, what a program needs to show it: the label it
    defines, where its target's operand stands and the position it goes
    to, its comment, and the places the comment names. The listing's text
@@ -355,8 +355,9 @@ enum {
   QUOLVERT_ROW_DATA = 2,    /* bytes that no listed instruction holds */
   QUOLVERT_ROW_NOTE = 3,    /* a comment line on what begins inside the
                                instruction above */
-  QUOLVERT_ROW_COMMENT = 4  /* a comment line that a control file gave
+  QUOLVERT_ROW_COMMENT = 4, /* a comment line that a control file gave
                                (#), before the row of its address */
+  QUOLVERT_ROW_END = 5      /* ".end": the last row; its pc is the size */
 };
 
 /* How a data row writes its bytes. */
