@@ -44,3 +44,12 @@ def test_a_library_whose_values_differ_is_refused(monkeypatch):
     with pytest.raises(quolvert.LibraryError, match="QUOLVERT_FLOW_JUMP"):
         _library._check_held(moved, "libquolvert.so.4")
     _library._check_held(Enums(text), "libquolvert.so.4")
+
+
+def test_no_module_restates_a_value_outside_the_held_enums():
+    declared = {name.removeprefix("QUOLVERT_") for name in _library.enums().values}
+    restated = re.compile(r"^_?(?:[A-Z0-9_]*_)?(" + "|".join(map(re.escape, declared))
+                          + r")\s*=\s*-?\d", re.M)
+    found = [(path.name, match.group(0)) for path in sorted((ROOT / "python" / "quolvert").glob("*.py"))
+             for match in restated.finditer(path.read_text())]
+    assert found == []
