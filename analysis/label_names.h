@@ -31,7 +31,8 @@ constexpr long OwnNameAddress(std::string_view name) {
   for (std::size_t i = 1; i < OwnNameLength; ++i) {
     const char c = name[i];
     const char* digit = HexDigits;
-    const char upper = c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
+    const char upper =
+        c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
     while (*digit != '\0' && *digit != upper) ++digit;
     if (*digit == '\0') return -1;
     value = value * 16 + (digit - HexDigits);

@@ -346,15 +346,15 @@ class Core {
         for (let i = 0; i < got; i++) {
           const at = out + i * directive.size;
           const text = at + fields.text.offset;
-          const directive = {
+          const read = {
             letter: String.fromCharCode(readField(view, at, fields.letter)),
             first: readField(view, at, fields.first),
             last: readField(view, at, fields.last),
             text: new TextDecoder().decode(heap.slice(text, text + readField(view, at, fields.length))),
           };
           // A name that is the label's own, Lxxxx, is no name of the user's.
-          if (directive.letter === "l") directive.own = directive.text.toUpperCase() === this.ownName(directive.first).toUpperCase();
-          directives.push(directive);
+          if (read.letter === "l") read.own = read.text.toUpperCase() === this.ownName(read.first).toUpperCase();
+          directives.push(read);
         }
       }
       return directives;

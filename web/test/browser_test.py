@@ -47,10 +47,11 @@ REASSEMBLE = ROOT / "build" / "release" / "tests" / "reassemble"
 WORK = ROOT / "build" / "web-test"
 SINGLE_FILE = SITE / "quolvert.html"
 # The served folder holds the module twice, in its part and in the single
-# file: with the control files' reader and writer in it, and the page's
-# editing, 288 KiB.
-SITE_LIMIT = 288 * 1024
-SINGLE_FILE_LIMIT = 150 * 1024
+# file: with the control files' reader and writer in it, the page's
+# editing, and the C API's enum values and labels' names from the core,
+# 292 KiB.
+SITE_LIMIT = 292 * 1024
+SINGLE_FILE_LIMIT = 153 * 1024
 # axe-core, from npm (as .ci/run installs it) or from Debian's node-axe-core.
 AXE_PLACES = [os.environ.get("QUOLVERT_AXE", ""),
               ROOT / "build" / "npm" / "node_modules" / "axe-core" / "axe.min.js",
@@ -729,12 +730,12 @@ class Checks:
         path = self.folder / "chips.bin"
         path.write_bytes(bytes(CHIP_BYTES))
         page.load()
+        page.pick(path)
         # The chip list is the core's chips, by their values.
         shown = page.driver.execute_script(
             "return [...document.getElementById('chip').options].map((o) => [o.value, o.text])")
         check(shown == [["0", "8048 family"], ["1", "UPI-41, 8042"], ["2", "8021"], ["3", "8022"]],
               f"the chip list {shown}")
-        page.pick(path)
         for chip, want in CHIP_LINES:
             page.choose("chip", chip)
             view = page.view()
