@@ -1,12 +1,15 @@
 #include <quolvert/quolvert.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <type_traits>
 
 #include "analysis.h"
+#include "label_names.h"
 
 // The C API's code-flow analysis: its checks, its result object and the
 // accessors over it.
@@ -33,6 +36,32 @@ int CheckHints(const quolvert_hints* hints) {
   for (std::size_t i = 0; i < hints->data_count; ++i)
     if (hints->data[i][0] > hints->data[i][1]) return QUOLVERT_E_HINT;
   return 0;
+}
+
+// Label index's name, given or its own: the listing's.
+std::string_view LabelName(const quolvert_analysis& a, std::size_t index,
+                           char (&own)[OwnNameLength]) {
+  const unsigned address = AddressOf(a.origin, a.labelPcs[index]);
+  if (const control::Label* given = NameOf(a, address))
+    return {given->name, given->length};
+  AppendOwnName(own, address);
+  return {own, OwnNameLength};
+}
+
+// Writes text and a NUL into out if size holds them; its length or
+// QUOLVERT_E_SPACE.
+ptrdiff_t WriteName(std::string_view text, char* out, size_t size) {
+  if (text.size() >= size) {
+    if (size > 0) out[0] = '\0';
+    return QUOLVERT_E_SPACE;
+  }
+  std::memcpy(out, text.data(), text.size());
+  out[text.size()] = '\0';
+  return static_cast<ptrdiff_t>(text.size());
+}
+
+constexpr char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -137,6 +166,41 @@ int quolvert_analysis_label(const quolvert_analysis* analysis, size_t index,
   label->ref_count =
       analysis->refStarts[index + 1] - analysis->refStarts[index];
   return 0;
+}
+
+ptrdiff_t quolvert_analysis_label_name(const quolvert_analysis* analysis,
+                                       size_t index, char* name, size_t size) {
+  if (analysis == nullptr || (name == nullptr && size > 0))
+    return QUOLVERT_E_NULL;
+  if (index >= analysis->labelCount) {
+    if (size > 0) name[0] = '\0';
+    return QUOLVERT_E_RANGE;
+  }
+  char own[OwnNameLength];
+  return WriteName(LabelName(*analysis, index, own), name, size);
+}
+
+ptrdiff_t quolvert_analysis_find_label(const quolvert_analysis* analysis,
+                                       const char* name, size_t length) {
+  if (analysis == nullptr || (name == nullptr && length > 0))
+    return QUOLVERT_E_NULL;
+  const std::string_view wanted(name, length);
+  for (std::size_t i = 0; i < analysis->labelCount; ++i) {
+    char own[OwnNameLength];
+    const std::string_view shown = LabelName(*analysis, i, own);
+    if (shown.size() == wanted.size() &&
+        std::equal(shown.begin(), shown.end(), wanted.begin(),
+                   [](char x, char y) { return Lower(x) == Lower(y); }))
+      return static_cast<ptrdiff_t>(i);
+  }
+  return QUOLVERT_E_RANGE;
+}
+
+ptrdiff_t quolvert_label_own_name(uint16_t address, char* name, size_t size) {
+  if (name == nullptr && size > 0) return QUOLVERT_E_NULL;
+  char own[OwnNameLength];
+  AppendOwnName(own, address);
+  return WriteName({own, OwnNameLength}, name, size);
 }
 
 ptrdiff_t quolvert_analysis_refs(const quolvert_analysis* analysis,

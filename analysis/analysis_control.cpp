@@ -2,6 +2,7 @@
 
 #include "analysis.h"
 #include "control_writer.h"
+#include "label_names.h"
 #include "print/hex_text.h"
 
 // What an analysis found, as a control file in d48's directives, which d48
@@ -103,9 +104,9 @@ bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
           if (const control::Label* name = NameOf(a, address)) {
             end = control::WriteLabel(line, address, {name->name, name->length});
           } else {
-            char own[8] = {'L'};
-            AppendHex(own + 1, address, 4);
-            end = control::WriteLabel(line, address, {own, 5});
+            char own[OwnNameLength];
+            AppendOwnName(own, address);
+            end = control::WriteLabel(line, address, {own, OwnNameLength});
           }
           return true;
         }

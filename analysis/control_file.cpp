@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "label_names.h"
 #include "reserved_names.h"
 #include "text_lines.h"
 
@@ -229,20 +230,6 @@ struct Parser {
     return 0;
   }
 
-  // Whether name is the annotated listing's own (L0043) or d48's (X0043)
-  // for another address than the one it names.
-  static bool IsOthersOwn(std::string_view name, unsigned address) {
-    if (name.size() != 5 || (Lower(name[0]) != 'l' && Lower(name[0]) != 'x'))
-      return false;
-    unsigned value = 0;
-    for (std::size_t i = 1; i < 5; ++i) {
-      const int digit = HexValue(name[i]);
-      if (digit < 0) return false;
-      value = value * 16 + static_cast<unsigned>(digit);
-    }
-    return value != address;
-  }
-
   int Name(const char* p, const char* end) {
     unsigned address;
     if (const int code = Address(p, end, ";", address); code != 0) return code;
@@ -259,7 +246,7 @@ struct Parser {
     for (const char ch : name)
       if (!IsLetter(ch) && !IsDigit(ch) && ch != '_')
         return QUOLVERT_E_CONTROL_NAME;
-    if (IsReserved(name) || IsOthersOwn(name, address))
+    if (IsReserved(name) || IsOthersOwnName(name, address))
       return QUOLVERT_E_CONTROL_RESERVED;
     if (labels.Has(address)) return QUOLVERT_E_CONTROL_TWICE;
     Label& label = c.labels[c.labelCount];

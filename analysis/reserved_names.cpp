@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "isa/chips.h"
+#include "isa/instruction_set.h"
 #include "print/printer.h"
 
-// The chips' words are gathered as the core is compiled, from every line
-// that the one printer prints, into one table with the directives, each
-// once: nothing is made at run time, and no list of them is written by
-// hand.
+// The chips' words are gathered as the core is compiled, from the
+// instruction table's formats, mnemonics and operands, into one table with
+// the directives, each once: nothing is made at run time, and no list of
+// them is written by hand.
 
 namespace quolvert::detail::control {
 
@@ -50,30 +50,54 @@ constexpr bool IsLetterOrDigit(char c) {
   return IsLetter(c) || (c >= '0' && c <= '9');
 }
 
-// A chip's list, by the C API's number: the one place that reaches into
-// the decoder for it.
-constexpr const ChipList& ListOfChip(int chip) { return ChipOf(chip)->list; }
-
-// Calls take(word, length) for each word in the line of each first byte
-// that begins an instruction, on every chip: each run of letters and
-// digits that starts with a letter. With its second byte 0, a line's
-// numbers are all digits ($0000, #$0).
+// Calls take(word, length) for each word that a row of the instruction
+// table prints, on whichever chip has it: each run of letters and digits
+// that starts with a letter, in its format with each field's escape
+// written as the printer writes it. A bit, register or port field (jb%B,
+// %R, %P) takes each value its bits hold; an address or data field is a
+// number whatever its value, and is written as 0.
 template <class Take>
 constexpr void ForEachWord(Take take) {
-  for (int chip = 0; chip < QUOLVERT_CHIP_COUNT; ++chip) {
-    const ChipList& list = ListOfChip(chip);
-    for (unsigned first = 0; first < 256; ++first) {
-      if (list.firstBytes[first].row == 0) continue;
-      char line[32] = {};
-      const char* end =
-          Print(Decode(list, static_cast<std::uint8_t>(first), 0, 0), line);
-      for (const char* p = line; p < end;) {
-        const char* word = p;
-        while (p < end && IsLetterOrDigit(*p)) ++p;
-        if (p == word)
+  for (const OpRow& row : InstructionSet) {
+    if (row.chips == 0) continue;
+    const char* format = row.def.format;
+    for (const char* p = format; *p != '\0';) {
+      // A run of the format's characters that print letters or digits.
+      const char* run = p;
+      char named = 0;
+      while (*p != '\0' && (IsLetterOrDigit(*p) || *p == '%')) {
+        if (*p == '%') {
           ++p;
-        else if (IsLetter(*word))
-          take(word, static_cast<std::size_t>(p - word));
+          if (*p == 'B' || *p == 'R' || *p == 'P') named = *p;
+        }
+        ++p;
+      }
+      if (p == run) {
+        ++p;
+        continue;
+      }
+      unsigned bits = 0;
+      if (named != 0)
+        for (const char* c = row.def.parseString; *c != '\0'; ++c)
+          bits += *c == FieldOfEscape(named) ? 1 : 0;
+      for (unsigned value = 0; value < (1u << bits); ++value) {
+        char line[32] = {};
+        char* end = line;
+        for (const char* c = run; c < p; ++c)
+          if (*c == '%') {
+            ++c;
+            end = AppendOperand(end, *c, *c == named ? value : 0);
+          } else {
+            *end++ = *c;
+          }
+        for (const char* q = line; q < end;) {
+          const char* word = q;
+          while (q < end && IsLetterOrDigit(*q)) ++q;
+          if (q == word)
+            ++q;
+          else if (IsLetter(*word))
+            take(word, static_cast<std::size_t>(q - word));
+        }
       }
     }
   }

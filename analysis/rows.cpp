@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "analysis.h"
+#include "label_names.h"
 #include "print/chip_lines.h"
 #include "print/hex_text.h"
 #include "print/printer.h"
@@ -339,8 +340,7 @@ void PutName(const quolvert_analysis& a, std::size_t pc, Line& line) {
     line.Put(std::string_view(name->name, name->length));
     return;
   }
-  line.Put('L');
-  line.Hex4(AddressOf(a.origin, pc));
+  line.end = AppendOwnName(line.end, AddressOf(a.origin, pc));
 }
 
 // Where address is named in an operand: the label of a row that begins

@@ -57,6 +57,16 @@ void CheckResult(const quolvert_analysis* a, quolvert_chip chip,
             "labels stand inside the bytes, in order");
     Require(label.kinds != 0 && label.kinds < 2048, "a label has kinds");
     last = label.pc;
+    char name[QUOLVERT_CONTROL_NAME_MAX + 1];
+    const std::ptrdiff_t length =
+        quolvert_analysis_label_name(a, i, name, sizeof name);
+    Require(length > 0, "a label has a name");
+    // Each look-up walks the labels: the first few keep the run quick.
+    if (i < 64)
+      Require(quolvert_analysis_find_label(
+                  a, name, static_cast<std::size_t>(length)) ==
+                  static_cast<std::ptrdiff_t>(i),
+              "a label's name finds it");
     std::vector<std::size_t> refs(label.ref_count + 1);
     Require(quolvert_analysis_refs(a, i, refs.data(), refs.size()) ==
                 static_cast<std::ptrdiff_t>(label.ref_count),

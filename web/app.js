@@ -47,6 +47,9 @@ const workStatus = $("work-status");
 
 // Typing lists again once it pauses for this long.
 const DEBOUNCE_MS = 150;
+// The words the chip list shows for the core's chip names; a chip that is
+// not here shows as the core names it.
+const CHIP_NAMES = { 8048: "8048 family", upi41: "UPI-41, 8042" };
 
 const worker = startWorker();
 let file = null;
@@ -215,7 +218,8 @@ const answers = {
         update();
       }
     }
-    for (const option of chipInput.options) option.hidden = chips[Number(option.value)] === undefined;
+    // The chips as the core names them, by their values.
+    chipInput.replaceChildren(...chips.map((chip, value) => new Option(CHIP_NAMES[chip] ?? chip, value, value === 0, value === 0)));
   },
   unready({ message }) {
     showNothing({ message: `The disassembler could not be loaded: ${message}\n` });
@@ -489,11 +493,13 @@ async function act(action, { at, bytes, index }, text) {
     const last = Math.max(first, Math.min(0xffff, first + bytes.last - bytes.first));
     next.markData(first, last, FORMATS[action]);
   } else if (action === "name") {
-    next.name(address, text.toUpperCase() === `L${hex4(address)}` ? "" : text);
+    next.name(address, text);
   } else if (action === "end") next.endComment(address, text);
   else if (action === "line") next.lineComment(address, index, text);
   const checked = await ask({ type: "check", text: next.text() });
   if (checked.message !== "") return `${checked.message[0].toUpperCase()}${checked.message.slice(1)}.`;
+  // A label's own name, as the core tells it, is no name of the user's.
+  if (checked.directives.some(({ letter, first, own }) => letter === "l" && first === address && own)) next.name(address, "");
   changeWork(next);
   return "";
 }

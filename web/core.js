@@ -15,12 +15,17 @@ const ANALYSIS = [
   "quolvert_annotate", "quolvert_row_count", "quolvert_rows", "quolvert_row_of",
   "quolvert_analyze_control", "quolvert_control_parse", "quolvert_control_free",
   "quolvert_write_control", "quolvert_control_directives",
+  "quolvert_analysis_label_name", "quolvert_analysis_find_label",
 ];
 // Rows of the annotated listing fetched a call.
 export const ROWS = 64;
-// The program's messages, as <quolvert/quolvert.h> numbers them.
-export const MESSAGE = { seek: 2, malloc: 3, read: 4 };
-const QUOLVERT_E_OVERFLOW = -42;
+// The C API's enum values by name without "QUOLVERT_", FLOW_JUMP, and each
+// enum's names by value, by prefix, as the core gives them
+// (quolvert_enums): filled as the core loads, since the page restates none.
+export const QUOLVERT = {};
+export const NAMES = {};
+// A label's name and its NUL, QUOLVERT_CONTROL_NAME_MAX and more.
+const NAME_SIZE = 64;
 
 // The core imports the system calls of its fatal paths, which a checked
 // instruction list never takes; should one be taken, the page says which.
@@ -55,6 +60,22 @@ function parseLayout(text) {
     }
   }
   return structs;
+}
+
+// The enums' values, from their text: "enum PREFIX", then "NAME VALUE" a
+// line.
+function readEnums(text) {
+  let prefix = "";
+  for (const line of text.split("\n")) {
+    const [name, value] = line.split(" ");
+    if (name === "enum") {
+      prefix = value;
+      NAMES[prefix.slice("QUOLVERT_".length)] = [];
+    } else if (value !== undefined) {
+      QUOLVERT[name.slice("QUOLVERT_".length)] = Number(value);
+      NAMES[prefix.slice("QUOLVERT_".length)][Number(value)] = name.slice(prefix.length);
+    }
+  }
 }
 
 // An unsigned field of a struct at at, as the layout gives it.
@@ -121,6 +142,7 @@ class Core {
     this.view = null;
     this.analysis = ANALYSIS.every((name) => typeof exports[name] === "function");
     this.structs = parseLayout(cString(this.heap(), exports.quolvert_layout(), 1 << 16));
+    readEnums(cString(this.heap(), exports.quolvert_enums(), 1 << 16));
     this.insn = this.structs.quolvert_insn;
     // The size of a record, and where its size stands in it.
     this.recordSize = this.insn.size;
@@ -226,7 +248,7 @@ class Core {
   // value.
   programNumber(text) {
     const held = this.cText(text);
-    if (held === null) this.fail("quolvert_program_number", -5);
+    if (held === null) this.fail("quolvert_program_number", QUOLVERT.E_MEMORY);
     try {
       return this.exports.quolvert_program_number(held.at);
     } finally {
@@ -241,9 +263,9 @@ class Core {
     const held = this.cText(text);
     const value = this.malloc(8);
     try {
-      if (held === null || value === 0) this.fail("quolvert_parse_number", -5);
+      if (held === null || value === 0) this.fail("quolvert_parse_number", QUOLVERT.E_MEMORY);
       const code = this.exports.quolvert_parse_number(held.at, held.size, radix, value);
-      if (code === QUOLVERT_E_OVERFLOW) return Infinity;
+      if (code === QUOLVERT.E_OVERFLOW) return Infinity;
       if (code < 0) return null;
       const [low, high] = this.words(value, 2);
       return high < 0x200000 ? high * 2 ** 32 + low : Infinity;
@@ -260,7 +282,7 @@ class Core {
     const size = 256 + held.reduce((sum, text) => sum + (text?.size ?? 0), 0);
     const out = this.malloc(size);
     try {
-      if (out === 0 || held.includes(null)) this.fail("quolvert_message", -5);
+      if (out === 0 || held.includes(null)) this.fail("quolvert_message", QUOLVERT.E_MEMORY);
       const length = this.exports.quolvert_message(kind, held[0].at, number >>> 0, held[1].at, out, size);
       if (length < 0) this.fail("quolvert_message", length);
       return new TextDecoder().decode(this.heap().subarray(out, out + length));
@@ -276,7 +298,7 @@ class Core {
     const at = this.copyIn(text);
     const cells = this.malloc(16);
     try {
-      if (at === 0 || cells === 0) return { error: -5, line: 0 };
+      if (at === 0 || cells === 0) return { error: QUOLVERT.E_MEMORY, line: 0 };
       const code = this.exports.quolvert_ihex_parse(at, text.length, cells, cells + 4, cells + 8, cells + 12);
       const [block, count, origin, line] = this.words(cells, 4);
       if (code < 0) return { error: code, line };
@@ -295,7 +317,7 @@ class Core {
     const at = this.copyIn(text);
     const cells = this.malloc(8);
     try {
-      if (at === 0 || cells === 0) return { error: -5, line: 0 };
+      if (at === 0 || cells === 0) return { error: QUOLVERT.E_MEMORY, line: 0 };
       const code = this.exports.quolvert_control_parse(at, text.length, cells, cells + 4);
       const [control, line] = this.words(cells, 2);
       return code < 0 ? { error: code, line } : { control };
@@ -324,12 +346,15 @@ class Core {
         for (let i = 0; i < got; i++) {
           const at = out + i * directive.size;
           const text = at + fields.text.offset;
-          directives.push({
+          const read = {
             letter: String.fromCharCode(readField(view, at, fields.letter)),
             first: readField(view, at, fields.first),
             last: readField(view, at, fields.last),
             text: new TextDecoder().decode(heap.slice(text, text + readField(view, at, fields.length))),
-          });
+          };
+          // A name that is the label's own, Lxxxx, is no name of the user's.
+          if (read.letter === "l") read.own = read.text.toUpperCase() === this.ownName(read.first).toUpperCase();
+          directives.push(read);
         }
       }
       return directives;
@@ -351,7 +376,7 @@ class Core {
   analyze(chip, bytes, size, origin, entries, data, control, scratch) {
     const { size: hintsSize, fields } = this.structs.quolvert_hints;
     const hints = this.exports.malloc(hintsSize + 4 * (entries.length + 2 * data.length));
-    if (hints === 0) return { error: -5 };
+    if (hints === 0) return { error: QUOLVERT.E_MEMORY };
     try {
       const view = this.dataView();
       const entriesAt = hints + hintsSize;
@@ -407,7 +432,7 @@ class Core {
       const refCount = readField(view, scratch, fields.ref_count);
       if (refCount > 0) {
         const pcs = this.exports.malloc(4 * refCount);
-        if (pcs === 0) this.fail("quolvert_analysis_refs", -5);
+        if (pcs === 0) this.fail("quolvert_analysis_refs", QUOLVERT.E_MEMORY);
         try {
           const got = quolvert_analysis_refs(analysis, i, pcs, refCount);
           if (got < 0) this.fail("quolvert_analysis_refs", got);
@@ -437,6 +462,45 @@ class Core {
       });
     }
     return tables;
+  }
+
+  // A label's name, as the annotated listing writes it: the control's, or
+  // its own.
+  labelName(analysis, index) {
+    const out = this.malloc(NAME_SIZE);
+    try {
+      if (out === 0) this.fail("quolvert_analysis_label_name", QUOLVERT.E_MEMORY);
+      const length = this.exports.quolvert_analysis_label_name(analysis, index, out, NAME_SIZE);
+      if (length < 0) this.fail("quolvert_analysis_label_name", length);
+      return new TextDecoder().decode(this.heap().subarray(out, out + length));
+    } finally {
+      this.free(out);
+    }
+  }
+
+  // The position of the label named name, in any case; -1 for none.
+  findLabel(analysis, name) {
+    const held = this.cText(name);
+    const scratch = this.malloc(this.structs.quolvert_label.size);
+    try {
+      if (held === null || scratch === 0) this.fail("quolvert_analysis_find_label", QUOLVERT.E_MEMORY);
+      const index = this.exports.quolvert_analysis_find_label(analysis, held.at, held.size);
+      if (index === QUOLVERT.E_RANGE) return -1;
+      if (index < 0) this.fail("quolvert_analysis_find_label", index);
+      const code = this.exports.quolvert_analysis_label(analysis, index, scratch);
+      if (code < 0) this.fail("quolvert_analysis_label", code);
+      return readField(this.dataView(), scratch, this.structs.quolvert_label.fields.pc);
+    } finally {
+      if (held !== null) this.free(held.at);
+      this.free(scratch);
+    }
+  }
+
+  // The name that a label at address has where no control names it.
+  ownName(address) {
+    const length = this.exports.quolvert_label_own_name(address, this.whereText, 64);
+    if (length < 0) this.fail("quolvert_label_own_name", length);
+    return cString(this.heap(), this.whereText, length);
   }
 
   rowCount(analysis) {

@@ -1,7 +1,7 @@
 // What #find and Go to look for, in the worker: the rows whose text holds
-// what was typed, and a label by its name. Both read the text that the core
-// writes for the view, the listing or the annotated listing, so that every
-// line is searched and not only the rows drawn.
+// what was typed, in the text that the core writes for the view, the
+// listing or the annotated listing, so that every line is searched and not
+// only the rows drawn; and a label by its name, which the core finds.
 
 // Time a search works before the worker answers for rows again.
 const SLICE_MS = 20;
@@ -60,19 +60,8 @@ export async function search(view, text, address, pause) {
   return sorted.filter((row, i) => i === 0 || row !== sorted[i - 1]);
 }
 
-// The row of the label named name, whatever its case, in the annotated
-// listing: -1 for none, null where stale.
-export async function labelRow(view, name, pause) {
-  if (!view.traced) return -1;
-  const needle = `${name.toLowerCase()}:`;
-  const starts = (text) => {
-    const lower = text.toLowerCase();
-    const found = lower.startsWith(needle) ? [0] : [];
-    const at = lower.indexOf(`\n${needle}`);
-    if (at >= 0 && found.length === 0) found.push(at + 1);
-    return found;
-  };
-  const rows = await rowsOf(view, starts, pause, 1);
-  if (rows === null) return null;
-  return rows.length > 0 ? rows[0] : -1;
+// The row of the label named name, whatever its case, as the core finds
+// it: -1 for none.
+export function labelRow(view, name) {
+  return view.traced ? view.shown.labelRow(name) : -1;
 }

@@ -3,7 +3,7 @@
 // core reads the numbers and words the messages, as the program does; in
 // the worker.
 
-import { MESSAGE } from "./core.js";
+import { QUOLVERT } from "./core.js";
 
 // The system's texts for the errors that the program meets here, as the C
 // library gives them.
@@ -23,16 +23,16 @@ export function lengthLeft(core, size, offsetText) {
 export function readRequest(core, name, size, offsetText, lengthText) {
   const offset = core.programNumber(offsetText);
   const length = lengthText === "" ? lengthLeft(core, size, offsetText) : core.programNumber(lengthText) >>> 0;
-  if (offset < 0) return { error: core.message(MESSAGE.seek, name, offset, INVALID) };
-  if (length > 0 && offset + length > size) return { error: core.message(MESSAGE.read, name, length, null) };
+  if (offset < 0) return { error: core.message(QUOLVERT.MESSAGE_SEEK, name, offset, INVALID) };
+  if (length > 0 && offset + length > size) return { error: core.message(QUOLVERT.MESSAGE_READ, name, length, null) };
   return { offset, length };
 }
 
 export function mallocFailed(core, length) {
-  return core.message(MESSAGE.malloc, null, length, NO_MEMORY);
+  return core.message(QUOLVERT.MESSAGE_MALLOC, null, length, NO_MEMORY);
 }
 
 // The read of length bytes from the file named name, failed for a reason.
 export function readFailed(core, name, length, reason) {
-  return core.message(MESSAGE.read, name, length, reason);
+  return core.message(QUOLVERT.MESSAGE_READ, name, length, reason);
 }

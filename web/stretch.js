@@ -2,14 +2,10 @@
 // lines start (from the core's records, once), its rows for the plain view
 // a window at a time, and its text.
 
+import { QUOLVERT } from "./core.js";
 import { hex4 } from "./hex.js";
 import { LineIndex } from "./line_index.js";
 
-// quolvert_insn's flows and flags, as <quolvert/quolvert.h> gives them.
-const FLOW_JUMP = 1;
-const FLOW_BRANCH = 2;
-const FLOW_CALL = 3;
-const INSN_BANKED = 1;
 // Records decoded a call: the record block holds as many.
 export const RECORDS = 4096;
 // Time the worker works before it looks for a newer request.
@@ -42,7 +38,7 @@ function targetColumn(record) {
 // none.
 function destination(record) {
   const { flow, target } = record;
-  return flow === FLOW_JUMP || flow === FLOW_CALL || flow === FLOW_BRANCH ? target : null;
+  return flow === QUOLVERT.FLOW_JUMP || flow === QUOLVERT.FLOW_CALL || flow === QUOLVERT.FLOW_BRANCH ? target : null;
 }
 
 // The position of an address, counted from the record's: addresses that
@@ -130,7 +126,7 @@ export class Stretch {
       const column = targetColumn(record);
       if (link !== null && column >= 0) {
         let title = `Go to $${hex4(link.address)}`;
-        if (record.flags & INSN_BANKED) {
+        if (record.flags & QUOLVERT.INSN_BANKED) {
           title += ", in this line's bank: the plain view does not follow sel mb";
         }
         row.link = { column, at: link.at, line: link.line, title };

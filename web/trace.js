@@ -5,20 +5,9 @@
 // annotated listing that quolvert_annotate writes, and the control file
 // that quolvert_write_control writes.
 
-import { ROWS } from "./core.js";
+import { NAMES, QUOLVERT, ROWS } from "./core.js";
 import { RECORDS, gutterOf, yieldToMessages } from "./stretch.js";
 
-// What a byte is, rows and spans, as <quolvert/quolvert.h> has them.
-const BYTE_CONFLICT = 3;
-const KINDS = ["org", "code", "data", "note", "comment", "end"];
-const ROW_CODE = 1;
-const ROW_DATA = 2;
-const ROW_END = 5;
-const SPAN_LABEL = 1;
-const SPAN_TARGET = 2;
-const SPAN_COMMENT = 3;
-const SPAN_WHERE = 4;
-const SPAN_REF = 5;
 // The map's columns.
 const MAP_SIZE = 1024;
 // The bytes of a data row that its gutter shows, at most.
@@ -46,7 +35,7 @@ export class Trace {
     const trace = new Trace(stretch, made.analysis);
     if (trace.rowBuffer === 0 || !(await trace.layOut(stale))) {
       trace.free();
-      return trace.rowBuffer === 0 ? { error: -5 } : { stale: true };
+      return trace.rowBuffer === 0 ? { error: QUOLVERT.E_MEMORY } : { stale: true };
     }
     return { trace };
   }
@@ -75,7 +64,7 @@ export class Trace {
       const kind = core.kind(analysis, pc);
       // Code, data and conflicts counted by column of the map.
       const column = Math.floor((pc * columns) / size);
-      map[column * 3 + (kind === BYTE_CONFLICT ? 2 : kind === 0 ? 1 : 0)]++;
+      map[column * 3 + (kind === QUOLVERT.BYTE_CONFLICT ? 2 : kind === QUOLVERT.BYTE_DATA ? 1 : 0)]++;
       if ((pc & 0xfffff) === 0xfffff) {
         await yieldToMessages();
         if (stale()) return false;
@@ -98,6 +87,18 @@ export class Trace {
     return position >= 0 && position < this.stretch.size ? this.rowOf(position) : -1;
   }
 
+  // Whether shown is the name of the label at position, as the core names
+  // it, rather than its address.
+  names(position, shown) {
+    return this.core.findLabel(this.analysis, shown) === position;
+  }
+
+  // The row of the label named name, in any case; -1 for none.
+  labelRow(name) {
+    const at = this.core.findLabel(this.analysis, name);
+    return at < 0 ? -1 : this.rowOf(at);
+  }
+
   // A link to the row of position.
   linkTo(position, text, title) {
     return { text, at: position, line: this.rowOf(position), title };
@@ -109,8 +110,8 @@ export class Trace {
   // all it said.
   partsOf(row) {
     const { text, spans } = row;
-    const comment = spans.find((span) => span.kind === SPAN_COMMENT);
-    const where = spans.find((span) => span.kind === SPAN_WHERE);
+    const comment = spans.find((span) => span.kind === QUOLVERT.SPAN_COMMENT);
+    const where = spans.find((span) => span.kind === QUOLVERT.SPAN_WHERE);
     const codeEnd = comment?.start ?? text.length;
     // Spans within [from, to) of text as parts, each named place a link.
     const partsIn = (from, to) => {
@@ -120,11 +121,11 @@ export class Trace {
         if (span.start < from || span.start >= to) continue;
         const shown = text.slice(span.start, span.start + span.length);
         let part = null;
-        if (span.kind === SPAN_LABEL) part = { label: shown };
-        else if (span.kind === SPAN_TARGET) part = this.linkTo(span.pc, shown, `Go to ${shown}`);
-        else if (span.kind === SPAN_REF) {
+        if (span.kind === QUOLVERT.SPAN_LABEL) part = { label: shown };
+        else if (span.kind === QUOLVERT.SPAN_TARGET) part = this.linkTo(span.pc, shown, `Go to ${shown}`);
+        else if (span.kind === QUOLVERT.SPAN_REF) {
           part = this.linkTo(span.pc, shown,
-            shown.startsWith("$") ? `Go to the line at ${shown}` : `Go to ${shown}`);
+            this.names(span.pc, shown) ? `Go to ${shown}` : `Go to the line at ${shown}`);
         }
         if (part === null) continue;
         if (span.start > at) parts.push(text.slice(at, span.start));
@@ -146,8 +147,8 @@ export class Trace {
   // A code row's address and bytes; a data row's, all of them, and the
   // bytes as text.
   gutterOf(row) {
-    if (row.kind === ROW_CODE) return gutterOf(this.stretch, row.insn);
-    if (row.kind !== ROW_DATA) return "";
+    if (row.kind === QUOLVERT.ROW_CODE) return gutterOf(this.stretch, row.insn);
+    if (row.kind !== QUOLVERT.ROW_DATA) return "";
     const count = Math.min(row.size, GUTTER_BYTES);
     const at = this.stretch.block + row.pc;
     const shown = this.core.where(row.address, at, count);
@@ -164,9 +165,9 @@ export class Trace {
       for (const row of got) {
         // The .end row stands past the last byte: rows chosen down to it
         // choose through that byte, and none past it.
-        const at = row.kind === ROW_END ? Math.max(row.pc - 1, 0) : row.pc;
-        out.push({ at, size: row.size, gutter: this.gutterOf(row), kind: KINDS[row.kind],
-          format: row.kind === ROW_DATA ? row.format : undefined, parts: this.partsOf(row) });
+        const at = row.kind === QUOLVERT.ROW_END ? Math.max(row.pc - 1, 0) : row.pc;
+        out.push({ at, size: row.size, gutter: this.gutterOf(row), kind: NAMES.ROW_[row.kind].toLowerCase(),
+          format: row.kind === QUOLVERT.ROW_DATA ? row.format : undefined, parts: this.partsOf(row) });
       }
       index += got.length;
     }

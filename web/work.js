@@ -29,12 +29,12 @@ export class Work {
   // them (quolvert_control_directives): each kind by address.
   static from(directives) {
     const work = new Work();
-    for (const { letter, first, last, text } of directives) {
+    for (const { letter, first, last, text, own } of directives) {
       if (letter === "c") {
         work.entries.add(first);
       } else if (letter === "l") {
-        // A label's own name, Lxxxx, is what it has without one.
-        if (text.toUpperCase() !== `L${hex4(first)}`) work.names.set(first, text);
+        // A label's own name, as the core tells it, is what it has without one.
+        if (!own) work.names.set(first, text);
       } else if (letter === "#") {
         work.lines.set(first, [...(work.lines.get(first) ?? []), text]);
       } else if (letter === "!") {

@@ -224,9 +224,7 @@ const answers = {
       post({ type: "found", job, line: -1, at: -1, purpose: "goto", unread: true });
       return;
     }
-    const stale = () => latest !== job;
-    let line = name === null ? -1 : await labelRow(view, name, () => pauseText(stale));
-    if (line === null) return;
+    let line = name === null ? -1 : labelRow(view, name);
     if (line < 0 && address !== null) line = view.shown.find(address, from);
     post({ type: "found", job, line, at: rowPosition(view.shown, line), purpose: "goto" });
   },

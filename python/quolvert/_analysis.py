@@ -20,8 +20,11 @@ from ._listing import Instruction, instruction
 
 # quolvert_annotate writes this much a call; a row always fits.
 _TEXT_SIZE = 64 * 1024
+# A label's name and its NUL always fit (QUOLVERT_CONTROL_NAME_MAX is 32).
+_NAME_SIZE = 64
 
 
+@_library.hold("QUOLVERT_BYTE_")
 class ByteKind(enum.IntEnum):
     """What a byte is, as the trace found it (QUOLVERT_BYTE_)."""
 
@@ -31,6 +34,7 @@ class ByteKind(enum.IntEnum):
     CONFLICT = 3  #: both: instructions that overlap
 
 
+@_library.hold("QUOLVERT_LABEL_")
 class LabelKind(enum.IntFlag):
     """How a label's address is reached (QUOLVERT_LABEL_ bits)."""
 
@@ -49,6 +53,7 @@ class LabelKind(enum.IntFlag):
     INDIRECT = 1024  #: the target of a jump table's entry
 
 
+@_library.hold("QUOLVERT_TABLE_")
 class TableKind(enum.IntFlag):
     """How the code uses a page (QUOLVERT_TABLE_)."""
 
@@ -57,6 +62,7 @@ class TableKind(enum.IntFlag):
     FOUND = 4  #: the trace found the table's bytes: at a TABLE label
 
 
+@_library.hold("QUOLVERT_ROW_")
 class RowKind(enum.IntEnum):
     """What a row of the annotated listing is (QUOLVERT_ROW_)."""
 
@@ -68,6 +74,7 @@ class RowKind(enum.IntEnum):
     END = 5  #: .end: the last row
 
 
+@_library.hold("QUOLVERT_FORMAT_")
 class Format(enum.IntEnum):
     """How a data row writes its bytes (QUOLVERT_FORMAT_)."""
 
@@ -78,6 +85,7 @@ class Format(enum.IntEnum):
     ENTRIES = 4    #: .db, a jump table's entries, each its target's label & $FF
 
 
+@_library.hold("QUOLVERT_SPAN_")
 class SpanKind(enum.IntEnum):
     """What a span of a row's text is (QUOLVERT_SPAN_)."""
 
@@ -139,6 +147,9 @@ class Label:
     kinds: LabelKind
     #: The positions of the instructions that reach it, in order.
     refs: tuple[int, ...]
+    #: Its name, as the annotated listing writes it: a control file's, or
+    #: its own, L and its address in four hexadecimal digits.
+    name: str = ""
 
 
 @dataclasses.dataclass(frozen=True)
@@ -211,17 +222,33 @@ class Analysis:
     def labels(self) -> tuple[Label, ...]:
         """The labels in the order of their positions, each with the
         positions of the instructions that reach it."""
-        labels = []
-        label = _library.structure("quolvert_label")()
         with self._open() as handle:
-            for index in range(self._c["quolvert_analysis_label_count"](handle)):
-                _check(self._c["quolvert_analysis_label"](handle, index, ctypes.byref(label)))
-                refs = (ctypes.c_size_t * max(label.ref_count, 1))()
-                count = self._c["quolvert_analysis_refs"](handle, index, refs, label.ref_count)
-                _check(count)
-                labels.append(Label(label.pc, label.address, LabelKind(label.kinds),
-                                    tuple(refs[:min(count, label.ref_count)])))
-        return tuple(labels)
+            return tuple(self._label(handle, index)
+                         for index in range(self._c["quolvert_analysis_label_count"](handle)))
+
+    def find_label(self, name: str) -> Optional[Label]:
+        """The label named name, in any case, as a control file's names are
+        the same in any case; None where no label has it."""
+        raw = name.encode("utf-8", "surrogateescape")
+        with self._open() as handle:
+            index = self._c["quolvert_analysis_find_label"](handle, raw, len(raw))
+            if index == _library.E_RANGE:
+                return None
+            _check(index)
+            return self._label(handle, index)
+
+    def _label(self, handle: Any, index: int) -> Label:
+        label = _library.structure("quolvert_label")()
+        _check(self._c["quolvert_analysis_label"](handle, index, ctypes.byref(label)))
+        refs = (ctypes.c_size_t * max(label.ref_count, 1))()
+        count = self._c["quolvert_analysis_refs"](handle, index, refs, label.ref_count)
+        _check(count)
+        name = ctypes.create_string_buffer(_NAME_SIZE)
+        length = self._c["quolvert_analysis_label_name"](handle, index, name, _NAME_SIZE)
+        _check(length)
+        return Label(label.pc, label.address, LabelKind(label.kinds),
+                     tuple(refs[:min(count, label.ref_count)]),
+                     name.raw[:length].decode("utf-8", "surrogateescape"))
 
     @functools.cached_property
     def tables(self) -> tuple[Table, ...]:

@@ -10,6 +10,7 @@ import operator
 from . import _library
 
 
+@_library.hold("QUOLVERT_CHIP_")
 class Chip(enum.IntEnum):
     """The chip whose instruction list decodes the bytes (quolvert_chip).
 
@@ -60,6 +61,7 @@ class Chip(enum.IntEnum):
         raise ValueError(f"no chip is named {name!r}: the chips are {names}")
 
 
+@_library.hold("QUOLVERT_FLOW_")
 class Flow(enum.IntEnum):
     """What an instruction does to the flow of control (QUOLVERT_FLOW_)."""
 

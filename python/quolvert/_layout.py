@@ -1,6 +1,7 @@
 """The C API's structs as the library describes them (quolvert_layout):
-ctypes structures to pass, and the offsets to read arrays of them with.
-Nothing here restates the header's layout."""
+ctypes structures to pass, and the offsets to read arrays of them with;
+and its enums' values (quolvert_enums). Nothing here restates the
+header's layout or values."""
 
 from __future__ import annotations
 
@@ -126,3 +127,25 @@ class Layout:
                              f" {described.size} in the library")
         self._made[name] = made
         return made
+
+
+class Enums:
+    """Every enum of the C API, from the text of quolvert_enums: by prefix
+    ("QUOLVERT_FLOW_"), each name without it and its value."""
+
+    def __init__(self, text: str) -> None:
+        self.enums: dict[str, dict[str, int]] = {}
+        self.values: dict[str, int] = {}
+        names: dict[str, int] = {}
+        prefix = ""
+        for line in text.splitlines():
+            words = line.split()
+            if words[0] == "enum":
+                prefix, names = words[1], {}
+                self.enums[prefix] = names
+            else:
+                names[words[0][len(prefix):]] = int(words[1])
+                self.values[words[0]] = int(words[1])
+
+    def __getitem__(self, prefix: str) -> dict[str, int]:
+        return self.enums[prefix]

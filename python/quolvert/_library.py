@@ -12,23 +12,18 @@ import contextlib
 import ctypes
 import functools
 import os
+<<<<<<< HEAD
 import threading
 from typing import Any, Callable, Iterator, Optional
+=======
+from typing import Any, Callable, TypeVar
+>>>>>>> house-names
 
-from ._layout import Layout
+from ._layout import Enums, Layout
 
 SONAME = "libquolvert.so.4"
 ENVIRONMENT = "QUOLVERT_LIBRARY"
 
-# The negative codes that quolvert_strerror names.
-E_NULL = -1
-E_RANGE = -2
-E_SPACE = -3
-E_CHIP = -4
-E_MEMORY = -5
-E_HINT = -6
-E_NUMBER = -41
-E_OVERFLOW = -42
 
 
 class LibraryError(OSError):
@@ -99,6 +94,7 @@ CORE = {
     "quolvert_strerror": (_text, [ctypes.c_int]),
     "quolvert_version": (_text, []),
     "quolvert_layout": (_text, []),
+    "quolvert_enums": (_text, []),
     "quolvert_message": (ctypes.c_ssize_t,
                          [ctypes.c_int, ctypes.c_char_p, ctypes.c_uint32, ctypes.c_char_p,
                           ctypes.c_void_p, _size]),
@@ -119,6 +115,9 @@ ANALYSIS = {
     "quolvert_analysis_label_count": (_size, [_analysis]),
     "quolvert_analysis_label": (ctypes.c_int, [_analysis, _size, _struct]),
     "quolvert_analysis_refs": (ctypes.c_ssize_t, [_analysis, _size, _size_p, _size]),
+    "quolvert_analysis_label_name": (ctypes.c_ssize_t,
+                                     [_analysis, _size, ctypes.c_void_p, _size]),
+    "quolvert_analysis_find_label": (ctypes.c_ssize_t, [_analysis, ctypes.c_char_p, _size]),
     "quolvert_analysis_table_count": (_size, [_analysis]),
     "quolvert_analysis_table": (ctypes.c_int, [_analysis, _size, _struct]),
     "quolvert_annotate": (ctypes.c_ssize_t, [_analysis, _size_p, ctypes.c_void_p, _size]),
@@ -164,9 +163,12 @@ def _loaded() -> tuple[ctypes.CDLL, str]:
 
 @functools.cache
 def core() -> dict[str, Callable[..., Any]]:
-    """The listing, records, chips and error functions, declared."""
+    """The listing, records, chips and error functions, declared; the held
+    enums checked against the library's values."""
     library, path = _loaded()
-    return _declare(library, CORE, path)
+    declared = _declare(library, CORE, path)
+    _check_held(Enums(declared["quolvert_enums"]().decode("ascii")), path)
+    return declared
 
 
 @functools.cache
@@ -208,6 +210,56 @@ def files() -> dict[str, Callable[..., Any]]:
 def layout() -> Layout:
     """The C API's structs, as the library describes them."""
     return Layout(core()["quolvert_layout"]().decode("ascii"))
+
+
+@functools.cache
+def enums() -> Enums:
+    """The C API's enums' values, as the library gives them."""
+    return Enums(core()["quolvert_enums"]().decode("ascii"))
+
+
+def value(name: str) -> int:
+    """The value of one of the C API's names, "QUOLVERT_FLOW_JUMP"."""
+    return enums().values[name]
+
+
+# The Python enums of the C API's values, which a front end defines before
+# the library loads (import loads none), each with its prefix: held to the
+# library's values as it loads.
+_HELD: list[tuple[Any, str]] = []
+_Enum = TypeVar("_Enum")
+
+
+def hold(prefix: str) -> Callable[[_Enum], _Enum]:
+    """A decorator that registers an enum class whose members are the
+    library's values of prefix, to be checked against them as it loads."""
+    def held(members: _Enum) -> _Enum:
+        _HELD.append((members, prefix))
+        return members
+    return held
+
+
+def _check_held(values: Enums, path: str) -> None:
+    """LibraryError where a held enum's member has another value than the
+    library's, or names none of its values."""
+    for members, prefix in _HELD:
+        for member in members:
+            # A Python name cannot start with a digit: I8048 is 8048.
+            name = member.name[1:] if member.name[1:2].isdigit() else member.name
+            if values.values.get(prefix + name) != member.value:
+                raise LibraryError(
+                    f"{path} gives {prefix}{member.name} another value than"
+                    f" this package's {member.value}")
+
+
+def __getattr__(name: str) -> int:
+    # The QUOLVERT_E_ codes, as E_NULL and so on, from the library.
+    if name.startswith("E_"):
+        try:
+            return value("QUOLVERT_" + name)
+        except KeyError:
+            pass
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
 
 def structure(name: str) -> Any:

@@ -15,8 +15,6 @@ from ._chips import Chip, Flow, address, chip_value
 _TEXT_SIZE = 256 * 1024
 # Records fetched a call.
 _RECORDS = 4096
-_BANKED = 1
-_READS_PAGE = 2
 # The flows whose target field means something without a flag.
 _TARGETED = frozenset((Flow.JUMP, Flow.BRANCH, Flow.CALL, Flow.INDIRECT))
 
@@ -153,12 +151,12 @@ class _Made:
          target_length, length, raw) = self._fields(key)
         text = raw[:length].decode("ascii")
         kind = Flow(flow)
-        reads_page = bool(flags & _READS_PAGE)
+        reads_page = bool(flags & _library.value("QUOLVERT_INSN_READS_PAGE"))
         parts = self._known[key] = (
             (size, pair if size == 2 else pair[:1], cycles, text[:mnemonic_length],
              text[operands_at:], text, kind),
             reads_page or kind in _TARGETED,
-            (bool(flags & _BANKED), reads_page, None if bank < 0 else bank,
+            (bool(flags & _library.value("QUOLVERT_INSN_BANKED")), reads_page, None if bank < 0 else bank,
              (target_at, target_at + target_length) if target_length else None))
         return parts
 

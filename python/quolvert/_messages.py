@@ -10,6 +10,7 @@ import enum
 from . import _library
 
 
+@_library.hold("QUOLVERT_MESSAGE_")
 class Message(enum.IntEnum):
     """What failed, as the program reports it: the C API's
     QUOLVERT_MESSAGE_ values."""

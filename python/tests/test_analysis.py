@@ -210,3 +210,19 @@ def test_close_waits_for_a_call_in_flight(monkeypatch, blinker):
     assert events == ["call done", "freed"]
     # The listing's next piece came after the close.
     assert len(outcome) == 1 and str(outcome[0]) == "the analysis is closed"
+
+
+def test_labels_are_named_as_their_rows_show_and_found_by_name(blinker):
+    with quolvert.analyze(blinker, control="l 0043 scan_keys\n") as found:
+        labels = found.labels
+        shown = {}
+        for row in found.rows():
+            for span in row.spans:
+                if span.kind == quolvert.SpanKind.LABEL:
+                    shown[span.pc] = row.text[span.start:span.end]
+        assert shown and all(label.name == shown[label.pc]
+                             for label in labels if label.pc in shown)
+        assert found.find_label("SCAN_KEYS").address == 0x43
+        assert found.find_label("l0029").name == "L0029"
+        assert found.find_label("L0043") is None
+        assert found.find_label("nothing") is None

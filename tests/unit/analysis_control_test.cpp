@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <quolvert/quolvert.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -454,3 +456,85 @@ TEST(AnalysisControl, DataOnAnInstructionsSecondByteIsKept) {
 }
 
 }  // namespace
+
+// A label's name is the one its row shows, and finds the label in any
+// case; a control's name replaces the own one, which then finds nothing.
+TEST(AnalysisControl, LabelsAreFoundByTheNamesTheirRowsShow) {
+  const Parsed control = ParseControl(BlinkerControl);
+  ASSERT_EQ(control.code, 0) << "line " << control.line;
+  const Analysis a = AnalyzeWith(Blinker(), 0, control.control.get());
+  const std::size_t count = quolvert_analysis_label_count(a.get());
+  ASSERT_GT(count, 0u);
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    quolvert_label label;
+    ASSERT_EQ(quolvert_analysis_label(a.get(), i, &label), 0);
+    char name[QUOLVERT_CONTROL_NAME_MAX + 1];
+    const std::ptrdiff_t length =
+        quolvert_analysis_label_name(a.get(), i, name, sizeof name);
+    ASSERT_GT(length, 0);
+    SCOPED_TRACE(name);
+    std::string upper(name), lower(name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(c));
+    for (char& c : lower) c = static_cast<char>(std::tolower(c));
+    for (const std::string& asked : {std::string(name), upper, lower})
+      EXPECT_EQ(quolvert_analysis_find_label(a.get(), asked.data(), asked.size()),
+                std::ptrdiff_t(i));
+    quolvert_row row;
+    ASSERT_EQ(quolvert_rows(a.get(), quolvert_row_of(a.get(), label.pc), &row, 1), 1);
+    if (row.pc != label.pc || row.span_count == 0 ||
+        row.spans[0].kind != QUOLVERT_SPAN_LABEL)
+      continue;
+    ++shown;
+    EXPECT_EQ(std::string(row.text + row.spans[0].start, row.spans[0].length),
+              name);
+  }
+  EXPECT_GT(shown, 0u);
+
+  const struct {
+    const char* name;
+    std::ptrdiff_t address;  // -1 for none
+  } cases[] = {
+      {"scan_keys", 0x43}, {"SCAN_KEYS", 0x43}, {"l0029", 0x29},
+      {"L0043", -1},  // named scan_keys
+      {"scan", -1},        {"", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::ptrdiff_t index =
+        quolvert_analysis_find_label(a.get(), c.name, std::strlen(c.name));
+    if (c.address < 0) {
+      EXPECT_EQ(index, QUOLVERT_E_RANGE);
+      continue;
+    }
+    quolvert_label label;
+    ASSERT_EQ(quolvert_analysis_label(a.get(), std::size_t(index), &label), 0);
+    EXPECT_EQ(label.address, c.address);
+  }
+
+  char name[6] = "xxxxx";
+  const std::ptrdiff_t index = quolvert_analysis_find_label(a.get(), "scan_keys", 9);
+  EXPECT_EQ(quolvert_analysis_label_name(a.get(), std::size_t(index), name, 6),
+            QUOLVERT_E_SPACE);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(quolvert_analysis_label_name(a.get(), count, name, 6), QUOLVERT_E_RANGE);
+  EXPECT_EQ(quolvert_analysis_label_name(nullptr, 0, name, 6), QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_analysis_label_name(a.get(), 0, nullptr, 6), QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_analysis_find_label(nullptr, "L0000", 5), QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_analysis_find_label(a.get(), nullptr, 1), QUOLVERT_E_NULL);
+}
+
+TEST(AnalysisControl, AnOwnNameIsLAndFourDigits) {
+  const struct {
+    std::uint16_t address;
+    const char* name;
+  } cases[] = {{0x0000, "L0000"}, {0x0043, "L0043"}, {0xBEEF, "LBEEF"}};
+  for (const auto& c : cases) {
+    char name[6];
+    EXPECT_EQ(quolvert_label_own_name(c.address, name, sizeof name), 5);
+    EXPECT_STREQ(name, c.name);
+    EXPECT_EQ(quolvert_label_own_name(c.address, name, 5), QUOLVERT_E_SPACE);
+    EXPECT_STREQ(name, "");
+  }
+  EXPECT_EQ(quolvert_label_own_name(0, nullptr, 6), QUOLVERT_E_NULL);
+}

@@ -47,10 +47,11 @@ REASSEMBLE = ROOT / "build" / "release" / "tests" / "reassemble"
 WORK = ROOT / "build" / "web-test"
 SINGLE_FILE = SITE / "quolvert.html"
 # The served folder holds the module twice, in its part and in the single
-# file: with the control files' reader and writer in it, and the page's
-# editing, 288 KiB.
-SITE_LIMIT = 288 * 1024
-SINGLE_FILE_LIMIT = 150 * 1024
+# file: with the control files' reader and writer in it, the page's
+# editing, and the C API's enum values and labels' names from the core,
+# 292 KiB.
+SITE_LIMIT = 292 * 1024
+SINGLE_FILE_LIMIT = 153 * 1024
 # axe-core, from npm (as .ci/run installs it) or from Debian's node-axe-core.
 AXE_PLACES = [os.environ.get("QUOLVERT_AXE", ""),
               ROOT / "build" / "npm" / "node_modules" / "axe-core" / "axe.min.js",
@@ -730,6 +731,11 @@ class Checks:
         path.write_bytes(bytes(CHIP_BYTES))
         page.load()
         page.pick(path)
+        # The chip list is the core's chips, by their values.
+        shown = page.driver.execute_script(
+            "return [...document.getElementById('chip').options].map((o) => [o.value, o.text])")
+        check(shown == [["0", "8048 family"], ["1", "UPI-41, 8042"], ["2", "8021"], ["3", "8022"]],
+              f"the chip list {shown}")
         for chip, want in CHIP_LINES:
             page.choose("chip", chip)
             view = page.view()
@@ -918,6 +924,9 @@ class Checks:
                  f"the link to L0010 goes to {focused_row(driver)}")
         back = [a for row in page.view()["rows"] if row[1] == 0x10 for a in row[4]]
         check(any(a[2] == "$0000" for a in back), f"L0010's cross-references {back}")
+        # The core tells a place named by its address from a label.
+        check(all(a[3] == "Go to the line at $0000" for a in back if a[2] == "$0000")
+              and reset[4][0][3] == "Go to L0010", f"the links' titles {back} {reset[4][0]}")
         drawn = driver.execute_script("""
             const map = document.getElementById('map');
             return [map.width, map.getAttribute('aria-label')]""")
@@ -1677,6 +1686,47 @@ def site_size():
     check(size <= SITE_LIMIT, f"the site is {size} bytes, over {SITE_LIMIT}")
 
 
+# Reads the core's enum values in the page as core.js reads them, from the
+# module: the modules by the hashed names that the worker imports them by.
+ENUMS_SCRIPT = """
+const done = arguments[arguments.length - 1];
+(async () => {
+  const { QUOLVERT, NAMES, loadCore } = await import(arguments[0]);
+  const { wasmBytes } = await import(arguments[1]);
+  const core = await loadCore(wasmBytes());
+  return { values: QUOLVERT, names: NAMES, chips: core.chips };
+})().then(done, (failure) => done({ failure: String(failure) }));
+"""
+# The C API's values, as the header declares them.
+HEADER = ROOT / "disassembler" / "include" / "quolvert" / "quolvert.h"
+
+
+def header_values():
+    return {name: int(value) for name, value in
+            re.findall(r"\bQUOLVERT_([A-Z0-9_]+)\s*=\s*(-?\d+)", HEADER.read_text())}
+
+
+def enum_values(driver, origin):
+    """The page's values are the core's, read from quolvert_enums, and its
+    sources restate none of them."""
+    worker = (SITE / "worker.js").read_text()
+    parts = [re.search(rf"{name}\?v=\w+", worker).group(0) for name in ("core.js", "wasm.js")]
+    driver.get(origin + "/")
+    got = driver.execute_async_script(ENUMS_SCRIPT, *(f"{origin}/{part}" for part in parts))
+    check("failure" not in got, f"the core's values: {got.get('failure')}")
+    declared = header_values()
+    check(got["values"] == declared, f"the page's values {got['values']}, the header's {declared}")
+    check(got["values"]["FLOW_JUMP"] == 1 and got["names"]["ROW_"][got["values"]["ROW_DATA"]] == "DATA"
+          and got["chips"] == ["8048", "upi41", "8021", "8022"], f"the core's values {got}")
+    # A value written out in a source, as a constant or a literal code.
+    restated = re.compile(r"\b(?:[A-Z0-9_]*_)?(" + "|".join(map(re.escape, declared))
+                          + r")\s*[=:]\s*-?\d|error: -\d|\", -\d+\)")
+    found = [f"{path.name}:{number}: {line.strip()}"
+             for path in sorted((ROOT / "web").glob("*.js"))
+             for number, line in enumerate(path.read_text().splitlines(), 1) if restated.search(line)]
+    check(not found, f"values restated: {found}")
+
+
 def single_file_size():
     size = SINGLE_FILE.stat().st_size
     print(f"     single file: {size} bytes ({size / 1024:.1f} KiB) in {SINGLE_FILE}")
@@ -2040,6 +2090,8 @@ def served_folder(run, files, axe):
         page = Page(driver, site.origin + "/", site.origin)
         checks = Checks(page, files, work)
         run("folder: size", site_size)
+        run("folder: the C API's values from the core, restated nowhere", enum_values, driver,
+            site.origin)
         every_check(run, "folder", checks, downloads, axe)
         mine = lambda url: re.match(re.escape(site.origin) + "(/|$)", url.removeprefix("blob:"))
         outside = requests_outside(driver, mine)

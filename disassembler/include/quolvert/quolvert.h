@@ -323,6 +323,29 @@ QUOLVERT_API size_t quolvert_analysis_label_count(
    QUOLVERT_E_RANGE. */
 QUOLVERT_API int quolvert_analysis_label(const quolvert_analysis* analysis,
                                          size_t index, quolvert_label* label);
+/* Writes label index's name as the annotated listing writes it, the one
+   that a control file gave or else its own, "L" and its address in four
+   hexadecimal digits ("L0043"), NUL-terminated, into name if size holds
+   it. Returns its length without the NUL, at most
+   QUOLVERT_CONTROL_NAME_MAX; QUOLVERT_E_SPACE where it does not fit (name
+   then holds an empty string if size is not 0), QUOLVERT_E_NULL or
+   QUOLVERT_E_RANGE. */
+QUOLVERT_API ptrdiff_t quolvert_analysis_label_name(
+    const quolvert_analysis* analysis, size_t index, char* name,
+    size_t size);
+/* The index of the label whose name (quolvert_analysis_label_name) is
+   name[0..length), in any case, as a control file's names are the same in
+   any case: QUOLVERT_E_RANGE where no label has it, QUOLVERT_E_NULL for a
+   null analysis or a null name with a length. */
+QUOLVERT_API ptrdiff_t quolvert_analysis_find_label(
+    const quolvert_analysis* analysis, const char* name, size_t length);
+/* Writes the own name of a label at address, the one that it has where no
+   control file names it: "L" and the address in four hexadecimal digits,
+   NUL-terminated, into name if size holds it. Returns its length, 5, or
+   QUOLVERT_E_SPACE (name then holds an empty string if size is not 0) or
+   QUOLVERT_E_NULL. */
+QUOLVERT_API ptrdiff_t quolvert_label_own_name(uint16_t address, char* name,
+                                               size_t size);
 /* The positions of the instructions that reach label index, in order:
    writes the first count of them to pcs and returns how many there are, or
    a negative QUOLVERT_E_ code. */
@@ -517,6 +540,15 @@ QUOLVERT_API ptrdiff_t quolvert_where(uint16_t address, const uint8_t* bytes,
    address) or the name of a struct declared before it. Each line ends with
    a newline; the text is NUL-terminated. */
 QUOLVERT_API const char* quolvert_layout(void);
+
+/* The values of the enums declared here, as text, for a language that
+   reads them from the library rather than from this header: for each enum
+   a line "enum PREFIX", such as "enum QUOLVERT_FLOW_", then a line for
+   each of its names, "NAME VALUE", such as "QUOLVERT_FLOW_JUMP 1", VALUE
+   in decimal with a '-' where it is negative. The enums stand as this
+   header declares them, and so do their names. Each line ends with a
+   newline; the text is NUL-terminated. */
+QUOLVERT_API const char* quolvert_enums(void);
 
 /* ---- Control files and Intel HEX ----------------------------------- */
 
