@@ -12,12 +12,8 @@ import contextlib
 import ctypes
 import functools
 import os
-<<<<<<< HEAD
 import threading
-from typing import Any, Callable, Iterator, Optional
-=======
-from typing import Any, Callable, TypeVar
->>>>>>> house-names
+from typing import Any, Callable, Iterator, Optional, TypeVar
 
 from ._layout import Enums, Layout
 
