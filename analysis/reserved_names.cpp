@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "isa/chips.h"
+#include "isa/chip_tables.h"
 #include "print/printer.h"
 
 // The chips' words are gathered as the core is compiled, from every line
@@ -52,7 +52,7 @@ constexpr bool IsLetterOrDigit(char c) {
 
 // A chip's list, by the C API's number: the one place that reaches into
 // the decoder for it.
-constexpr const ChipList& ListOfChip(int chip) { return ChipOf(chip)->list; }
+constexpr const ChipList& ListOfChip(int chip) { return chips::All[chip].list; }
 
 // Calls take(word, length) for each word in the line of each first byte
 // that begins an instruction, on every chip: each run of letters and

@@ -18,12 +18,13 @@
 using namespace quolvert::detail;
 
 int main() {
-  // At run time, so that this program pays no constant evaluation.
-  const std::vector<FirstByte> firsts = [] {
-    const auto all = FirstBytesOf(InstructionSet, Compiled.data(), C48, true);
-    return std::vector<FirstByte>(all.begin(), all.end());
-  }();
-  const ChipList list{firsts.data(), InstructionSet, Compiled.data()};
+  // Compiled at run time, so that this program pays no constant evaluation.
+  std::vector<OpEntry> entries;
+  for (const OpRow& row : InstructionSet)
+    entries.push_back(CompileEntry(row.def));
+  const auto firsts =
+      FirstBytesOf(InstructionSet, entries.data(), C48, true);
+  const ChipList list{firsts.data(), InstructionSet, entries.data()};
   std::vector<std::uint8_t> bytes(0x1000);
   for (std::size_t page = 0; page < 16; ++page)
     for (const std::size_t pc : {page * 0x100, page * 0x100 + 0xFE}) {
