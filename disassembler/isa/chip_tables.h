@@ -55,7 +55,7 @@ struct ChipRow {
 constexpr bool HasBanks(unsigned chips) {
   for (const OpRow& row : InstructionSet)
     if ((row.chips & chips) != 0 && (row.effect == Effect::SelectsBank0 ||
-                                      row.effect == Effect::SelectsBank1))
+                                     row.effect == Effect::SelectsBank1))
       return true;
   return false;
 }
@@ -95,12 +95,15 @@ constexpr Chip Make(const ChipRow& row) {
 // A chip's row: its C API number, its name, and its vectors. The UPI-41's
 // interrupt is that of its input buffer; the 8021 has no interrupt.
 inline constexpr Chip All[QUOLVERT_CHIP_COUNT] = {
-    Make({QUOLVERT_CHIP_8048, "8048",
+    Make({QUOLVERT_CHIP_8048,
+          "8048",
           {{0, "reset"}, {3, "interrupt"}, {7, "timer"}}}),
-    Make({QUOLVERT_CHIP_UPI41, "upi41",
+    Make({QUOLVERT_CHIP_UPI41,
+          "upi41",
           {{0, "reset"}, {3, "input buffer full"}, {7, "timer"}}}),
     Make({QUOLVERT_CHIP_8021, "8021", {{0, "reset"}}}),
-    Make({QUOLVERT_CHIP_8022, "8022",
+    Make({QUOLVERT_CHIP_8022,
+          "8022",
           {{0, "reset"}, {3, "interrupt"}, {7, "timer"}}}),
 };
 

@@ -20,8 +20,9 @@ namespace {
 template <std::size_t Row>
 constexpr bool RowIsSound() {
   constexpr RowFault Fault = FaultOf(InstructionSet[Row]);
-  static_assert(Fault != RowFault::Encoding,
-                "the row's first byte is not eight bits of 0, 1 and field letters");
+  static_assert(
+      Fault != RowFault::Encoding,
+      "the row's first byte is not eight bits of 0, 1 and field letters");
   static_assert(Fault != RowFault::Fields,
                 "the row's parse string or format is faulty");
   static_assert(Fault != RowFault::Cycles, "the row's cycles do not fit it");
@@ -29,12 +30,13 @@ constexpr bool RowIsSound() {
                 "the row's flow does not fit the target its format prints");
   static_assert(Fault != RowFault::Effect,
                 "the row's page or bank effect is for one-byte rows");
-  static_assert(Fault != RowFault::OnA,
-                "the row's effect on A or the registers does not fit its fields");
+  static_assert(
+      Fault != RowFault::OnA,
+      "the row's effect on A or the registers does not fit its fields");
   static_assert(Fault != RowFault::NoChip, "the row is no chip's");
-  static_assert(Fault != RowFault::None ||
-                    !OverlapsAnEarlierRow(InstructionSet, Row),
-                "the row matches a first byte of an earlier row of its chips");
+  static_assert(
+      Fault != RowFault::None || !OverlapsAnEarlierRow(InstructionSet, Row),
+      "the row matches a first byte of an earlier row of its chips");
   return true;
 }
 

@@ -139,8 +139,9 @@ constexpr FieldRuns RunsOf(const FieldBits& field) {
            field.bits[i + length] + length == field.bits[i])
       ++length;
     const std::uint8_t low = field.bits[i + length - 1];
-    out.runs[out.count++] = {low, static_cast<std::uint16_t>((1u << length) - 1),
-                             static_cast<std::uint8_t>(field.count - i - length)};
+    out.runs[out.count++] = {
+        low, static_cast<std::uint16_t>((1u << length) - 1),
+        static_cast<std::uint8_t>(field.count - i - length)};
     i = static_cast<std::uint8_t>(i + length);
   }
   return out;
@@ -149,8 +150,7 @@ constexpr FieldRuns RunsOf(const FieldBits& field) {
 inline constexpr FieldRuns JumpRuns = RunsOf(JumpField);
 
 template <std::size_t... Run>
-constexpr unsigned GatherJumpField(unsigned word,
-                                   std::index_sequence<Run...>) {
+constexpr unsigned GatherJumpField(unsigned word, std::index_sequence<Run...>) {
   return (0u | ... |
           (((word >> JumpRuns.runs[Run].shift) & JumpRuns.runs[Run].mask)
            << JumpRuns.runs[Run].at));
@@ -238,7 +238,8 @@ constexpr bool EffectsFit(const OpRow& row) {
     default:
       break;
   }
-  const bool carry = row.effect == Effect::IfCarry || row.effect == Effect::IfNoCarry;
+  const bool carry =
+      row.effect == Effect::IfCarry || row.effect == Effect::IfNoCarry;
   return !carry || row.flow == Flow::Branch;
 }
 
@@ -320,7 +321,8 @@ constexpr std::array<OpEntry, N> CompileRows(const OpRow (&rows)[N]) {
         BuildFails("a row's page or bank effect is for one-byte rows");
         break;
       case RowFault::OnA:
-        BuildFails("a row's effect on A or the registers does not fit its fields");
+        BuildFails(
+            "a row's effect on A or the registers does not fit its fields");
         break;
       case RowFault::NoChip:
         BuildFails("a row is no chip's");
@@ -350,12 +352,20 @@ constexpr bool OverlapsAnEarlierRow(std::span<const OpRow> rows,
 // match one first byte fail the build.
 constexpr std::array<FirstByte, 256> FirstBytesOf(std::span<const OpRow> rows,
                                                   const OpEntry* entries,
-                                                  unsigned chips,
-                                                  bool banked) {
+                                                  unsigned chips, bool banked) {
   std::array<FirstByte, 256> firsts{};
   for (FirstByte& first : firsts)
-    first = {0,  1, 1, QUOLVERT_FLOW_DATA, 0, -1, TargetKind::None,
-             OnA::Other, OnRegisters::Untouched, -1, Effect::None};
+    first = {0,
+             1,
+             1,
+             QUOLVERT_FLOW_DATA,
+             0,
+             -1,
+             TargetKind::None,
+             OnA::Other,
+             OnRegisters::Untouched,
+             -1,
+             Effect::None};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const OpRow& row = rows[i];
     if ((row.chips & chips) == 0) continue;
@@ -408,7 +418,8 @@ constexpr std::array<FirstByte, 256> FirstBytesOf(std::span<const OpRow> rows,
       BuildFails("a chip without banks has a row that selects one");
     for (unsigned op = 0; op < 256; ++op) {
       if ((op & entry.mask) != entry.value) continue;
-      if (firsts[op].row != 0) BuildFails("two rows of a chip match one first byte");
+      if (firsts[op].row != 0)
+        BuildFails("two rows of a chip match one first byte");
       firsts[op] = first;
       Fields fields;
       (void)CollectFields(entry.parseString, op, 7, fields);
