@@ -39,7 +39,7 @@ constexpr std::string_view KindOf(std::string_view structure) {
 }
 
 template <class T>
-constexpr std::size_t CountOf() {
+constexpr std::size_t ElementCount() {
   if constexpr (std::is_array_v<T>)
     return std::extent_v<T>;
   else
@@ -52,7 +52,7 @@ constexpr std::size_t CountOf() {
   Field {                                                               \
     #type, sizeof(type), #field, offsetof(type, field),                 \
         sizeof(std::remove_all_extents_t<decltype(type::field)>),       \
-        CountOf<decltype(type::field)>(),                               \
+        ElementCount<decltype(type::field)>(),                          \
         KindOf<decltype(type::field)>(of)                               \
   }
 // clang-format on

@@ -55,7 +55,7 @@ constexpr OpEntry CompileEntry(const OpDef& def) {
     --bit;
   }
   if (bit != -1) NotEnoughBits(def, bit);
-  while (IsBlank(*cursor)) ++cursor;
+  while (IsSpace(*cursor)) ++cursor;
   entry.twoByte = *cursor;
   entry.parseString = def.parseString;
   entry.format = def.format;
@@ -184,8 +184,9 @@ struct FirstByte {
   Effect effect;
 };
 
-// The letters of a parse string that are letter.
-constexpr int CountOf(const char* parseString, char letter) {
+// The bits of the field of letter in a parse string: the letters of it
+// that are letter.
+constexpr int FieldWidth(const char* parseString, char letter) {
   int count = 0;
   for (const char* c = parseString; *c != '\0'; ++c) count += *c == letter;
   return count;
@@ -197,22 +198,22 @@ constexpr int CountOf(const char* parseString, char letter) {
 // conditional jump's.
 constexpr bool EffectsFit(const OpRow& row) {
   const char* bits = row.def.parseString;
-  const bool data = CountOf(bits, 'd') == 8;
-  const bool rn = CountOf(bits, 'r') == 3;
+  const bool data = FieldWidth(bits, 'd') == 8;
+  const bool rn = FieldWidth(bits, 'r') == 3;
   switch (row.a) {
     case OnA::Immediate:
     case OnA::PlusImmediate:
     case OnA::AndImmediate:
     case OnA::OrImmediate:
     case OnA::XorImmediate:
-      if (!data || CountOf(bits, 'r') != 0) return false;
+      if (!data || FieldWidth(bits, 'r') != 0) return false;
       break;
     case OnA::Register:
     case OnA::Exchanged:
       if (!rn) return false;
       break;
     case OnA::FromMemory:
-      if (CountOf(bits, 'r') != 1) return false;
+      if (FieldWidth(bits, 'r') != 1) return false;
       break;
     default:
       break;
@@ -230,10 +231,10 @@ constexpr bool EffectsFit(const OpRow& row) {
       break;
     case OnRegisters::ByAddress:
     case OnRegisters::StoresA:
-      if (CountOf(bits, 'r') != 1) return false;
+      if (FieldWidth(bits, 'r') != 1) return false;
       break;
     case OnRegisters::StoresImmediate:
-      if (CountOf(bits, 'r') != 1 || !data) return false;
+      if (FieldWidth(bits, 'r') != 1 || !data) return false;
       break;
     default:
       break;
@@ -423,7 +424,7 @@ constexpr std::array<FirstByte, 256> FirstBytesOf(std::span<const OpRow> rows,
       firsts[op] = first;
       Fields fields;
       (void)CollectFields(entry.parseString, op, 7, fields);
-      if (CountOf(entry.parseString, 'r') != 0)
+      if (FieldWidth(entry.parseString, 'r') != 0)
         firsts[op].reg = static_cast<std::int8_t>(fields.r);
     }
   }
