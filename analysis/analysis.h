@@ -173,10 +173,13 @@ inline const TableUse* TableAt(const quolvert_analysis& a, std::size_t pc) {
   std::size_t low = 0, high = a.tableCount;
   while (low < high) {
     const std::size_t middle = (low + high) / 2;
-    if (a.tables[middle].pc < pc) low = middle + 1;
-    else high = middle;
+    if (a.tables[middle].pc < pc)
+      low = middle + 1;
+    else
+      high = middle;
   }
-  return low < a.tableCount && a.tables[low].pc == pc ? &a.tables[low] : nullptr;
+  return low < a.tableCount && a.tables[low].pc == pc ? &a.tables[low]
+                                                      : nullptr;
 }
 
 // Where a jmp or call goes in trace state: bit 11 from the selected bank,

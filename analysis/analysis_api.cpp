@@ -256,8 +256,7 @@ ptrdiff_t quolvert_row_of(const quolvert_analysis* analysis, size_t pc) {
 }
 
 ptrdiff_t quolvert_write_control(const quolvert_analysis* analysis,
-                                 size_t* cursor, char* text,
-                                 size_t text_size) {
+                                 size_t* cursor, char* text, size_t text_size) {
   if (analysis == nullptr || cursor == nullptr || text == nullptr)
     return QUOLVERT_E_NULL;
   return WriteControl(*analysis, *cursor, text, text_size);

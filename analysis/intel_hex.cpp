@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "print/characters.h"
 #include "text_lines.h"
 
 // A record is ':', a count, a 16-bit address, a type, count data bytes and
@@ -17,15 +18,6 @@
 namespace quolvert::detail::hex {
 
 namespace {
-
-constexpr int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 constexpr std::size_t Space = 0x10000;
 
@@ -43,13 +35,13 @@ struct Reader {
     if (ended) return QUOLVERT_E_HEX_END;
     if (*begin != ':') return QUOLVERT_E_HEX_CHARACTER;
     for (p = begin + 1; p < end; ++p)
-      if (HexValue(*p) < 0) return QUOLVERT_E_HEX_CHARACTER;
+      if (HexDigitValue(*p) < 0) return QUOLVERT_E_HEX_CHARACTER;
     const auto digits = static_cast<std::size_t>(end - begin - 1);
     // Count, address, type and checksum, and the data.
     if (digits % 2 != 0 || digits < 10) return QUOLVERT_E_HEX_LENGTH;
     const auto byteAt = [&](std::size_t i) {
-      return static_cast<std::uint8_t>(HexValue(begin[1 + 2 * i]) << 4 |
-                                       HexValue(begin[2 + 2 * i]));
+      return static_cast<std::uint8_t>(HexDigitValue(begin[1 + 2 * i]) << 4 |
+                                       HexDigitValue(begin[2 + 2 * i]));
     };
     const std::size_t count = byteAt(0);
     if (digits != 2 * (count + 5)) return QUOLVERT_E_HEX_LENGTH;

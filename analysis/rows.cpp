@@ -474,13 +474,9 @@ void PutRefs(const quolvert_analysis& a, std::size_t pc, Line& line,
   }
 }
 
-// The name of the chip's vector i: the UPI-41's second is the interrupt of
-// its input buffer.
+// The name of the chip's vector i, as its row gives it.
 const char* VectorName(const quolvert_analysis& a, unsigned i) {
-  static constexpr const char* Names[] = {"reset", "interrupt", "timer"};
-  if (i == 1 && a.chip->number == QUOLVERT_CHIP_UPI41)
-    return "input buffer full";
-  return Names[i];
+  return a.chip->vectorNames[i];
 }
 
 // "jump table, N entries" or "table, N bytes".

@@ -12,8 +12,7 @@ namespace {
 
 // Prints the library's text of the message of kind on standard error, and
 // gives the exit status of a failure.
-int Fail(int kind, const char* name, std::uint32_t number,
-         const char* reason) {
+int Fail(int kind, const char* name, std::uint32_t number, const char* reason) {
   static char line[4096 + 256];
   const std::ptrdiff_t length =
       quolvert_message(kind, name, number, reason, line, sizeof line);

@@ -70,8 +70,7 @@ int quolvert_disassemble(const uint8_t* bytes, size_t size, size_t pc,
 
 ptrdiff_t quolvert_list(const uint8_t* bytes, size_t size, size_t* pc,
                         char* text, size_t text_size) {
-  if (const int code = CheckList(true, bytes, size, pc, text);
-      code != 0)
+  if (const int code = CheckList(true, bytes, size, pc, text); code != 0)
     return code < 0 ? code : 0;
   return ListStretch(Lines8048(), bytes, size, 0, *pc, text, text_size);
 }
@@ -80,10 +79,10 @@ ptrdiff_t quolvert_list_chip(quolvert_chip chip, const uint8_t* bytes,
                              size_t size, uint32_t origin, size_t* pc,
                              char* text, size_t text_size) {
   const Chip* of = ChipOf(chip);
-  if (const int code = CheckList(of != nullptr, bytes, size, pc, text); code != 0)
+  if (const int code = CheckList(of != nullptr, bytes, size, pc, text);
+      code != 0)
     return code < 0 ? code : 0;
-  return ListStretch(LinesOf(*of), bytes, size, origin, *pc, text,
-                     text_size);
+  return ListStretch(LinesOf(*of), bytes, size, origin, *pc, text, text_size);
 }
 
 int quolvert_decode(quolvert_chip chip, const uint8_t* bytes, size_t size,
@@ -101,7 +100,8 @@ ptrdiff_t quolvert_decode_list(quolvert_chip chip, const uint8_t* bytes,
                                size_t size, uint32_t origin, size_t* pc,
                                quolvert_insn* insns, size_t count) {
   const Chip* of = ChipOf(chip);
-  if (const int code = CheckList(of != nullptr, bytes, size, pc, insns); code != 0)
+  if (const int code = CheckList(of != nullptr, bytes, size, pc, insns);
+      code != 0)
     return code < 0 ? code : 0;
   if (count == 0 && *pc < size) return QUOLVERT_E_SPACE;
   return static_cast<ptrdiff_t>(
@@ -126,8 +126,7 @@ const char* quolvert_chip_name(quolvert_chip chip) {
   return of == nullptr ? nullptr : of->name;
 }
 
-int quolvert_chip_entries(quolvert_chip chip, uint16_t* entries,
-                          size_t count) {
+int quolvert_chip_entries(quolvert_chip chip, uint16_t* entries, size_t count) {
   const Chip* of = ChipOf(chip);
   if (of == nullptr) return QUOLVERT_E_CHIP;
   if (entries == nullptr && count > 0) return QUOLVERT_E_NULL;
@@ -153,7 +152,8 @@ const char* quolvert_strerror(int code) {
     case QUOLVERT_E_VALUE:
       return "an argument is none of the values it takes";
     case QUOLVERT_E_NUMBER:
-      return "the text is no number: decimal digits, or hexadecimal after 0x or $";
+      return "the text is no number: decimal digits, or hexadecimal after 0x "
+             "or $";
     case QUOLVERT_E_OVERFLOW:
       return "the number is larger than 64 bits hold";
     case QUOLVERT_E_CONTROL:
@@ -195,7 +195,8 @@ const char* quolvert_strerror(int code) {
     case QUOLVERT_E_HEX_TWICE:
       return "a HEX record gives a byte another value than an earlier one";
     case QUOLVERT_E_HEX_END:
-      return "a HEX record follows the end record, or the end record is missing";
+      return "a HEX record follows the end record, or the end record is "
+             "missing";
     default:
       return code >= 0 ? "no error" : "unknown error code";
   }

@@ -24,28 +24,38 @@ struct Field {
 template <class T>
 constexpr std::string_view KindOf(std::string_view structure) {
   using Element = std::remove_all_extents_t<T>;
-  if constexpr (std::is_pointer_v<Element>) return "p";
-  else if constexpr (std::is_class_v<Element>) return structure;
-  else if constexpr (std::is_same_v<Element, char>) return "t";
-  else if constexpr (std::is_array_v<T>) return "b";
-  else if constexpr (std::is_signed_v<Element>) return "s";
-  else return "u";
+  if constexpr (std::is_pointer_v<Element>)
+    return "p";
+  else if constexpr (std::is_class_v<Element>)
+    return structure;
+  else if constexpr (std::is_same_v<Element, char>)
+    return "t";
+  else if constexpr (std::is_array_v<T>)
+    return "b";
+  else if constexpr (std::is_signed_v<Element>)
+    return "s";
+  else
+    return "u";
 }
 
 template <class T>
-constexpr std::size_t CountOf() {
-  if constexpr (std::is_array_v<T>) return std::extent_v<T>;
-  else return 1;
+constexpr std::size_t ElementCount() {
+  if constexpr (std::is_array_v<T>)
+    return std::extent_v<T>;
+  else
+    return 1;
 }
 
 // A field; of names the struct that it holds, where it holds one.
+// clang-format off
 #define QUOLVERT_FIELD(type, field, of)                                  \
   Field {                                                               \
     #type, sizeof(type), #field, offsetof(type, field),                 \
         sizeof(std::remove_all_extents_t<decltype(type::field)>),       \
-        CountOf<decltype(type::field)>(),                               \
+        ElementCount<decltype(type::field)>(),                          \
         KindOf<decltype(type::field)>(of)                               \
   }
+// clang-format on
 
 constexpr Field Fields[] = {
     QUOLVERT_FIELD(quolvert_insn, address, ""),

@@ -3,20 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "print/characters.h"
+
 // Numbers as quolvert reads them: the program's offset and length as atoi
 // reads them, and the addresses and counts of the front ends' options and
 // fields.
-
-namespace {
-
-int DigitOf(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -45,8 +36,8 @@ int quolvert_parse_number(const char* text, size_t size, unsigned radix,
   uint64_t number = 0;
   bool overflow = false;
   for (; at < size; ++at) {
-    const int digit = DigitOf(text[at]);
-    if (digit >= static_cast<int>(radix)) return QUOLVERT_E_NUMBER;
+    const int digit = quolvert::detail::HexDigitValue(text[at]);
+    if (digit < 0 || digit >= static_cast<int>(radix)) return QUOLVERT_E_NUMBER;
     overflow = overflow ||
                number > (UINT64_MAX - static_cast<uint64_t>(digit)) / radix;
     number = number * radix + static_cast<uint64_t>(digit);

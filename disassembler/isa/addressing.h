@@ -57,7 +57,7 @@ constexpr std::uint16_t TargetOf(TargetKind kind, std::uint16_t address,
                                  std::uint8_t first, std::uint8_t second) {
   switch (kind) {
     case TargetKind::Field:
-      return JumpAddress(address, (first >> 5) << 8 | second,
+      return JumpAddress(address, JumpFieldValue(first, second),
                          BankOf(address));
     case TargetKind::Branch:
       return static_cast<std::uint16_t>((AddressAfter(address, 2) & 0xFF00) |

@@ -78,15 +78,15 @@ enum class OnA : std::uint8_t {
 // What an instruction does to the registers r0-r7 of the selected bank.
 enum class OnRegisters : std::uint8_t {
   Untouched,
-  SetImmediate,  // mov rN,#d
-  SetFromA,      // mov rN,a
-  SwappedWithA,  // xch a,rN
-  Incremented,   // inc rN
-  Decremented,   // dec rN, djnz rN
-  ByAddress,     // a write through @r0/@r1, which may land on any of them
+  SetImmediate,     // mov rN,#d
+  SetFromA,         // mov rN,a
+  SwappedWithA,     // xch a,rN
+  Incremented,      // inc rN
+  Decremented,      // dec rN, djnz rN
+  ByAddress,        // a write through @r0/@r1, which may land on any of them
   StoresImmediate,  // mov @rN,#d: d written through r0/r1, as ByAddress
   StoresA,          // mov @rN,a: A written through r0/r1, as ByAddress
-  BankSwitched,  // sel rb0/rb1, mov psw,a, retr: another bank's registers
+  BankSwitched,     // sel rb0/rb1, mov psw,a, retr: another bank's registers
 };
 
 // The chips that have a row, a bit for each C API chip number.

@@ -35,7 +35,9 @@ constexpr bool IsFieldLetter(char c) {
   return c == 'a' || c == 'b' || c == 'd' || c == 'p' || c == 'r';
 }
 
-constexpr bool IsBlank(char c) {
+// Whether c is white space as isspace takes it in the C locale, which may
+// end a parse string.
+constexpr bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
          c == '\r';
 }

@@ -14,13 +14,13 @@
 
 namespace quolvert::detail {
 
-constexpr std::size_t CountOf(ChipSet chip) {
+constexpr std::size_t RowCountOf(ChipSet chip) {
   std::size_t count = 0;
   for (const OpRow& row : InstructionSet) count += (row.chips & chip) != 0;
   return count;
 }
 
-inline constexpr std::size_t OpCount = CountOf(C48);
+inline constexpr std::size_t OpCount = RowCountOf(C48);
 
 inline constexpr std::array<OpDef, OpCount + 1> OpDefs = [] {
   std::array<OpDef, OpCount + 1> defs{};

@@ -2,6 +2,12 @@
 
 #include <quolvert/quolvert.h>
 
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "isa/chip_tables.h"
+
 namespace quolvert::detail {
 
 namespace {
@@ -13,36 +19,36 @@ constexpr std::size_t Draft = 16 * 256 + 256;
 // Each two-byte row's lines, which every chip's first bytes of it share.
 constexpr auto Rows = render::RenderRows(InstructionSet, Compiled);
 
-constexpr auto Draft8048 =
-    RenderLines<Draft>(ChipOf(QUOLVERT_CHIP_8048)->list, Rows.data());
-constexpr auto DraftUpi41 =
-    RenderLines<Draft>(ChipOf(QUOLVERT_CHIP_UPI41)->list, Rows.data());
-constexpr auto Draft8021 =
-    RenderLines<Draft>(ChipOf(QUOLVERT_CHIP_8021)->list, Rows.data());
-constexpr auto Draft8022 =
-    RenderLines<Draft>(ChipOf(QUOLVERT_CHIP_8022)->list, Rows.data());
+// Each chip's lines, by its number, in a draft and then exactly as large as
+// their ends: an object of its own, which a program that lists only one
+// chip links alone.
+template <std::size_t Chip>
+constexpr auto DraftOf = RenderLines<Draft>(chips::All[Chip].list, Rows.data());
+template <std::size_t Chip>
+constexpr auto RenderedOf = Exactly<DraftOf<Chip>.endCount>(DraftOf<Chip>);
 
-constexpr auto Rendered8048 = Exactly<Draft8048.endCount>(Draft8048);
-constexpr auto RenderedUpi41 = Exactly<DraftUpi41.endCount>(DraftUpi41);
-constexpr auto Rendered8021 = Exactly<Draft8021.endCount>(Draft8021);
-constexpr auto Rendered8022 = Exactly<Draft8022.endCount>(Draft8022);
+template <std::size_t Chip>
+constexpr LineTables ViewOf() {
+  return RenderedOf<Chip>.View(chips::All[Chip].list.firstBytes);
+}
+
+template <std::size_t... Chips>
+constexpr std::array<LineTables, sizeof...(Chips)> ViewsOf(
+    std::index_sequence<Chips...>) {
+  return {ViewOf<Chips>()...};
+}
 
 }  // namespace
 
 const LineTables& Lines8048() {
-  static constexpr LineTables Tables =
-      Rendered8048.View(ChipOf(QUOLVERT_CHIP_8048)->list.firstBytes);
+  static constexpr LineTables Tables = ViewOf<QUOLVERT_CHIP_8048>();
   return Tables;
 }
 
 const LineTables& LinesOf(const Chip& chip) {
-  static constexpr LineTables Tables[QUOLVERT_CHIP_COUNT] = {
-      Rendered8048.View(ChipOf(QUOLVERT_CHIP_8048)->list.firstBytes),
-      RenderedUpi41.View(ChipOf(QUOLVERT_CHIP_UPI41)->list.firstBytes),
-      Rendered8021.View(ChipOf(QUOLVERT_CHIP_8021)->list.firstBytes),
-      Rendered8022.View(ChipOf(QUOLVERT_CHIP_8022)->list.firstBytes),
-  };
-  return Tables[chip.number];
+  static constexpr std::array<LineTables, QUOLVERT_CHIP_COUNT> Tables =
+      ViewsOf(std::make_index_sequence<QUOLVERT_CHIP_COUNT>{});
+  return Tables[static_cast<std::size_t>(chip.number)];
 }
 
 }  // namespace quolvert::detail

@@ -1,6 +1,5 @@
 #pragma once
 
-
 // The digits of the numbers that lines print.
 
 namespace quolvert::detail {

@@ -68,7 +68,8 @@ std::ptrdiff_t ListStretch(const LineTables& tables, const std::uint8_t* bytes,
     std::uint8_t pad[BlockSize + 1];
     const std::uint8_t* block = BlockBytes(bytes, size, at, pad);
     const std::uint64_t from = ~std::uint64_t{0} << (pc - at);
-    std::uint64_t starts = StartsOf(TwoByteMask(tables.twoByte, block) & from) & from;
+    std::uint64_t starts =
+        StartsOf(TwoByteMask(tables.twoByte, block) & from) & from;
     if (size - at < BlockSize) starts &= (std::uint64_t{1} << (size - at)) - 1;
     // At an origin that is no multiple of the block size, a block may reach
     // into the next page, whose lines take its digit.
@@ -78,7 +79,8 @@ std::ptrdiff_t ListStretch(const LineTables& tables, const std::uint8_t* bytes,
       out += ListStarts(tables, out, block, PageDigit(address), starts);
     } else {
       const std::uint64_t before = (std::uint64_t{1} << nextPage) - 1;
-      out += ListStarts(tables, out, block, PageDigit(address), starts & before);
+      out +=
+          ListStarts(tables, out, block, PageDigit(address), starts & before);
       out += ListStarts(tables, out, block, PageDigit(address + nextPage),
                         starts & ~before);
     }

@@ -16,8 +16,7 @@ namespace quolvert::detail {
 // characters of the line and its newline.
 inline std::size_t CopyLineAt(const LineTables& tables,
                               const std::uint8_t* bytes, std::size_t size,
-                              std::size_t pc, std::uint32_t origin,
-                              char* out) {
+                              std::size_t pc, std::uint32_t origin, char* out) {
   return CopyLine(out, tables, bytes[pc], SecondByte(bytes, size, pc),
                   PageDigit(AddressOf(origin, pc)));
 }

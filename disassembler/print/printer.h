@@ -89,8 +89,8 @@ constexpr char* AppendOperand(char* out, char escape, unsigned value) {
 // The value that escape prints: a conditional jump's target stays in the
 // page that its text shows.
 constexpr unsigned EscapeValue(const Instruction& in, char escape) {
-  const auto value = static_cast<unsigned>(
-      *FieldOf(in.fields, FieldOfEscape(escape)));
+  const auto value =
+      static_cast<unsigned>(*FieldOf(in.fields, FieldOfEscape(escape)));
   return escape == 'J' ? TextPage(in.address) | value : value;
 }
 

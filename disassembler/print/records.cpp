@@ -46,9 +46,8 @@ unsigned FillRecord(const LineTables& tables, const std::uint8_t* bytes,
 }
 
 std::size_t FillRecords(const LineTables& tables, const std::uint8_t* bytes,
-                        std::size_t size, std::uint32_t origin,
-                        std::size_t& pc, quolvert_insn* insns,
-                        std::size_t count) {
+                        std::size_t size, std::uint32_t origin, std::size_t& pc,
+                        quolvert_insn* insns, std::size_t count) {
   std::size_t filled = 0;
   std::size_t at = pc;
   // Where the byte after is loaded, it is the second byte.

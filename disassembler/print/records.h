@@ -23,8 +23,7 @@ unsigned FillRecord(const LineTables& tables, const std::uint8_t* bytes,
 // Fills at most count records from pc on, and moves pc past them; returns
 // the records filled. No record past them is written.
 std::size_t FillRecords(const LineTables& tables, const std::uint8_t* bytes,
-                        std::size_t size, std::uint32_t origin,
-                        std::size_t& pc, quolvert_insn* insns,
-                        std::size_t count);
+                        std::size_t size, std::uint32_t origin, std::size_t& pc,
+                        quolvert_insn* insns, std::size_t count);
 
 }  // namespace quolvert::detail

@@ -94,7 +94,7 @@ struct RenderedLines {
   std::size_t rowCount = 0;
 
   constexpr LineTables View(const FirstByte* firstBytes) const {
-    return {lines.data(), slots.data(), ends.data(),
+    return {lines.data(),   slots.data(),   ends.data(),
             twoByte.data(), records.data(), firstBytes};
   }
 };
@@ -235,8 +235,8 @@ constexpr bool Agrees(const Instruction& in, const LineSlot& slot,
     if (!SlotOf(DecodeRow(*in.row, *in.entry, in.bytes[0], second, 0), line,
                 size))
       return false;
-    if (size != row.size + (second > row.narrowUpTo ? 1u : 0u) +
-                    (endAt - row.endAt))
+    if (size !=
+        row.size + (second > row.narrowUpTo ? 1u : 0u) + (endAt - row.endAt))
       return false;
     for (std::size_t i = 0; i < SlotSize; ++i) {
       const char want = i < endAt ? slot.text[i]

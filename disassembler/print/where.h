@@ -23,8 +23,7 @@ inline char* PutWhere(char* out, std::uint16_t address,
   for (std::size_t i = 0; i < count; ++i) {
     if (i == 0) *out++ = ' ';
     *out++ = ' ';
-    *out++ = HexDigits[bytes[i] >> 4];
-    *out++ = HexDigits[bytes[i] & 0xF];
+    out = AppendHex(out, bytes[i], 2);
   }
   return out;
 }

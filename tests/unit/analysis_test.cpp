@@ -288,6 +288,38 @@ TEST(Analysis, AResetPathThroughTheVectorsLeavesThemAlone) {
   EXPECT_NE(text.find("; 0007  timer vector not traced"), std::string::npos) << text;
 }
 
+TEST(Analysis, EachChipNamesItsVectorsAsItsManualDoes) {
+  // Reset runs over $0003 and $0007 as operand bytes, so each interrupt
+  // vector the chip has is left untraced and named; the UPI-41's first
+  // interrupt is its input buffer's (IBF), and the 8021 has none.
+  const std::vector<std::uint8_t> bytes = {0x23, 0xFF, 0xB8, 0x3F, 0xB9,
+                                           0x10, 0xBA, 0x20, 0x04, 0x00};
+  const struct {
+    int chip;
+    const char* interrupt;
+    const char* timer;
+  } cases[] = {
+      {QUOLVERT_CHIP_8048, "interrupt", "timer"},
+      {QUOLVERT_CHIP_UPI41, "input buffer full", "timer"},
+      {QUOLVERT_CHIP_8021, nullptr, nullptr},
+      {QUOLVERT_CHIP_8022, "interrupt", "timer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chip);
+    const std::string text = Annotated(Analyze(c.chip, bytes, 0).get());
+    EXPECT_NE(text.find("L0000:  mov  a,#$FF"), std::string::npos) << text;
+    const auto note = [](const char* at, const char* name) {
+      return std::string("; ") + at + "  " + name + " vector not traced";
+    };
+    if (c.interrupt == nullptr) {
+      EXPECT_EQ(text.find("vector not traced"), std::string::npos) << text;
+      continue;
+    }
+    EXPECT_NE(text.find(note("0003", c.interrupt)), std::string::npos) << text;
+    EXPECT_NE(text.find(note("0007", c.timer)), std::string::npos) << text;
+  }
+}
+
 TEST(Analysis, AVectorsHandlerLeavesTheNextVectorTraced) {
   // The interrupt's handler runs through $0007 as an operand byte; reset
   // never reaches it, so the timer's vector is traced all the same, and

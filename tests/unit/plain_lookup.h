@@ -4,34 +4,25 @@
 #include <cstdint>
 #include <span>
 
-#include "api/build_table.h"
-#include "print/listing.h"
 #include "isa/notation.h"
 
-// One instruction as the list defines it, the plain way: every entry
-// tested, the parse string walked, the format expanded. The tests hold the
-// printer and the rendered lines to it.
+// One instruction as the list's text defines it, the plain way: every entry
+// tested, its parse string walked bit by bit, its format expanded with
+// snprintf. It reads nothing of the core but the list's pairs of parse
+// string and format, so that a fault in the core's compiler, fields or
+// digits shows as a difference from it.
 
 namespace quolvert::detail {
 
-// Appends what escape prints for value and returns the end; %J's value
-// already holds its page, %P's does not yet hold its 4.
-char* PlainOperand(char* out, char escape, unsigned value);
+// The size of the buffer that DisassembleWith writes.
+inline constexpr std::size_t PlainLineSize = 256;
 
-// Expands format with fields into buffer as NUL-terminated text, with the
-// page of pc for %J. An illegal escape prints its message on standard output
+// Disassembles the instruction at pc of the size bytes with the list defs
+// (up to its end marker, or its end) into buffer, PlainLineSize bytes, and
+// returns its length: each byte matching two entries is reported on
+// standard error, and a faulty entry prints its message on standard output
 // and ends the process with status 1.
-void ExpandFormat(const char* format, const Fields& fields, std::size_t pc,
-                  char* buffer);
-
-// The line for a byte that begins no instruction.
-void WriteDb(char* buffer, std::uint8_t op);
-
-// Disassembles the instruction at pc of the size bytes with the given
-// table into buffer and returns its length: each byte matching two entries
-// is reported on standard error, and a faulty entry prints its message on
-// standard output and ends the process with status 1.
-unsigned DisassembleWith(std::span<const OpEntry> table,
+unsigned DisassembleWith(std::span<const OpDef> defs,
                          const std::uint8_t* bytes, std::size_t size,
                          std::size_t pc, char* buffer);
 

@@ -7,22 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "api/build_table.h"
 #include "test_support.h"
 
 namespace {
 
 using namespace quolvert::detail;
 
-// Disassembles bytes at position 0 with a table built from defs.
+// Disassembles bytes at position 0 with the list defs.
 std::string DisassembleWithList(const std::vector<OpDef>& defs,
                                 const std::vector<std::uint8_t>& bytes,
                                 unsigned* length = nullptr) {
-  std::vector<OpEntry> table(defs.size());
-  table.resize(BuildTable(defs.data(), table.data()));
-  char line[256];
+  char line[PlainLineSize];
   const unsigned n =
-      DisassembleWith(table, bytes.data(), bytes.size(), 0, line);
+      DisassembleWith(defs, bytes.data(), bytes.size(), 0, line);
   if (length != nullptr) *length = n;
   return line;
 }

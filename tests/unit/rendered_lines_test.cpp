@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "print/chip_lines.h"
-#include "api/build_table.h"
+#include "isa/program_list.h"
 #include "print/listing.h"
 #include "plain_lookup.h"
 
@@ -27,20 +27,20 @@ std::vector<std::size_t> PageEdges() {
 }
 
 // Every first and second byte at every page edge, copied from tables, as
-// the plain lookup with table prints them.
+// the plain lookup with the list defs prints them.
 void ExpectLinesMatchPlainLookup(const LineTables& tables,
-                                 std::span<const OpEntry> table) {
+                                 std::span<const OpDef> defs) {
   std::vector<std::uint8_t> bytes(0x11002);
   for (const std::size_t pc : PageEdges()) {
     for (unsigned first = 0; first < 256; ++first) {
       for (unsigned second = 0; second < 256; ++second) {
         bytes[pc] = std::uint8_t(first);
         bytes[pc + 1] = std::uint8_t(second);
-        char copied[SlotSize], plain[256];
+        char copied[SlotSize], plain[PlainLineSize];
         const std::size_t size =
             CopyLineAt(tables, bytes.data(), bytes.size(), pc, 0, copied);
         const unsigned length =
-            DisassembleWith(table, bytes.data(), bytes.size(), pc, plain);
+            DisassembleWith(defs, bytes.data(), bytes.size(), pc, plain);
         const std::string got(copied, size), want = std::string(plain) + '\n';
         if (got != want || LengthAt(tables, bytes.data(), pc) != length) {
           ADD_FAILURE() << "at " << pc << " bytes " << first << " " << second
@@ -54,7 +54,7 @@ void ExpectLinesMatchPlainLookup(const LineTables& tables,
 }
 
 TEST(RenderedLines, TheProgramsTablesMatchThePlainLookup) {
-  ExpectLinesMatchPlainLookup(Lines8048(), ProgramTable);
+  ExpectLinesMatchPlainLookup(Lines8048(), OpDefs);
 }
 
 TEST(RenderedLines, EveryChipsTablesCopyWhatThePrinterPrints) {
@@ -128,10 +128,7 @@ constexpr auto ShapeLines = RenderLines<16 * 256>(
 TEST(RenderedLines, ShapesNoChipHasMatchThePlainLookup) {
   std::vector<OpDef> defs;
   for (const OpRow& row : ShapeRows) defs.push_back(row.def);
-  defs.push_back({nullptr, nullptr});
-  std::vector<OpEntry> table(std::size(ShapeRows));
-  BuildTable(defs.data(), table.data());
-  ExpectLinesMatchPlainLookup(ShapeLines.View(ShapeFirstBytes.data()), table);
+  ExpectLinesMatchPlainLookup(ShapeLines.View(ShapeFirstBytes.data()), defs);
 }
 
 }  // namespace
