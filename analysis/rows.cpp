@@ -468,7 +468,7 @@ void PutRefs(const quolvert_analysis& a, std::size_t pc, Line& line,
   }
   const auto total = static_cast<std::size_t>(to - from);
   if (shown < total) {
-    line.Put("and ");
+    line.Put(" and ");
     line.Decimal(static_cast<unsigned>(total - shown));
     line.Put(" more");
   }
