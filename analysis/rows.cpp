@@ -555,7 +555,7 @@ void PutComment(const quolvert_analysis& a, std::size_t pc, std::size_t count,
 void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
               bool& any) {
   const Step step = StepAt(a, pc);
-  if (step.flow == QUOLVERT_FLOW_BRANCH && (step.address & 0xFF) >= 0xFE) {
+  if (step.flow == QUOLVERT_FLOW_BRANCH && BranchLeavesPage(step.address)) {
     Separate(line, any);
     line.Put("lands in page $");
     line.Hex4(step.target & 0xFF00u);
@@ -624,7 +624,7 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
   const bool table = row.insn.flow == QUOLVERT_FLOW_INDIRECT ||
                      (row.insn.flags & QUOLVERT_INSN_READS_PAGE) != 0 ||
                      (row.insn.flow == QUOLVERT_FLOW_BRANCH &&
-                      (row.insn.address & 0xFF) >= 0xFE);
+                      BranchLeavesPage(row.insn.address));
   const bool remarks = EndCommentAt(a, pc) != nullptr ||
                        (size == 2 && EndCommentAt(a, pc + 1) != nullptr);
   if (HasNotes(a, pc) || targets.count > 1 || table || remarks) {

@@ -466,11 +466,13 @@ struct Tracer {
     // Every conditional jump to head must be one of those on the line.
     const unsigned address = AddressOf(a.origin, head);
     std::size_t jumps = 0;
-    const std::size_t from = head > 0x101 ? (head & ~std::size_t{0xFF}) - 2 : 0;
-    for (std::size_t at = from; at < a.reach && at < (head | 0xFF) + 1; ++at)
-      if ((a.state[at] & Code) != 0 && FirstByteAt(a, at).flow == QUOLVERT_FLOW_BRANCH &&
-          StepAt(a, at).target == address)
+    const unsigned from = BranchWindowStart(address);
+    for (unsigned i = 0; i < BranchWindow; ++i) {
+      const std::size_t at = PositionOf(a, AddressAfter(from, i));
+      if (at < a.reach && (a.state[at] & Code) != 0 &&
+          FirstByteAt(a, at).flow == QUOLVERT_FLOW_BRANCH && StepAt(a, at).target == address)
         ++jumps;
+    }
     if (loops == 0 || jumps != loops) return;
     m.Forget(n);
     m.r[n] = {true, 1, static_cast<std::uint8_t>(k - 1), -1};

@@ -1106,4 +1106,135 @@ TEST(AnalysisTables, FollowsAAlongTheLineBeforeTheJmpp) {
   }
 }
 
+// What an analysis found, by positions: each label's position, kinds and
+// referring positions, but for the vectors, which stand at their addresses
+// whatever the origin; each table's position, kind and page less the
+// origin's page.
+std::string FoundByPosition(const quolvert_analysis* a, std::uint32_t origin) {
+  std::string text;
+  char item[48];
+  for (std::size_t i = 0; i < quolvert_analysis_label_count(a); ++i) {
+    quolvert_label label;
+    if (quolvert_analysis_label(a, i, &label) != 0) return "<error>";
+    const unsigned kinds = label.kinds & ~(QUOLVERT_LABEL_RESET | QUOLVERT_LABEL_INTERRUPT |
+                                           QUOLVERT_LABEL_TIMER);
+    if (kinds == 0) continue;
+    std::snprintf(item, sizeof item, "%04zX %X", label.pc, kinds);
+    text += item;
+    std::vector<std::size_t> pcs(label.ref_count);
+    if (quolvert_analysis_refs(a, i, pcs.data(), pcs.size()) !=
+        static_cast<std::ptrdiff_t>(label.ref_count))
+      return "<error>";
+    for (std::size_t r = 0; r < pcs.size(); ++r) {
+      std::snprintf(item, sizeof item, "%04zX", pcs[r]);
+      text += (r == 0 ? " <" : ",") + std::string(item);
+    }
+    text += "; ";
+  }
+  for (std::size_t i = 0; i < quolvert_analysis_table_count(a); ++i) {
+    quolvert_table table;
+    if (quolvert_analysis_table(a, i, &table) != 0) return "<error>";
+    std::snprintf(item, sizeof item, "table %04zX %04X %X; ", table.pc,
+                  (table.page - (origin & 0xFF00)) & 0xFFFF, table.kind);
+    text += item;
+  }
+  return text;
+}
+
+// The window of conditional jumps that can reach a loop's head is one of
+// addresses: the same program finds the same code, labels and tables at
+// any origin, shifted, and a jump from outside the loop to its head keeps
+// the loop from being a counted one wherever the bytes stand.
+TEST(AnalysisTables, TheSameProgramAtAnyOriginFindsTheSame) {
+  // Entered at ORG: a counted loop that reads a table, a dispatch on r3,
+  // and at +$100 a loop that a jz at +$140 also reaches.
+  constexpr const char* Program =
+      "        .org ORG0\n"
+      "START:  call READ\n"
+      "        call PROBE\n"
+      "        call LATE\n"
+      "        mov  a,r3\n"
+      "        anl  a,#$3\n"
+      "        add  a,#JUMPS & $FF\n"
+      "        jmpp @a\n"
+      "JUMPS:  .db H0 & $FF,H1 & $FF,H2 & $FF,H3 & $FF\n"
+      "H0:     ret\n"
+      "H1:     inc  r3\n"
+      "        ret\n"
+      "H2:     dec  r3\n"
+      "        ret\n"
+      "H3:     jmp  START\n"
+      "READ:   mov  r2,#$3\n"
+      "RLOOP:  mov  a,r2\n"
+      "        add  a,#BEFORE & $FF\n"
+      "        movp a,@a\n"
+      "        outl p1,a\n"
+      "        djnz r2,RLOOP\n"
+      "BEFORE: ret\n"
+      "DIGITS: .db $3F,$06,$5B\n"
+      "        .org ORG1\n"
+      "PROBE:  mov  r2,#$3\n"
+      "PLOOP:  mov  a,r2\n"
+      "        add  a,#$30\n"
+      "        movp a,@a\n"
+      "        djnz r2,PLOOP\n"
+      "        ret\n"
+      "        .org ORG2\n"
+      "LATE:   jz   PLOOP\n"
+      "        ret\n";
+  std::string first;
+  for (const std::uint32_t origin : {0x0000u, 0x0080u, 0x0400u, 0x0800u}) {
+    std::string source = Program;
+    for (const auto& [name, offset] : {std::pair{"ORG0", 0u}, {"ORG1", 0x100u}, {"ORG2", 0x140u}}) {
+      char org[8];
+      std::snprintf(org, sizeof org, "$%04X", origin + offset);
+      for (std::size_t at; (at = source.find(name)) != std::string::npos;)
+        source.replace(at, 4, org);
+    }
+    SCOPED_TRACE(origin);
+    const ReadBack read = ReadListing(QUOLVERT_CHIP_8048, source, 0x01);
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.origin, origin);
+    const Analysis a = Analyze(QUOLVERT_CHIP_8048, read.bytes, origin, {{origin}});
+    ASSERT_NE(a, nullptr);
+    const std::string found =
+        KindMap(a.get(), 0, read.bytes.size()) + "\n" + FoundByPosition(a.get(), origin);
+    if (origin == 0) {
+      first = found;
+      // The dispatch and the read table are found; the probe's movp reads
+      // no table.
+      const std::string expected =
+          "table 000B 0000 5; table 001C 0000 6; table 0105 0100 2; ";
+      EXPECT_EQ(found.substr(found.size() - expected.size()), expected);
+      EXPECT_EQ(RowAt(a.get(), 0x0105),
+                "        movp a,@a            ; 0105  A3      reads page $0100");
+    } else {
+      EXPECT_EQ(found, first);
+    }
+    ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, read.bytes, origin);
+  }
+}
+
+// The bytes of the loop above, at $0100 and $0190, entered at both, from
+// origin $0000 and from $0080: the jz at $0190 keeps the loop at $0102 from
+// being a counted one at either.
+TEST(AnalysisTables, AJumpFromLaterInThePageKeepsALoopUncounted) {
+  for (const std::uint32_t origin : {0x0000u, 0x0080u}) {
+    SCOPED_TRACE(origin);
+    std::vector<std::uint8_t> bytes(0x200 - origin, 0x01);
+    const std::vector<std::uint8_t> loop = {0xBA, 0x03, 0xFA, 0x03, 0x30,
+                                            0xA3, 0xEA, 0x02, 0x83};
+    std::copy(loop.begin(), loop.end(), bytes.begin() + (0x100 - origin));
+    bytes[0x190 - origin] = 0xC6;
+    bytes[0x191 - origin] = 0x02;
+    bytes[0x192 - origin] = 0x83;
+    const Analysis a = Analyze(QUOLVERT_CHIP_8048, bytes, origin, {{0x0100, 0x0190}});
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(RowAt(a.get(), 0x0105),
+              "        movp a,@a            ; 0105  A3      reads page $0100");
+    EXPECT_EQ(KindMap(a.get(), 0x130 - origin, 3), "...");
+    ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, bytes, origin);
+  }
+}
+
 }  // namespace
