@@ -177,6 +177,12 @@ const TableUse* TableFrom(const quolvert_analysis& a, std::size_t pc) {
     if (use.count == 0 || use.first != pc) continue;
     if (found == nullptr || (use.jumps && !found->jumps)) found = &use;
   }
+  for (std::size_t i = 0; i < a.siteCount; ++i) {
+    const TableUse& use = a.sites[i];
+    if (use.count == 0 || use.first != pc) continue;
+    if (found == nullptr || (use.jumps && !found->jumps) || use.count > found->count)
+      found = &use;
+  }
   return found;
 }
 
@@ -441,7 +447,12 @@ void PutRefs(const quolvert_analysis& a, std::size_t pc, Line& line,
         const unsigned low = AddressOf(a.origin, pc) & 0xFF;
         const bool entry = PositionOf(a, StepAt(a, ref).target | low) == pc &&
                            InByteSet(use->via, low);
-        return (use->count != 0 && use->first == pc) || entry ? 3 : 1;
+        std::size_t count;
+        const TableUse* sites = SitesAt(a, ref, count);
+        bool sited = false;
+        for (std::size_t i = 0; i < count; ++i)
+          sited = sited || (sites[i].count != 0 && sites[i].first == pc);
+        return (use->count != 0 && use->first == pc) || entry || sited ? 3 : 1;
       }
       default:
         return 4;
@@ -549,6 +560,39 @@ void PutComment(const quolvert_analysis& a, std::size_t pc, std::size_t count,
   line.Span(QUOLVERT_SPAN_WHERE, where);
 }
 
+// What the call sites of a routine's jmpp, movp or movp3 give it: for each,
+// the table its A gives, or that A is unknown there.
+void PutSites(const quolvert_analysis& a, const TableUse& use, Line& line) {
+  std::size_t count;
+  const TableUse* sites = SitesAt(a, use.pc, count);
+  // Few enough that the row's text always holds them.
+  constexpr std::size_t SitesShown = 3;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i == SitesShown) {
+      line.Put("; and ");
+      line.Decimal(static_cast<unsigned>(count - i));
+      line.Put(count - i == 1 ? " more call site" : " more call sites");
+      return;
+    }
+    const TableUse& site = sites[i];
+    line.Put(i == 0 ? ": " : "; ");
+    if (site.count == 0) {
+      line.Put("A unknown: set by the caller at ");
+      PutPlace(a, site.site, line);
+      continue;
+    }
+    line.Put(FirstByteAt(a, site.site).flow == QUOLVERT_FLOW_CALL ? "by the call at "
+                                                                  : "by the jmp at ");
+    PutPlace(a, site.site, line);
+    line.Put(", the table at ");
+    PutPlace(a, site.first, line);
+    line.Put(", ");
+    line.Decimal(site.count);
+    if (use.jumps) line.Put(site.count == 1 ? " entry" : " entries");
+    else line.Put(site.count == 1 ? " byte" : " bytes");
+  }
+}
+
 // What the instruction at pc does that the row notes: a jump through a
 // page, or a read of one, and the table there that the trace found; a
 // conditional jump whose target lies in the next page.
@@ -577,6 +621,10 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
     line.Put(", ");
     line.Decimal(entries);
     line.Put(entries == 1 ? " entry" : " entries");
+    return;
+  }
+  if (use != nullptr && use->routine) {
+    PutSites(a, *use, line);
     return;
   }
   if (use == nullptr || use->count == 0) return;

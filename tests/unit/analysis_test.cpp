@@ -1237,4 +1237,83 @@ TEST(AnalysisTables, AJumpFromLaterInThePageKeepsALoopUncounted) {
   }
 }
 
+// A dispatch routine that is a jmpp @a reached by call or jmp, with A
+// worked out by the caller: each call site's A gives its own table, traced
+// in the state of that site.
+TEST(AnalysisTables, TakesAAlongACallToADispatchRoutine) {
+  const TableFixture cases[] = {
+      {{"two callers of one jmpp: a state in RAM plus a base, and an index minus one",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  mov  r0,#$28\n"
+            "        mov  a,@r0\n"
+            "        anl  a,#$3\n"
+            "        add  a,#L0041 & $FF\n"
+            "        call L0040\n"
+            "        mov  a,r7\n"
+            "        anl  a,#$1\n"
+            "        add  a,#L0060 & $FF\n"
+            "        jmp  L0040\n"
+            "        .org $0040\n"
+            "L0040:  jmpp @a\n"
+            "L0041:  .db L0050 & $FF,L0052 & $FF,L0054 & $FF,L0056 & $FF\n"
+            "        .org $0050\n"
+            "L0050:  ret\n"
+            "        nop\n"
+            "L0052:  inc  r2\n"
+            "        ret\n"
+            "L0054:  dec  r2\n"
+            "        ret\n"
+            "L0056:  clr  a\n"
+            "        ret\n"
+            "        .org $0060\n"
+            "L0060:  .db L0070 & $FF,L0072 & $FF\n"
+            "        .org $0070\n"
+            "L0070:  ret\n"
+            "        nop\n"
+            "L0072:  ret\n",
+        {},
+        {{0x0040, "C ...."}, {0x0050, "C. CC CC CC"}, {0x0060, ".."}, {0x0070, "C. C"}},
+        std::string(VectorLabels) +
+            "L0010 jump <0000; L0040 call jump <0017,001E; L0041 table <0040; "
+            "L0050 indirect <0040; L0052 indirect <0040; L0054 indirect <0040; "
+            "L0056 indirect <0040; L0060 table <0040; L0070 indirect <0040; "
+            "L0072 indirect <0040; ",
+        "0040 jump 0000 found; "},
+       {{0x0040, "L0040:  jmpp @a              ; 0040  B3      called from $0017; jumped to "
+                 "from $001E; jumps through page $0000: by the call at $0017, the table at "
+                 "$0041, 4 entries; by the jmp at $001E, the table at $0060, 2 entries"},
+        {0x0041, "L0041:  .db L0050 & $FF,L0052 & $FF,L0054 & $FF,L0056 & $FF ; 0041   "
+                 "jump table, 4 entries; used by $0040"}}},
+      {{"a routine that adds the base itself, called with the index in A, bounded or not",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  mov  a,r3\n"
+            "        anl  a,#$1\n"
+            "        call L0020\n"
+            "        mov  a,r4\n"
+            "        call L0020\n"
+            "        ret\n"
+            "        .org $0020\n"
+            "L0020:  add  a,#L0024 & $FF\n"
+            "        jmpp @a\n"
+            "        nop\n"
+            "L0024:  .db L0030 & $FF,L0032 & $FF\n"
+            "        .org $0030\n"
+            "L0030:  ret\n"
+            "        nop\n"
+            "L0032:  ret\n",
+        {},
+        {{0x0020, "Co C . .."}, {0x0030, "C. C"}},
+        std::string(VectorLabels) +
+            "L0010 jump <0000; L0020 call <0013,0016; L0024 table <0022; "
+            "L0030 indirect <0022; L0032 indirect <0022; ",
+        "0022 jump 0000 found; "},
+       {{0x0022, "        jmpp @a              ; 0022  B3      jumps through page $0000: "
+                 "by the call at $0013, the table at $0024, 2 entries; by the call at "
+                 "$0016, the table at $0024, 2 entries"}}},
+  };
+  for (const TableFixture& c : cases) CheckTables(c);
+}
+
 }  // namespace
