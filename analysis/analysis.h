@@ -76,10 +76,15 @@ struct TableUse {
   // call or jmp at site, the state the routine was entered in there as a
   // bit each in ran, and first and count as above.
   bool routine;
+  // Whether traced code writes a known value into its cell.
+  bool written;
   std::uint32_t head;
   std::uint32_t site;
   std::uint16_t sites;
 };
+
+// In TableUse::cell, register N of the selected bank stands as this plus N.
+constexpr unsigned RegisterCell = 0x100;
 
 // A trace state: bit 0 the selected memory bank, bit 1 inside an
 // interrupt routine. Chips without banks have state 0 alone.

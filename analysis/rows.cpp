@@ -615,9 +615,25 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
   if (use != nullptr && use->count == 0 && use->cell >= 0) {
     unsigned entries = 0;
     for (unsigned low = 0; low < 256; ++low) entries += InByteSet(use->via, low);
-    if (entries == 0) return;
-    line.Put(": by the byte at RAM $");
-    line.Hex2(static_cast<unsigned>(use->cell));
+    const auto cell = static_cast<unsigned>(use->cell);
+    const auto where = [&] {
+      if (cell >= RegisterCell) {
+        line.Put("r");
+        line.Decimal(cell - RegisterCell);
+      } else {
+        line.Put("RAM $");
+        line.Hex2(cell);
+      }
+    };
+    if (entries == 0) {
+      line.Put(": A from ");
+      where();
+      line.Put(use->written ? ": no value written there gives an entry"
+                            : ", written nowhere traced");
+      return;
+    }
+    line.Put(cell >= RegisterCell ? ": by " : ": by the byte at ");
+    where();
     line.Put(", ");
     line.Decimal(entries);
     line.Put(entries == 1 ? " entry" : " entries");

@@ -148,7 +148,8 @@ bool IsTable(const quolvert_analysis& a, std::size_t pc) {
 // base + i modulo 256 for some i from 0 to span (a constant where span is
 // 0, anything where it is 255), or nothing, not even a base, where known
 // is false. same is the register that holds the same i, or -1. Besides,
-// where cell is a RAM address, the byte is also the byte there, and'ed
+// where cell is a RAM address or RegisterCell + N for rN, the byte is also
+// the byte there, and'ed
 // with mask, plus offset.
 struct Value {
   bool known = false;
@@ -167,6 +168,9 @@ constexpr Value Constant(unsigned value) {
 struct Machine {
   Value a;
   Value r[8];
+  // Whether the line has selected a register bank: which one the facts
+  // do not tell, so a register is no longer the one written elsewhere.
+  bool switched = false;
   // A before the last instruction, where that was add a,#d, and d.
   bool added = false;
   Value beforeAdd;
@@ -226,6 +230,8 @@ struct Machine {
       case OnA::Register:
         a = r[n];
         a.same = static_cast<std::int8_t>(n);
+        if (!a.known && a.cell < 0 && !switched)
+          a.cell = static_cast<std::int16_t>(RegisterCell + n);
         break;
       case OnA::Exchanged: {
         const Value old = a;
@@ -305,10 +311,13 @@ struct Machine {
         }
         break;
       }
+      case OnRegisters::BankSwitched:
+        switched = true;
+        ForgetAll();
+        break;
       case OnRegisters::ByAddress:
       case OnRegisters::StoresImmediate:
       case OnRegisters::StoresA:
-      case OnRegisters::BankSwitched:
         ForgetAll();
         break;
     }
@@ -337,9 +346,18 @@ bool StoresByAddress(const FirstByte& facts) {
          facts.registers == OnRegisters::StoresA;
 }
 
-// A mov @rN,#d or mov @rN,a of the bytes, and what the straight line
-// before it, once reached, tells it writes: the constant value into the
-// RAM cell, or -1 where the line knows no pointer or no value.
+// A mov rN,#d or mov rN,a: a write whose cell is RegisterCell + N.
+bool SetsRegister(const FirstByte& facts) {
+  return (facts.registers == OnRegisters::SetImmediate ||
+          facts.registers == OnRegisters::SetFromA) &&
+         facts.reg >= 0;
+}
+
+// A mov @rN,#d or mov @rN,a of the bytes, or a mov rN,#d or mov rN,a, and
+// what the straight line before it, once reached, tells it writes: the
+// constant value into the RAM cell or RegisterCell + N, or -1 where the
+// line knows no pointer or no value. Which register bank a mov rN writes
+// the line does not tell, so rN stands for r N of either.
 struct RamWrite {
   std::uint32_t pc;
   std::int16_t cell;
@@ -584,6 +602,18 @@ struct Tracer {
     const Value& pointer = m.r[facts.reg];
     w.decided = true;
     w.cell = -1;
+    if (SetsRegister(facts)) {
+      if (m.switched) return;
+      if (facts.registers == OnRegisters::SetImmediate) {
+        w.value = a.bytes[w.pc + 1];
+      } else if (m.a.known && m.a.span == 0) {
+        w.value = m.a.base;
+      } else {
+        return;
+      }
+      w.cell = static_cast<std::int16_t>(RegisterCell + facts.reg);
+      return;
+    }
     if (!pointer.known || pointer.span != 0) return;
     if (facts.registers == OnRegisters::StoresImmediate) {
       w.value = a.bytes[w.pc + 1];
@@ -604,9 +634,16 @@ struct Tracer {
     for (unsigned i = 0; i < 8; ++i) entries[i] = 0;
     if (use.cell < 0) return;
     const unsigned page = StepAt(a, use.pc).target;
+    // Whether a path runs at pc outside an interrupt routine (bit 0), inside
+    // one (bit 1): those use register banks of their own.
+    const auto where = [&](std::size_t pc) {
+      return ((a.state[pc] & 0x3) != 0 ? 1u : 0u) | ((a.state[pc] & 0xC) != 0 ? 2u : 0u);
+    };
     for (std::size_t i = 0; i < writeCount; ++i) {
       const RamWrite& w = writes[i];
       if (!w.decided || w.cell != use.cell) continue;
+      if (w.cell >= static_cast<int>(RegisterCell) && (where(w.pc) & where(use.pc)) == 0)
+        continue;
       const auto low = static_cast<std::uint8_t>((w.value & use.mask) + use.addend);
       if (InByteSet(entries, low) || !InByteSet(use.allowed, low)) continue;
       const std::size_t p = PositionOf(a, page | low);
@@ -1118,7 +1155,7 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
   std::size_t uses = 0, writes = 0;
   for (std::size_t pc = 0; pc < reach; ++pc) {
     uses += IsTable(a, pc);
-    writes += StoresByAddress(FirstByteAt(a, pc));
+    writes += StoresByAddress(FirstByteAt(a, pc)) || SetsRegister(FirstByteAt(a, pc));
   }
   Tracer tracer{a,    Zeroed<std::uint32_t>(4 * reach), 0, Zeroed<TableUse>(uses), 0,
                 Zeroed<RamWrite>(writes), 0};
@@ -1145,7 +1182,7 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
       use.cell = -1;
       for (std::uint32_t& bits : use.allowed) bits = ~0u;
     }
-    if (StoresByAddress(FirstByteAt(a, pc)))
+    if (StoresByAddress(FirstByteAt(a, pc)) || SetsRegister(FirstByteAt(a, pc)))
       tracer.writes[tracer.writeCount++].pc = static_cast<std::uint32_t>(pc);
   }
   const bool banked = a.chip->banked;
@@ -1209,24 +1246,34 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
     for (unsigned i = 1; i < a.chip->vectorCount; ++i) vector(i);
     if (tracer.TakeTables() || tracer.failed) break;
   }
-  freeTracer();
   a.tables = tracer.uses;
   a.sites = tracer.sites;
-  if (tracer.failed) return QUOLVERT_E_MEMORY;
+  if (tracer.failed) {
+    freeTracer();
+    return QUOLVERT_E_MEMORY;
+  }
   for (std::size_t i = 0; i < tracer.siteCount; ++i)
     if (tracer.sites[i].decided) a.sites[a.siteCount++] = tracer.sites[i];
   std::sort(a.sites, a.sites + a.siteCount, [](const TableUse& x, const TableUse& y) {
     return x.pc != y.pc ? x.pc < y.pc : x.site < y.site;
   });
+  // The cells that traced code writes a known value into.
+  std::uint32_t written[(RegisterCell + 8 + 31) / 32] = {};
+  for (std::size_t i = 0; i < tracer.writeCount; ++i) {
+    const RamWrite& w = tracer.writes[i];
+    if (w.decided && w.cell >= 0) written[w.cell >> 5] |= 1u << (w.cell & 31);
+  }
   for (std::size_t i = 0; i < tracer.useCount; ++i) {
     TableUse& use = tracer.uses[i];
     if ((a.state[use.pc] & Code) == 0) continue;
+    use.written = use.cell >= 0 && (written[use.cell >> 5] >> (use.cell & 31) & 1u) != 0;
     std::size_t count;
     const TableUse* site = SitesAt(a, use.pc, count);
     use.sites = 0;
     for (std::size_t k = 0; k < count; ++k) use.sites += site[k].count > 0;
     a.tables[a.tableCount++] = use;
   }
+  freeTracer();
 
   if (!Label(a)) return QUOLVERT_E_MEMORY;
   MarkListed(a);

@@ -1026,7 +1026,8 @@ TEST(AnalysisTables, FollowsAStateKeptInRam) {
         {{0x0034, "..."}, {0x0040, "."}, {0x0048, "."}},
         std::string(VectorLabels) + "L0010 jump <0000; L0030 jump <0014; ",
         "0033 jump 0000; "},
-       {{0x0033, "        jmpp @a              ; 0033  B3      jumps through page $0000"}}},
+       {{0x0033, "        jmpp @a              ; 0033  B3      jumps through page $0000: "
+                 "A from RAM $20, written nowhere traced"}}},
       {{"a pointer set before a label that the write stands at: no new code",
         std::string(Vectors) +
             "        .org $0010\n"
@@ -1067,7 +1068,7 @@ TEST(AnalysisTables, FollowsAAlongTheLineBeforeTheJmpp) {
     std::vector<std::uint8_t> before;  // the code from $0010 to the jmpp
     const char* found;  // what the jmpp's row says after its page
   } cases[] = {
-      {"mov a,r2: A unknown, no table", {0xFA}, ""},
+      {"mov a,r2: A unknown, no table", {0xFA}, ": A from r2, written nowhere traced"},
       {"mov a,#$80: one entry", {0x23, 0x80}, ": the table at $0080, 1 entry"},
       {"mov r2,#$81, mov a,r2", {0xBA, 0x81, 0xFA}, ": the table at $0081, 1 entry"},
       {"clr a, inc a, add a,#$80", {0x27, 0x17, 0x03, 0x80}, ": the table at $0081, 1 entry"},
@@ -1084,7 +1085,8 @@ TEST(AnalysisTables, FollowsAAlongTheLineBeforeTheJmpp) {
       {"orl a,#1 after the offset", {0xFA, 0x03, 0x80, 0x43, 0x01}, ""},
       {"a call after the add", {0x03, 0x80, 0x14, 0x30}, ""},
       {"sel rb1 between mov r2,#$81 and mov a,r2", {0xBA, 0x81, 0xD5, 0xFA}, ""},
-      {"mov @r0,a between mov r2,#$81 and mov a,r2", {0xBA, 0x81, 0xA0, 0xFA}, ""},
+      {"mov @r0,a between mov r2,#$81 and mov a,r2: a state in r2",
+       {0xBA, 0x81, 0xA0, 0xFA}, ": by r2, 1 entry"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
