@@ -560,6 +560,9 @@ void PutComment(const quolvert_analysis& a, std::size_t pc, std::size_t count,
   line.Span(QUOLVERT_SPAN_WHERE, where);
 }
 
+// Whether RAM cell is a register of bank 1, $18-$1F.
+bool IsRegisterOfBank1(unsigned cell) { return cell >= 0x18 && cell < 0x20; }
+
 // What the call sites of a routine's jmpp, movp or movp3 give it: for each,
 // the table its A gives, or that A is unknown there.
 void PutSites(const quolvert_analysis& a, const TableUse& use, Line& line) {
@@ -620,6 +623,10 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
       if (cell >= RegisterCell) {
         line.Put("r");
         line.Decimal(cell - RegisterCell);
+      } else if (IsRegisterOfBank1(cell)) {
+        line.Put("r");
+        line.Decimal(cell - 0x18);
+        line.Put(" of bank 1");
       } else {
         line.Put("RAM $");
         line.Hex2(cell);
@@ -632,7 +639,7 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
                             : ", written nowhere traced");
       return;
     }
-    line.Put(cell >= RegisterCell ? ": by " : ": by the byte at ");
+    line.Put(cell >= RegisterCell || IsRegisterOfBank1(cell) ? ": by " : ": by the byte at ");
     where();
     line.Put(", ");
     line.Decimal(entries);

@@ -168,9 +168,15 @@ constexpr Value Constant(unsigned value) {
 struct Machine {
   Value a;
   Value r[8];
-  // Whether the line has selected a register bank: which one the facts
-  // do not tell, so a register is no longer the one written elsewhere.
-  bool switched = false;
+  // The register bank that the line selected, or -1 where it selected
+  // none: then rN is RegisterCell + N, most likely bank 0's.
+  std::int8_t registers = -1;
+
+  // The cell that rN is.
+  std::int16_t CellOf(int n) const {
+    return static_cast<std::int16_t>(registers < 0 ? RegisterCell + n
+                                                   : (registers != 0 ? 0x18 : 0) + n);
+  }
   // A before the last instruction, where that was add a,#d, and d.
   bool added = false;
   Value beforeAdd;
@@ -230,8 +236,7 @@ struct Machine {
       case OnA::Register:
         a = r[n];
         a.same = static_cast<std::int8_t>(n);
-        if (!a.known && a.cell < 0 && !switched)
-          a.cell = static_cast<std::int16_t>(RegisterCell + n);
+        if (a.cell < 0) a.cell = CellOf(n);
         break;
       case OnA::Exchanged: {
         const Value old = a;
@@ -312,7 +317,9 @@ struct Machine {
         break;
       }
       case OnRegisters::BankSwitched:
-        switched = true;
+        registers = facts.effect == Effect::SelectsRegisters0   ? 0
+                    : facts.effect == Effect::SelectsRegisters1 ? 1
+                                                                : -1;
         ForgetAll();
         break;
       case OnRegisters::ByAddress:
@@ -389,6 +396,17 @@ bool PassesA(const FirstByte& facts) {
     default:
       return false;
   }
+}
+
+// Whether a write into cell x may be one into cell y: the same cell, or
+// register N of no known bank and RAM $0N, bank 0's, which the line
+// most likely means where it selects none.
+bool SameCell(int x, int y) {
+  const int registers = static_cast<int>(RegisterCell);
+  if (x == y) return true;
+  if (x >= registers) return y == x - registers;
+  if (y >= registers) return x == y - registers;
+  return false;
 }
 
 // Positions and states to take up, pc << 2 | state: each pair enters once,
@@ -603,7 +621,6 @@ struct Tracer {
     w.decided = true;
     w.cell = -1;
     if (SetsRegister(facts)) {
-      if (m.switched) return;
       if (facts.registers == OnRegisters::SetImmediate) {
         w.value = a.bytes[w.pc + 1];
       } else if (m.a.known && m.a.span == 0) {
@@ -611,7 +628,7 @@ struct Tracer {
       } else {
         return;
       }
-      w.cell = static_cast<std::int16_t>(RegisterCell + facts.reg);
+      w.cell = m.CellOf(facts.reg);
       return;
     }
     if (!pointer.known || pointer.span != 0) return;
@@ -641,8 +658,11 @@ struct Tracer {
     };
     for (std::size_t i = 0; i < writeCount; ++i) {
       const RamWrite& w = writes[i];
-      if (!w.decided || w.cell != use.cell) continue;
-      if (w.cell >= static_cast<int>(RegisterCell) && (where(w.pc) & where(use.pc)) == 0)
+      if (!w.decided || !SameCell(w.cell, use.cell)) continue;
+      // A register of no known bank is taken for the same only where both
+      // run outside interrupt routines or both inside.
+      if (w.cell >= static_cast<int>(RegisterCell) && use.cell >= static_cast<int>(RegisterCell) &&
+          (where(w.pc) & where(use.pc)) == 0)
         continue;
       const auto low = static_cast<std::uint8_t>((w.value & use.mask) + use.addend);
       if (InByteSet(entries, low) || !InByteSet(use.allowed, low)) continue;

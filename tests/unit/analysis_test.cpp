@@ -1084,7 +1084,8 @@ TEST(AnalysisTables, FollowsAAlongTheLineBeforeTheJmpp) {
        {0xFA, 0x03, 0xFE, 0xE6, 0x10, 0x03, 0x80}, ": the table at $0080, 4 entries"},
       {"orl a,#1 after the offset", {0xFA, 0x03, 0x80, 0x43, 0x01}, ""},
       {"a call after the add", {0x03, 0x80, 0x14, 0x30}, ""},
-      {"sel rb1 between mov r2,#$81 and mov a,r2", {0xBA, 0x81, 0xD5, 0xFA}, ""},
+      {"sel rb1 between mov r2,#$81 and mov a,r2: bank 0's r2 written, bank 1's read",
+       {0xBA, 0x81, 0xD5, 0xFA}, ": A from r2 of bank 1, written nowhere traced"},
       {"mov @r0,a between mov r2,#$81 and mov a,r2: a state in r2",
        {0xBA, 0x81, 0xA0, 0xFA}, ": by r2, 1 entry"},
   };
