@@ -202,22 +202,24 @@ struct Machine {
   }
   // The path goes on past a conditional jump on C right after add a,#d,
   // not taken: C was set (taken where clear) or clear (taken where set).
+  // The i that remain are those whose sum carried (or not), modulo 256:
+  // a range that wraps past $FF, before the add or in it, keeps one run
+  // of them, or A is unknown.
   void PastCarryTest(bool takenOnCarry) {
     const Value& b = beforeAdd;
-    if (b.base + b.span > 255) {
+    int first = -1, last = -1, kept = 0;
+    for (int i = 0; i <= b.span; ++i) {
+      const bool carries = ((b.base + i) & 0xFF) + addend > 0xFF;
+      if (carries == takenOnCarry) continue;
+      if (first < 0) first = i;
+      last = i;
+      ++kept;
+    }
+    if (kept == 0 || kept != last - first + 1) {
       a = {};
       return;
     }
-    // i carries from here on.
-    const int from = 256 - b.base - addend;
-    if (takenOnCarry) {
-      if (from <= 0) a = {};
-      else Narrow(0, std::min<int>(b.span, from - 1));
-    } else {
-      const int lo = std::max(0, from);
-      if (lo > b.span) a = {};
-      else Narrow(static_cast<unsigned>(lo), b.span);
-    }
+    Narrow(static_cast<unsigned>(first), static_cast<unsigned>(last));
   }
 
   void Step(const FirstByte& facts, std::uint8_t second) {
