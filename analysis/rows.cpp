@@ -38,6 +38,9 @@ constexpr std::size_t RefsShown = 8;
 // A data row's most bytes; rows also end at addresses that are multiples
 // of it, so that data lines up.
 constexpr std::size_t DataRowBytes = 8;
+// A row of text holds a string whole, up to its terminating 0, to as many
+// bytes as one .db line that asm48, asmx and uz80as all take.
+constexpr std::size_t TextRowBytes = 32;
 
 // A row as it is built, with its spans. No row comes near the room.
 struct Line {
@@ -307,6 +310,13 @@ std::size_t DataCount(const quolvert_analysis& a, std::size_t pc) {
     while (count < DataRowBytes && pc + count + 1 < end &&
            StartsWord(a, pc + count) && !EndsData(a, pc + count, format))
       count += 2;
+    return count;
+  }
+  if (format == QUOLVERT_FORMAT_TEXT) {
+    std::size_t count = 1;
+    while (a.bytes[pc + count - 1] != 0 && count < TextRowBytes && pc + count < end &&
+           !EndsData(a, pc + count, format))
+      ++count;
     return count;
   }
   std::size_t count = 1;
