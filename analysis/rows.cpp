@@ -573,15 +573,49 @@ void PutComment(const quolvert_analysis& a, std::size_t pc, std::size_t count,
 // Whether RAM cell is a register of bank 1, $18-$1F.
 bool IsRegisterOfBank1(unsigned cell) { return cell >= 0x18 && cell < 0x20; }
 
+// Where a byte of RAM is: rN, rN of bank 1, or RAM $XX.
+void PutCell(unsigned cell, Line& line) {
+  if (cell >= RegisterCell) {
+    line.Put("r");
+    line.Decimal(cell - RegisterCell);
+  } else if (IsRegisterOfBank1(cell)) {
+    line.Put("r");
+    line.Decimal(cell - 0x18);
+    line.Put(" of bank 1");
+  } else {
+    line.Put("RAM $");
+    line.Hex2(cell);
+  }
+}
+
+// The value of A that use's cell, mask and addend give: "RAM $28",
+// "(r5 & $03) + $41".
+void PutCellValue(const TableUse& use, Line& line) {
+  const bool masked = use.mask != 0xFF;
+  if (masked) line.Put("(");
+  PutCell(static_cast<unsigned>(use.cell), line);
+  if (masked) {
+    line.Put(" & $");
+    line.Hex2(use.mask);
+    line.Put(")");
+  }
+  if (use.addend != 0) {
+    line.Put(" + $");
+    line.Hex2(use.addend);
+  }
+}
+
 // What the call sites of a routine's jmpp, movp or movp3 give it: for each,
 // the table its A gives, or that A is unknown there.
 void PutSites(const quolvert_analysis& a, const TableUse& use, Line& line) {
   std::size_t count;
   const TableUse* sites = SitesAt(a, use.pc, count);
-  // Few enough that the row's text always holds them.
+  // Few enough, and none past where the longest site's note, about a
+  // hundred characters, and the count of the rest would not fit.
   constexpr std::size_t SitesShown = 3;
+  constexpr std::size_t SitesEnd = QUOLVERT_ROW_TEXT_SIZE - 160;
   for (std::size_t i = 0; i < count; ++i) {
-    if (i == SitesShown) {
+    if (i == SitesShown || line.Size() > SitesEnd) {
       line.Put("; and ");
       line.Decimal(static_cast<unsigned>(count - i));
       line.Put(count - i == 1 ? " more call site" : " more call sites");
@@ -597,6 +631,10 @@ void PutSites(const quolvert_analysis& a, const TableUse& use, Line& line) {
     line.Put(FirstByteAt(a, site.site).flow == QUOLVERT_FLOW_CALL ? "by the call at "
                                                                   : "by the jmp at ");
     PutPlace(a, site.site, line);
+    if (site.cell >= 0) {
+      line.Put(" with A = ");
+      PutCellValue(site, line);
+    }
     line.Put(", the table at ");
     PutPlace(a, site.first, line);
     line.Put(", ");
@@ -629,19 +667,7 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
     unsigned entries = 0;
     for (unsigned low = 0; low < 256; ++low) entries += InByteSet(use->via, low);
     const auto cell = static_cast<unsigned>(use->cell);
-    const auto where = [&] {
-      if (cell >= RegisterCell) {
-        line.Put("r");
-        line.Decimal(cell - RegisterCell);
-      } else if (IsRegisterOfBank1(cell)) {
-        line.Put("r");
-        line.Decimal(cell - 0x18);
-        line.Put(" of bank 1");
-      } else {
-        line.Put("RAM $");
-        line.Hex2(cell);
-      }
-    };
+    const auto where = [&] { PutCell(cell, line); };
     if (entries == 0) {
       line.Put(": A from ");
       where();

@@ -841,16 +841,19 @@ struct Tracer {
 
   // The table that the call or jmp at site.site gives the routine of use:
   // A as the line before the site knows it, run along the routine's line.
+  // value is A there.
   void FindSite(const TableUse& use, const TableUse& site, std::size_t& first,
-                std::size_t& count) const {
+                std::size_t& count, Value& value) const {
     first = use.pc;
     count = 0;
+    value = {};
     std::size_t line[LineLimit];
     std::size_t head;
     const std::size_t length = LineBack(use.pc, line, head);
     if (head != use.head) return;
     Machine m = MachineAt(site.site);
     RunLine(m, line, length);
+    value = m.a;
     FindFrom(use, m.a, site.cap, first, count);
   }
 
@@ -903,7 +906,11 @@ struct Tracer {
     }
     if (!site->decided) {
       std::size_t first, count;
-      FindSite(use, *site, first, count);
+      Value value;
+      FindSite(use, *site, first, count, value);
+      site->cell = value.cell;
+      site->mask = value.mask;
+      site->addend = value.offset;
       site->first = static_cast<std::uint32_t>(first);
       site->count = static_cast<std::uint16_t>(count);
       site->decided = true;
@@ -973,7 +980,8 @@ struct Tracer {
       std::size_t first, count;
       const TableUse* use = TableIn(site.pc);
       if (use == nullptr) continue;
-      FindSite(*use, site, first, count);
+      Value value;
+      FindSite(*use, site, first, count, value);
       if (first == site.first && count >= site.count) continue;
       site.cap = static_cast<std::uint16_t>(first == site.first ? count : 0);
       settled = false;

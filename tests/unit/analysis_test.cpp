@@ -1313,8 +1313,9 @@ TEST(AnalysisTables, TakesAAlongACallToADispatchRoutine) {
             "L0072 indirect <0040; ",
         "0040 jump 0000 found; "},
        {{0x0040, "L0040:  jmpp @a              ; 0040  B3      called from $0017; jumped to "
-                 "from $001E; jumps through page $0000: by the call at $0017, the table at "
-                 "$0041, 4 entries; by the jmp at $001E, the table at $0060, 2 entries"},
+                 "from $001E; jumps through page $0000: by the call at $0017 with A = (RAM $28 & $03) + "
+                 "$41, the table at $0041, 4 entries; by the jmp at $001E with A = (r7 & $01) "
+                 "+ $60, the table at $0060, 2 entries"},
         {0x0041, "L0041:  .db L0050 & $FF,L0052 & $FF,L0054 & $FF,L0056 & $FF ; 0041   "
                  "jump table, 4 entries; used by $0040"}}},
       {{"a routine that adds the base itself, called with the index in A, bounded or not",
@@ -1342,10 +1343,41 @@ TEST(AnalysisTables, TakesAAlongACallToADispatchRoutine) {
             "L0030 indirect <0022; L0032 indirect <0022; ",
         "0022 jump 0000 found; "},
        {{0x0022, "        jmpp @a              ; 0022  B3      jumps through page $0000: "
-                 "by the call at $0013, the table at $0024, 2 entries; by the call at "
-                 "$0016, the table at $0024, 2 entries"}}},
+                 "by the call at $0013 with A = (r3 & $01) + $24, the table at $0024, 2 "
+                 "entries; by the call at $0016 with A = r4 + $24, the table at $0024, 2 "
+                 "entries"}}},
   };
   for (const TableFixture& c : cases) CheckTables(c);
+}
+
+// A routine that many callers reach: its row names the first few and
+// counts the rest, and holds them all within a row's room.
+TEST(AnalysisTables, ARoutineOfManyCallersCountsTheRest) {
+  std::vector<std::uint8_t> bytes(0x90, 0x01);
+  bytes[0] = 0x04;  // jmp $0010
+  bytes[1] = 0x10;
+  for (std::size_t i = 0; i < 12; ++i) {
+    const std::size_t at = 0x10 + 4 * i;
+    bytes[at] = 0x23;  // mov a,#$50+i
+    bytes[at + 1] = static_cast<std::uint8_t>(0x50 + i);
+    bytes[at + 2] = 0x14;  // call $0080
+    bytes[at + 3] = 0x80;
+    bytes[0x50 + i] = 0x70;
+  }
+  bytes[0x40] = 0x83;  // ret
+  bytes[0x70] = 0x83;
+  bytes[0x80] = 0xB3;  // jmpp @a
+  const Analysis a = Analyze(QUOLVERT_CHIP_8048, bytes, 0);
+  const std::string row = RowAt(a.get(), 0x80);
+  const std::string tail =
+      "jumps through page $0000: by the call at $0012, the table at $0050, 1 entry; "
+      "by the call at $0016, the table at $0051, 1 entry; by the call at $001A, the "
+      "table at $0052, 1 entry; and 9 more call sites";
+  ASSERT_GE(row.size(), tail.size());
+  EXPECT_EQ(row.substr(row.size() - tail.size()), tail);
+  EXPECT_LT(row.size(), std::size_t{QUOLVERT_ROW_TEXT_SIZE});
+  EXPECT_EQ(KindMap(a.get(), 0x50, 12), "............");
+  ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, bytes, 0);
 }
 
 }  // namespace
