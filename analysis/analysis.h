@@ -145,6 +145,8 @@ struct quolvert_analysis {
   // routine, by the instruction's position and then the site's.
   quolvert::detail::analysis::TableUse* sites;
   std::size_t siteCount;
+  // The indexes of sites, by the site's position.
+  std::uint32_t* sitesBySite;
   std::uint8_t* marks;
   // The interrupt vectors that the trace left alone because the code
   // reached them first as an operand byte: bit i for the chip's vector i.

@@ -605,41 +605,56 @@ void PutCellValue(const TableUse& use, Line& line) {
   }
 }
 
-// What the call sites of a routine's jmpp, movp or movp3 give it: for each,
-// the table its A gives, or that A is unknown there.
+// What the call sites of a routine's jmpp, movp or movp3 give it: how many
+// of them give a table, and the first where A is unknown. Each site's own
+// row says which table it gives.
 void PutSites(const quolvert_analysis& a, const TableUse& use, Line& line) {
   std::size_t count;
   const TableUse* sites = SitesAt(a, use.pc, count);
-  // Few enough, and none past where the longest site's note, about a
-  // hundred characters, and the count of the rest would not fit.
-  constexpr std::size_t SitesShown = 3;
-  constexpr std::size_t SitesEnd = QUOLVERT_ROW_TEXT_SIZE - 160;
+  std::size_t tables = 0, unknown = 0;
+  const TableUse* first = nullptr;
   for (std::size_t i = 0; i < count; ++i) {
-    if (i == SitesShown || line.Size() > SitesEnd) {
-      line.Put("; and ");
-      line.Decimal(static_cast<unsigned>(count - i));
-      line.Put(count - i == 1 ? " more call site" : " more call sites");
-      return;
+    if (sites[i].count != 0) {
+      ++tables;
+    } else if (unknown++ == 0) {
+      first = &sites[i];
     }
-    const TableUse& site = sites[i];
-    line.Put(i == 0 ? ": " : "; ");
-    if (site.count == 0) {
-      line.Put("A unknown: set by the caller at ");
-      PutPlace(a, site.site, line);
-      continue;
-    }
-    line.Put(FirstByteAt(a, site.site).flow == QUOLVERT_FLOW_CALL ? "by the call at "
-                                                                  : "by the jmp at ");
-    PutPlace(a, site.site, line);
+  }
+  if (tables != 0) {
+    line.Put(": the tables of ");
+    line.Decimal(static_cast<unsigned>(tables));
+    line.Put(tables == 1 ? " call site" : " call sites");
+  }
+  if (first == nullptr) return;
+  line.Put(tables != 0 ? "; A unknown: set by the caller at " : ": A unknown: set by the caller at ");
+  PutPlace(a, first->site, line);
+  if (unknown > 1) {
+    line.Put(" and ");
+    line.Decimal(static_cast<unsigned>(unknown - 1));
+    line.Put(" more");
+  }
+}
+
+// The tables that the call or jmp at pc gives the routines it reaches:
+// for each, the A it gives and the table.
+void PutSiteTables(const quolvert_analysis& a, std::size_t pc, Line& line, bool& any) {
+  const std::uint32_t* found = std::lower_bound(
+      a.sitesBySite, a.sitesBySite + a.siteCount, pc,
+      [&](std::uint32_t i, std::size_t at) { return a.sites[i].site < at; });
+  for (; found != a.sitesBySite + a.siteCount && a.sites[*found].site == pc; ++found) {
+    const TableUse& site = a.sites[*found];
+    if (site.count == 0) continue;
+    Separate(line, any);
     if (site.cell >= 0) {
-      line.Put(" with A = ");
+      line.Put("A = ");
       PutCellValue(site, line);
+      line.Put(": ");
     }
-    line.Put(", the table at ");
+    line.Put("the table at ");
     PutPlace(a, site.first, line);
     line.Put(", ");
     line.Decimal(site.count);
-    if (use.jumps) line.Put(site.count == 1 ? " entry" : " entries");
+    if (site.jumps) line.Put(site.count == 1 ? " entry" : " entries");
     else line.Put(site.count == 1 ? " byte" : " bytes");
   }
 }
@@ -734,7 +749,8 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
                       BranchLeavesPage(row.insn.address));
   const bool remarks = EndCommentAt(a, pc) != nullptr ||
                        (size == 2 && EndCommentAt(a, pc + 1) != nullptr);
-  if (HasNotes(a, pc) || targets.count > 1 || table || remarks) {
+  const bool site = row.insn.flow == QUOLVERT_FLOW_CALL || row.insn.flow == QUOLVERT_FLOW_JUMP;
+  if (HasNotes(a, pc) || targets.count > 1 || table || remarks || site) {
     // Past the widest bytes, "XX XX", and three blanks.
     char* const before = line.end;
     line.PadTo(CommentColumn + 16);
@@ -749,6 +765,7 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
       PutTargetName(a, targets.addresses[i], false, line, QUOLVERT_SPAN_REF);
     }
     PutTable(a, pc, line, any);
+    if (site) PutSiteTables(a, pc, line, any);
     if (!any) line.end = before;
   }
   row.banks = static_cast<std::uint8_t>(quolvert_analysis_banks(&a, pc));

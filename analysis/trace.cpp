@@ -1287,6 +1287,15 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
   std::sort(a.sites, a.sites + a.siteCount, [](const TableUse& x, const TableUse& y) {
     return x.pc != y.pc ? x.pc < y.pc : x.site < y.site;
   });
+  a.sitesBySite = Zeroed<std::uint32_t>(a.siteCount);
+  if (a.sitesBySite == nullptr) {
+    freeTracer();
+    return QUOLVERT_E_MEMORY;
+  }
+  for (std::size_t i = 0; i < a.siteCount; ++i) a.sitesBySite[i] = static_cast<std::uint32_t>(i);
+  std::sort(a.sitesBySite, a.sitesBySite + a.siteCount, [&](std::uint32_t x, std::uint32_t y) {
+    return a.sites[x].site != a.sites[y].site ? a.sites[x].site < a.sites[y].site : x < y;
+  });
   // The cells that traced code writes a known value into.
   std::uint32_t written[(RegisterCell + 8 + 31) / 32] = {};
   for (std::size_t i = 0; i < tracer.writeCount; ++i) {
@@ -1321,6 +1330,7 @@ void Release(quolvert_analysis& a) {
   std::free(a.refs);
   std::free(a.tables);
   std::free(a.sites);
+  std::free(a.sitesBySite);
   std::free(a.marks);
   std::free(a.rows);
   std::free(a.given);

@@ -1313,9 +1313,11 @@ TEST(AnalysisTables, TakesAAlongACallToADispatchRoutine) {
             "L0072 indirect <0040; ",
         "0040 jump 0000 found; "},
        {{0x0040, "L0040:  jmpp @a              ; 0040  B3      called from $0017; jumped to "
-                 "from $001E; jumps through page $0000: by the call at $0017 with A = (RAM $28 & $03) + "
-                 "$41, the table at $0041, 4 entries; by the jmp at $001E with A = (r7 & $01) "
-                 "+ $60, the table at $0060, 2 entries"},
+                 "from $001E; jumps through page $0000: the tables of 2 call sites"},
+        {0x0017, "        call L0040           ; 0017  14 40   A = (RAM $28 & $03) + $41: the "
+                 "table at $0041, 4 entries"},
+        {0x001E, "        jmp  L0040           ; 001E  04 40   A = (r7 & $01) + $60: the table "
+                 "at $0060, 2 entries"},
         {0x0041, "L0041:  .db L0050 & $FF,L0052 & $FF,L0054 & $FF,L0056 & $FF ; 0041   "
                  "jump table, 4 entries; used by $0040"}}},
       {{"a routine that adds the base itself, called with the index in A, bounded or not",
@@ -1343,16 +1345,16 @@ TEST(AnalysisTables, TakesAAlongACallToADispatchRoutine) {
             "L0030 indirect <0022; L0032 indirect <0022; ",
         "0022 jump 0000 found; "},
        {{0x0022, "        jmpp @a              ; 0022  B3      jumps through page $0000: "
-                 "by the call at $0013 with A = (r3 & $01) + $24, the table at $0024, 2 "
-                 "entries; by the call at $0016 with A = r4 + $24, the table at $0024, 2 "
-                 "entries"}}},
+                 "the tables of 2 call sites"},
+        {0x0016, "        call L0020           ; 0016  14 20   A = r4 + $24: the table at "
+                 "$0024, 2 entries"}}},
   };
   for (const TableFixture& c : cases) CheckTables(c);
 }
 
-// A routine that many callers reach: its row names the first few and
-// counts the rest, and holds them all within a row's room.
-TEST(AnalysisTables, ARoutineOfManyCallersCountsTheRest) {
+// A routine that many callers reach: its row counts them, and each
+// caller's row says which table it gives.
+TEST(AnalysisTables, ARoutineOfManyCallersCountsThem) {
   std::vector<std::uint8_t> bytes(0x90, 0x01);
   bytes[0] = 0x04;  // jmp $0010
   bytes[1] = 0x10;
@@ -1369,13 +1371,11 @@ TEST(AnalysisTables, ARoutineOfManyCallersCountsTheRest) {
   bytes[0x80] = 0xB3;  // jmpp @a
   const Analysis a = Analyze(QUOLVERT_CHIP_8048, bytes, 0);
   const std::string row = RowAt(a.get(), 0x80);
-  const std::string tail =
-      "jumps through page $0000: by the call at $0012, the table at $0050, 1 entry; "
-      "by the call at $0016, the table at $0051, 1 entry; by the call at $001A, the "
-      "table at $0052, 1 entry; and 9 more call sites";
-  ASSERT_GE(row.size(), tail.size());
-  EXPECT_EQ(row.substr(row.size() - tail.size()), tail);
-  EXPECT_LT(row.size(), std::size_t{QUOLVERT_ROW_TEXT_SIZE});
+  EXPECT_EQ(row, "L0080:  jmpp @a              ; 0080  B3      called from $0012, $0016, "
+                 "$001A, $001E, $0022, $0026, $002A, $002E and 4 more; jumps through page "
+                 "$0000: the tables of 12 call sites");
+  EXPECT_EQ(RowAt(a.get(), 0x3E),
+            "        call L0080           ; 003E  14 80   the table at $005B, 1 entry");
   EXPECT_EQ(KindMap(a.get(), 0x50, 12), "............");
   ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, bytes, 0);
 }
