@@ -38,9 +38,11 @@ constexpr std::size_t RefsShown = 8;
 // A data row's most bytes; rows also end at addresses that are multiples
 // of it, so that data lines up.
 constexpr std::size_t DataRowBytes = 8;
-// A row of text holds a string whole, up to its terminating 0, to as many
-// bytes as one .db line that asm48, asmx and uz80as all take.
-constexpr std::size_t TextRowBytes = 32;
+// A row of text holds a string whole, up to its terminating 0, as far as
+// its bytes and their quoted text take this many characters, fewer where
+// the row has a label or notes, so that any row stays within 256; asm48,
+// asmx and uz80as all take a .db line of that many bytes.
+constexpr std::size_t TextRowWidth = 112, NotedTextRowWidth = 72;
 
 // A row as it is built, with its spans. No row comes near the room.
 struct Line {
@@ -313,10 +315,18 @@ std::size_t DataCount(const quolvert_analysis& a, std::size_t pc) {
     return count;
   }
   if (format == QUOLVERT_FORMAT_TEXT) {
-    std::size_t count = 1;
-    while (a.bytes[pc + count - 1] != 0 && count < TextRowBytes && pc + count < end &&
-           !EndsData(a, pc + count, format))
-      ++count;
+    // Each byte is "$XX," and its character quoted: one, or an escape.
+    const auto width = [&](std::size_t at) -> std::size_t {
+      const unsigned c = a.bytes[at];
+      return 4 + (c == '"' || c == '\\' ? 2 : c - 0x20u < 0x5Fu ? 1 : 4);
+    };
+    const std::size_t room =
+        a.labelKinds[pc] != 0 || HasNotes(a, pc) || HasRemarks(a, pc) ? NotedTextRowWidth
+                                                                     : TextRowWidth;
+    std::size_t count = 1, used = width(pc);
+    while (a.bytes[pc + count - 1] != 0 && pc + count < end &&
+           used + width(pc + count) <= room && !EndsData(a, pc + count, format))
+      used += width(pc + count++);
     return count;
   }
   std::size_t count = 1;

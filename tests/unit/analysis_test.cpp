@@ -919,7 +919,7 @@ TEST(AnalysisTables, ShowsTextAndAJumpIntoTheNextPage) {
         {0x001E, "        .db $01,$01          ; 001E"},
         {0x0020, "        .db $4F,$4B,$21,$00  ; 0020   \"OK!\\x00\""},
         {0x0024, "        .db $41,$42,$43,$FF  ; 0024"}}},
-      {{"strings whole, each to its 0, across rows of eight, a long one cut at 32 bytes",
+      {{"strings whole, each to its 0, across rows of eight, a long one cut where its row is full",
         std::string(Vectors) +
             "        .org $0010\n"
             "L0010:  ret\n"
@@ -937,9 +937,9 @@ TEST(AnalysisTables, ShowsTextAndAJumpIntoTheNextPage) {
                  "\"HELLO WORLD\\x00\""},
         {0x0022, "        .db $47,$4F,$21,$00  ; 0022   \"GO!\\x00\""},
         {0x0026, "        .db $41,$42,$43,$44,$45,$46,$47,$48,$49,$4A,$4B,$4C,$4D,$4E,$4F,$50,"
-                 "$51,$52,$53,$54,$55,$56,$57,$58,$59,$5A,$30,$31,$32,$33,$34,$35 ; 0026   "
-                 "\"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\""},
-        {0x0046, "        .db $36,$37,$38,$39,$00 ; 0046   \"6789\\x00\""}}},
+                 "$51,$52,$53,$54,$55,$56 ; 0026   \"ABCDEFGHIJKLMNOPQRSTUV\""},
+        {0x003C, "        .db $57,$58,$59,$5A,$30,$31,$32,$33,$34,$35,$36,$37,$38,$39,$00 ; 003C   "
+                 "\"WXYZ0123456789\\x00\""}}},
       {{"a jz at $00FE, whose target is in page $0100",
         std::string(Vectors) +
             "        .org $0010\n"
