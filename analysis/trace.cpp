@@ -375,13 +375,10 @@ struct RamWrite {
 };
 
 
-// A call or jmp that a path followed: where it stands, the position it
-// goes to, and the state it ran in.
-struct Edge {
-  std::uint32_t site;
-  std::uint32_t to;
-  std::uint8_t state;
-};
+// A call or jmp that a path followed, as site << 2 | state: where it
+// stands and the state it ran in, which tell where it goes. Four bytes,
+// as there may be one for each call and state.
+using Edge = std::uint32_t;
 
 // Whether A on entry to a straight line reaches its end through the
 // instruction facts: it keeps A, or adds to, masks or sets bits of it.
@@ -440,8 +437,7 @@ struct Tracer {
       failed = true;
       return;
     }
-    edges[edgeCount++] = {static_cast<std::uint32_t>(site), static_cast<std::uint32_t>(to),
-                          static_cast<std::uint8_t>(state)};
+    edges[edgeCount++] = static_cast<Edge>(site << 2 | state);
   }
 
   // Whether pc is new in state, which it no longer is after.
@@ -895,11 +891,11 @@ struct Tracer {
     }
   }
 
-  // Takes up the table that the call or jmp e gives the routine of use,
-  // and traces its targets in the state e enters it in; whether it traced
-  // any.
-  bool TakeSite(TableUse& use, const Edge& e) {
-    TableUse* site = SiteOf(use, e.site);
+  // Takes up the table that the call or jmp at from gives the routine of
+  // use, and traces its targets in the state it enters it in; whether it
+  // traced any.
+  bool TakeSite(TableUse& use, std::size_t from, unsigned entered) {
+    TableUse* site = SiteOf(use, from);
     if (site == nullptr) {
       failed = true;
       return false;
@@ -916,7 +912,7 @@ struct Tracer {
       site->decided = true;
       if (count > 0) MarkTable(use, first, count);
     }
-    const unsigned state = StateThrough(use, e.state);
+    const unsigned state = StateThrough(use, entered);
     if (!use.jumps || site->count == 0 || (site->ran >> state & 1u) != 0) return false;
     site->ran = static_cast<std::uint8_t>(site->ran | 1u << state);
     const unsigned page = StepAt(a, use.pc).target;
@@ -931,12 +927,14 @@ struct Tracer {
     const std::size_t end = edgeCount;
     bool ran = false;
     for (; edgesSeen < end; ++edgesSeen) {
-      const Edge e = edges[edgesSeen];
+      const std::size_t site = edges[edgesSeen] >> 2;
+      const unsigned state = edges[edgesSeen] & 3u;
+      const std::size_t to = PositionOf(a, JumpTarget(a, StepAt(a, site), state));
       const std::uint32_t* found = std::lower_bound(
-          routines, routines + routineCount, e.to,
-          [&](std::uint32_t use, std::uint32_t to) { return uses[use].head < to; });
-      for (; found != routines + routineCount && uses[*found].head == e.to; ++found)
-        ran = TakeSite(uses[*found], e) || ran;
+          routines, routines + routineCount, to,
+          [&](std::uint32_t use, std::size_t at) { return uses[use].head < at; });
+      for (; found != routines + routineCount && uses[*found].head == to; ++found)
+        ran = TakeSite(uses[*found], site, state) || ran;
     }
     return ran;
   }
