@@ -69,7 +69,22 @@ struct TableUse {
   std::uint8_t addend;
   std::uint32_t via[8];
   std::uint32_t allowed[8];
+  // Where its straight line starts at a routine's head that calls or jmps
+  // reach, and A on entry reaches it (unchanged, added to, masked): the
+  // head, and the count of call sites whose A the trace took up. In
+  // quolvert_analysis::sites, a table that one call site's A gives: the
+  // call or jmp at site, the state the routine was entered in there as a
+  // bit each in ran, and first and count as above.
+  bool routine;
+  // Whether traced code writes a known value into its cell.
+  bool written;
+  std::uint32_t head;
+  std::uint32_t site;
+  std::uint16_t sites;
 };
+
+// In TableUse::cell, register N of the selected bank stands as this plus N.
+constexpr unsigned RegisterCell = 0x100;
 
 // A trace state: bit 0 the selected memory bank, bit 1 inside an
 // interrupt routine. Chips without banks have state 0 alone.
@@ -126,6 +141,12 @@ struct quolvert_analysis {
   // position, with their tables; and what else each position is.
   quolvert::detail::analysis::TableUse* tables;
   std::size_t tableCount;
+  // The tables that call sites' A gives the jmpp, movp or movp3 of a
+  // routine, by the instruction's position and then the site's.
+  quolvert::detail::analysis::TableUse* sites;
+  std::size_t siteCount;
+  // The indexes of sites, by the site's position.
+  std::uint32_t* sitesBySite;
   std::uint8_t* marks;
   // The interrupt vectors that the trace left alone because the code
   // reached them first as an operand byte: bit i for the chip's vector i.
@@ -180,6 +201,21 @@ inline const TableUse* TableAt(const quolvert_analysis& a, std::size_t pc) {
   }
   return low < a.tableCount && a.tables[low].pc == pc ? &a.tables[low]
                                                       : nullptr;
+}
+
+// The tables that call sites give the instruction at pc, from *count of
+// them on; none where it is no routine's.
+inline const TableUse* SitesAt(const quolvert_analysis& a, std::size_t pc,
+                               std::size_t& count) {
+  std::size_t low = 0, high = a.siteCount;
+  while (low < high) {
+    const std::size_t middle = (low + high) / 2;
+    if (a.sites[middle].pc < pc) low = middle + 1;
+    else high = middle;
+  }
+  count = 0;
+  while (low + count < a.siteCount && a.sites[low + count].pc == pc) ++count;
+  return a.sites + low;
 }
 
 // Where a jmp or call goes in trace state: bit 11 from the selected bank,

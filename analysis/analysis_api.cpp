@@ -228,7 +228,7 @@ int quolvert_analysis_table(const quolvert_analysis* analysis, size_t index,
   table->page = StepAt(*analysis, use.pc).target;
   table->kind = static_cast<std::uint16_t>(
       (use.jumps ? QUOLVERT_TABLE_JUMP : QUOLVERT_TABLE_READ) |
-      (use.count > 0 ? QUOLVERT_TABLE_FOUND : 0));
+      (use.count > 0 || use.sites > 0 ? QUOLVERT_TABLE_FOUND : 0));
   return 0;
 }
 

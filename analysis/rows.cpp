@@ -39,6 +39,11 @@ constexpr std::size_t RefsShown = 8;
 // A data row's most bytes; rows also end at addresses that are multiples
 // of it, so that data lines up.
 constexpr std::size_t DataRowBytes = 8;
+// A row of text holds a string whole, up to its terminating 0, as far as
+// its bytes and their quoted text take this many characters, fewer where
+// the row has a label or notes, so that any row stays within 256; asm48,
+// asmx and uz80as all take a .db line of that many bytes.
+constexpr std::size_t TextRowWidth = 112, NotedTextRowWidth = 72;
 
 // A row as it is built, with its spans. No row comes near the room.
 struct Line {
@@ -180,6 +185,12 @@ const TableUse* TableFrom(const quolvert_analysis& a, std::size_t pc) {
     if (use.count == 0 || use.first != pc) continue;
     if (found == nullptr || (use.jumps && !found->jumps)) found = &use;
   }
+  for (std::size_t i = 0; i < a.siteCount; ++i) {
+    const TableUse& use = a.sites[i];
+    if (use.count == 0 || use.first != pc) continue;
+    if (found == nullptr || (use.jumps && !found->jumps) || use.count > found->count)
+      found = &use;
+  }
   return found;
 }
 
@@ -304,6 +315,21 @@ std::size_t DataCount(const quolvert_analysis& a, std::size_t pc) {
     while (count < DataRowBytes && pc + count + 1 < end &&
            StartsWord(a, pc + count) && !EndsData(a, pc + count, format))
       count += 2;
+    return count;
+  }
+  if (format == QUOLVERT_FORMAT_TEXT) {
+    // Each byte is "$XX," and its character quoted: one, or an escape.
+    const auto width = [&](std::size_t at) -> std::size_t {
+      const unsigned c = a.bytes[at];
+      return 4 + (c == '"' || c == '\\' ? 2 : c - 0x20u < 0x5Fu ? 1 : 4);
+    };
+    const std::size_t room =
+        a.labelKinds[pc] != 0 || HasNotes(a, pc) || HasRemarks(a, pc) ? NotedTextRowWidth
+                                                                     : TextRowWidth;
+    std::size_t count = 1, used = width(pc);
+    while (a.bytes[pc + count - 1] != 0 && pc + count < end &&
+           used + width(pc + count) <= room && !EndsData(a, pc + count, format))
+      used += width(pc + count++);
     return count;
   }
   std::size_t count = 1;
@@ -443,7 +469,12 @@ void PutRefs(const quolvert_analysis& a, std::size_t pc, Line& line,
         const unsigned low = AddressOf(a.origin, pc) & 0xFF;
         const bool entry = PositionOf(a, StepAt(a, ref).target | low) == pc &&
                            InByteSet(use->via, low);
-        return (use->count != 0 && use->first == pc) || entry ? 3 : 1;
+        std::size_t count;
+        const TableUse* sites = SitesAt(a, ref, count);
+        bool sited = false;
+        for (std::size_t i = 0; i < count; ++i)
+          sited = sited || (sites[i].count != 0 && sites[i].first == pc);
+        return (use->count != 0 && use->first == pc) || entry || sited ? 3 : 1;
       }
       default:
         return 4;
@@ -547,13 +578,102 @@ void PutComment(const quolvert_analysis& a, std::size_t pc, std::size_t count,
   line.Span(QUOLVERT_SPAN_WHERE, where);
 }
 
+// Whether RAM cell is a register of bank 1, $18-$1F.
+bool IsRegisterOfBank1(unsigned cell) { return cell >= 0x18 && cell < 0x20; }
+
+// Where a byte of RAM is: rN, rN of bank 1, or RAM $XX.
+void PutCell(unsigned cell, Line& line) {
+  if (cell >= RegisterCell) {
+    line.Put("r");
+    line.Decimal(cell - RegisterCell);
+  } else if (IsRegisterOfBank1(cell)) {
+    line.Put("r");
+    line.Decimal(cell - 0x18);
+    line.Put(" of bank 1");
+  } else {
+    line.Put("RAM $");
+    line.Hex2(cell);
+  }
+}
+
+// The value of A that use's cell, mask and addend give: "RAM $28",
+// "(r5 & $03) + $41".
+void PutCellValue(const TableUse& use, Line& line) {
+  const bool masked = use.mask != 0xFF;
+  if (masked) line.Put("(");
+  PutCell(static_cast<unsigned>(use.cell), line);
+  if (masked) {
+    line.Put(" & $");
+    line.Hex2(use.mask);
+    line.Put(")");
+  }
+  if (use.addend != 0) {
+    line.Put(" + $");
+    line.Hex2(use.addend);
+  }
+}
+
+// What the call sites of a routine's jmpp, movp or movp3 give it: how many
+// of them give a table, and the first where A is unknown. Each site's own
+// row says which table it gives.
+void PutSites(const quolvert_analysis& a, const TableUse& use, Line& line) {
+  std::size_t count;
+  const TableUse* sites = SitesAt(a, use.pc, count);
+  std::size_t tables = 0, unknown = 0;
+  const TableUse* first = nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (sites[i].count != 0) {
+      ++tables;
+    } else if (unknown++ == 0) {
+      first = &sites[i];
+    }
+  }
+  if (tables != 0) {
+    line.Put(": the tables of ");
+    line.Decimal(static_cast<unsigned>(tables));
+    line.Put(tables == 1 ? " call site" : " call sites");
+  }
+  if (first == nullptr) return;
+  line.Put(tables != 0 ? "; A unknown: set by the caller at " : ": A unknown: set by the caller at ");
+  PutPlace(a, first->site, line);
+  if (unknown > 1) {
+    line.Put(" and ");
+    line.Decimal(static_cast<unsigned>(unknown - 1));
+    line.Put(" more");
+  }
+}
+
+// The tables that the call or jmp at pc gives the routines it reaches:
+// for each, the A it gives and the table.
+void PutSiteTables(const quolvert_analysis& a, std::size_t pc, Line& line, bool& any) {
+  const std::uint32_t* found = std::lower_bound(
+      a.sitesBySite, a.sitesBySite + a.siteCount, pc,
+      [&](std::uint32_t i, std::size_t at) { return a.sites[i].site < at; });
+  for (; found != a.sitesBySite + a.siteCount && a.sites[*found].site == pc; ++found) {
+    const TableUse& site = a.sites[*found];
+    if (site.count == 0) continue;
+    Separate(line, any);
+    if (site.cell >= 0) {
+      line.Put("A = ");
+      PutCellValue(site, line);
+      line.Put(": ");
+    }
+    line.Put("the table at ");
+    PutPlace(a, site.first, line);
+    line.Put(", ");
+    line.Decimal(site.count);
+    if (site.jumps) line.Put(site.count == 1 ? " entry" : " entries");
+    else line.Put(site.count == 1 ? " byte" : " bytes");
+  }
+}
+
 // What the instruction at pc does that the row notes: a jump through a
 // page, or a read of one, and the table there that the trace found; a
 // conditional jump whose target lies in the next page.
 void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
               bool& any) {
   const Step step = StepAt(a, pc);
-  if (step.flow == QUOLVERT_FLOW_BRANCH && (step.address & 0xFF) >= 0xFE) {
+  if (step.flow == QUOLVERT_FLOW_BRANCH && BranchLeavesPage(step.address)) {
     Separate(line, any);
     line.Put("lands in page $");
     line.Hex4(step.target & 0xFF00u);
@@ -569,12 +689,24 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
   if (use != nullptr && use->count == 0 && use->cell >= 0) {
     unsigned entries = 0;
     for (unsigned low = 0; low < 256; ++low) entries += InByteSet(use->via, low);
-    if (entries == 0) return;
-    line.Put(": by the byte at RAM $");
-    line.Hex2(static_cast<unsigned>(use->cell));
+    const auto cell = static_cast<unsigned>(use->cell);
+    const auto where = [&] { PutCell(cell, line); };
+    if (entries == 0) {
+      line.Put(": A from ");
+      where();
+      line.Put(use->written ? ": no value written there gives an entry"
+                            : ", written nowhere traced");
+      return;
+    }
+    line.Put(cell >= RegisterCell || IsRegisterOfBank1(cell) ? ": by " : ": by the byte at ");
+    where();
     line.Put(", ");
     line.Decimal(entries);
     line.Put(entries == 1 ? " entry" : " entries");
+    return;
+  }
+  if (use != nullptr && use->routine) {
+    PutSites(a, *use, line);
     return;
   }
   if (use == nullptr || use->count == 0) return;
@@ -622,10 +754,11 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
   const bool table = row.insn.flow == QUOLVERT_FLOW_INDIRECT ||
                      (row.insn.flags & QUOLVERT_INSN_READS_PAGE) != 0 ||
                      (row.insn.flow == QUOLVERT_FLOW_BRANCH &&
-                      (row.insn.address & 0xFF) >= 0xFE);
+                      BranchLeavesPage(row.insn.address));
   const bool remarks = EndCommentAt(a, pc) != nullptr ||
                        (size == 2 && EndCommentAt(a, pc + 1) != nullptr);
-  if (HasNotes(a, pc) || targets.count > 1 || table || remarks) {
+  const bool site = row.insn.flow == QUOLVERT_FLOW_CALL || row.insn.flow == QUOLVERT_FLOW_JUMP;
+  if (HasNotes(a, pc) || targets.count > 1 || table || remarks || site) {
     // Past the widest bytes, "XX XX", and three blanks.
     char* const before = line.end;
     line.PadTo(CommentColumn + 16);
@@ -640,6 +773,7 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
       PutTargetName(a, targets.addresses[i], false, line, QUOLVERT_SPAN_REF);
     }
     PutTable(a, pc, line, any);
+    if (site) PutSiteTables(a, pc, line, any);
     if (!any) line.end = before;
   }
   row.banks = static_cast<std::uint8_t>(quolvert_analysis_banks(&a, pc));

@@ -19,6 +19,18 @@ T* Zeroed(std::size_t count) {
   return static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T)));
 }
 
+// Room for one more item past count, doubling; false where none can be had.
+template <class T>
+bool Grow(T*& items, std::size_t count, std::size_t& room) {
+  if (count < room) return true;
+  const std::size_t more = room == 0 ? 64 : room * 2;
+  T* grown = static_cast<T*>(std::realloc(items, more * sizeof(T)));
+  if (grown == nullptr) return false;
+  items = grown;
+  room = more;
+  return true;
+}
+
 // Calls take(first, last) for each data range of the hints and of the
 // control, its addresses.
 template <class Take>
@@ -136,7 +148,8 @@ bool IsTable(const quolvert_analysis& a, std::size_t pc) {
 // base + i modulo 256 for some i from 0 to span (a constant where span is
 // 0, anything where it is 255), or nothing, not even a base, where known
 // is false. same is the register that holds the same i, or -1. Besides,
-// where cell is a RAM address, the byte is also the byte there, and'ed
+// where cell is a RAM address or RegisterCell + N for rN, the byte is also
+// the byte there, and'ed
 // with mask, plus offset.
 struct Value {
   bool known = false;
@@ -155,6 +168,15 @@ constexpr Value Constant(unsigned value) {
 struct Machine {
   Value a;
   Value r[8];
+  // The register bank that the line selected, or -1 where it selected
+  // none: then rN is RegisterCell + N, most likely bank 0's.
+  std::int8_t registers = -1;
+
+  // The cell that rN is.
+  std::int16_t CellOf(int n) const {
+    return static_cast<std::int16_t>(registers < 0 ? RegisterCell + n
+                                                   : (registers != 0 ? 0x18 : 0) + n);
+  }
   // A before the last instruction, where that was add a,#d, and d.
   bool added = false;
   Value beforeAdd;
@@ -180,22 +202,24 @@ struct Machine {
   }
   // The path goes on past a conditional jump on C right after add a,#d,
   // not taken: C was set (taken where clear) or clear (taken where set).
+  // The i that remain are those whose sum carried (or not), modulo 256:
+  // a range that wraps past $FF, before the add or in it, keeps one run
+  // of them, or A is unknown.
   void PastCarryTest(bool takenOnCarry) {
     const Value& b = beforeAdd;
-    if (b.base + b.span > 255) {
+    int first = -1, last = -1, kept = 0;
+    for (int i = 0; i <= b.span; ++i) {
+      const bool carries = ((b.base + i) & 0xFF) + addend > 0xFF;
+      if (carries == takenOnCarry) continue;
+      if (first < 0) first = i;
+      last = i;
+      ++kept;
+    }
+    if (kept == 0 || kept != last - first + 1) {
       a = {};
       return;
     }
-    // i carries from here on.
-    const int from = 256 - b.base - addend;
-    if (takenOnCarry) {
-      if (from <= 0) a = {};
-      else Narrow(0, std::min<int>(b.span, from - 1));
-    } else {
-      const int lo = std::max(0, from);
-      if (lo > b.span) a = {};
-      else Narrow(static_cast<unsigned>(lo), b.span);
-    }
+    Narrow(static_cast<unsigned>(first), static_cast<unsigned>(last));
   }
 
   void Step(const FirstByte& facts, std::uint8_t second) {
@@ -214,6 +238,7 @@ struct Machine {
       case OnA::Register:
         a = r[n];
         a.same = static_cast<std::int8_t>(n);
+        if (a.cell < 0) a.cell = CellOf(n);
         break;
       case OnA::Exchanged: {
         const Value old = a;
@@ -293,10 +318,15 @@ struct Machine {
         }
         break;
       }
+      case OnRegisters::BankSwitched:
+        registers = facts.effect == Effect::SelectsRegisters0   ? 0
+                    : facts.effect == Effect::SelectsRegisters1 ? 1
+                                                                : -1;
+        ForgetAll();
+        break;
       case OnRegisters::ByAddress:
       case OnRegisters::StoresImmediate:
       case OnRegisters::StoresA:
-      case OnRegisters::BankSwitched:
         ForgetAll();
         break;
     }
@@ -325,9 +355,18 @@ bool StoresByAddress(const FirstByte& facts) {
          facts.registers == OnRegisters::StoresA;
 }
 
-// A mov @rN,#d or mov @rN,a of the bytes, and what the straight line
-// before it, once reached, tells it writes: the constant value into the
-// RAM cell, or -1 where the line knows no pointer or no value.
+// A mov rN,#d or mov rN,a: a write whose cell is RegisterCell + N.
+bool SetsRegister(const FirstByte& facts) {
+  return (facts.registers == OnRegisters::SetImmediate ||
+          facts.registers == OnRegisters::SetFromA) &&
+         facts.reg >= 0;
+}
+
+// A mov @rN,#d or mov @rN,a of the bytes, or a mov rN,#d or mov rN,a, and
+// what the straight line before it, once reached, tells it writes: the
+// constant value into the RAM cell or RegisterCell + N, or -1 where the
+// line knows no pointer or no value. Which register bank a mov rN writes
+// the line does not tell, so rN stands for r N of either.
 struct RamWrite {
   std::uint32_t pc;
   std::int16_t cell;
@@ -335,6 +374,39 @@ struct RamWrite {
   bool decided;
 };
 
+
+// A call or jmp that a path followed, as site << 2 | state: where it
+// stands and the state it ran in, which tell where it goes. Four bytes,
+// as there may be one for each call and state.
+using Edge = std::uint32_t;
+
+// Whether A on entry to a straight line reaches its end through the
+// instruction facts: it keeps A, or adds to, masks or sets bits of it.
+bool PassesA(const FirstByte& facts) {
+  switch (facts.a) {
+    case OnA::Kept:
+    case OnA::PlusImmediate:
+    case OnA::PlusOne:
+    case OnA::MinusOne:
+    case OnA::AndImmediate:
+    case OnA::OrImmediate:
+    case OnA::XorImmediate:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether a write into cell x may be one into cell y: the same cell, or
+// register N of no known bank and RAM $0N, bank 0's, which the line
+// most likely means where it selects none.
+bool SameCell(int x, int y) {
+  const int registers = static_cast<int>(RegisterCell);
+  if (x == y) return true;
+  if (x >= registers) return y == x - registers;
+  if (y >= registers) return x == y - registers;
+  return false;
+}
 
 // Positions and states to take up, pc << 2 | state: each pair enters once,
 // so 4 for each position is room enough.
@@ -347,6 +419,26 @@ struct Tracer {
   std::size_t useCount;
   RamWrite* writes;
   std::size_t writeCount;
+  // The calls and jmps that the paths followed since the start, and how
+  // many of them the tables have looked at.
+  Edge* edges = nullptr;
+  std::size_t edgeCount = 0, edgeRoom = 0, edgesSeen = 0;
+  // The tables that call sites give the routines' instructions, kept from
+  // start to start with their caps; and the routines' uses, by head.
+  TableUse* sites = nullptr;
+  std::size_t siteCount = 0, siteRoom = 0;
+  std::uint32_t* routines = nullptr;
+  std::size_t routineCount = 0;
+  bool failed = false;
+
+  void Record(std::size_t site, std::size_t to, unsigned state) {
+    if (to >= a.reach) return;
+    if (!Grow(edges, edgeCount, edgeRoom)) {
+      failed = true;
+      return;
+    }
+    edges[edgeCount++] = static_cast<Edge>(site << 2 | state);
+  }
 
   // Whether pc is new in state, which it no longer is after.
   bool Enter(std::size_t pc, unsigned state) {
@@ -389,6 +481,7 @@ struct Tracer {
         case QUOLVERT_FLOW_JUMP:
           next = JumpTarget(a, step, state);
           LabelAt(PositionOf(a, next), QUOLVERT_LABEL_JUMP);
+          Record(pc, PositionOf(a, next), state);
           break;
         case QUOLVERT_FLOW_BRANCH:
           LabelAt(PositionOf(a, step.target), QUOLVERT_LABEL_BRANCH);
@@ -399,6 +492,7 @@ struct Tracer {
           Wait(PositionOf(a, next), state);
           next = JumpTarget(a, step, state);
           LabelAt(PositionOf(a, next), QUOLVERT_LABEL_CALL);
+          Record(pc, PositionOf(a, next), state);
           break;
         }
         default:  // returns and jmpp @a
@@ -466,11 +560,13 @@ struct Tracer {
     // Every conditional jump to head must be one of those on the line.
     const unsigned address = AddressOf(a.origin, head);
     std::size_t jumps = 0;
-    const std::size_t from = head > 0x101 ? (head & ~std::size_t{0xFF}) - 2 : 0;
-    for (std::size_t at = from; at < a.reach && at < (head | 0xFF) + 1; ++at)
-      if ((a.state[at] & Code) != 0 && FirstByteAt(a, at).flow == QUOLVERT_FLOW_BRANCH &&
-          StepAt(a, at).target == address)
+    const unsigned from = BranchWindowStart(address);
+    for (unsigned i = 0; i < BranchWindow; ++i) {
+      const std::size_t at = PositionOf(a, AddressAfter(from, i));
+      if (at < a.reach && (a.state[at] & Code) != 0 &&
+          FirstByteAt(a, at).flow == QUOLVERT_FLOW_BRANCH && StepAt(a, at).target == address)
         ++jumps;
+    }
     if (loops == 0 || jumps != loops) return;
     m.Forget(n);
     m.r[n] = {true, 1, static_cast<std::uint8_t>(k - 1), -1};
@@ -482,22 +578,35 @@ struct Tracer {
   // there.
   Machine MachineAt(std::size_t pc) const {
     std::size_t line[LineLimit];
+    std::size_t head;
+    const std::size_t length = LineBack(pc, line, head);
+    Machine m;
+    if (length > 0) CountedLoop(head, m);
+    RunLine(m, line, length);
+    return m;
+  }
+
+  // The straight line before pc: its instructions into line, the last
+  // first, and their count; head where it starts.
+  std::size_t LineBack(std::size_t pc, std::size_t* line, std::size_t& head) const {
     std::size_t length = 0;
-    std::size_t head = pc;
+    head = pc;
     while (length < LineLimit && a.labelKinds[head] == 0) {
       const std::size_t before = Before(head);
       if (before == a.reach || FirstByteAt(a, before).flow == QUOLVERT_FLOW_CALL) break;
       line[length++] = before;
       head = before;
     }
-    Machine m;
-    if (length > 0) CountedLoop(head, m);
+    return length;
+  }
+
+  // Runs m over the length instructions of line, the last first.
+  void RunLine(Machine& m, const std::size_t* line, std::size_t length) const {
     while (length > 0) {
       const std::size_t at = line[--length];
       const FirstByte& facts = FirstByteAt(a, at);
       m.Step(facts, facts.size == 2 ? a.bytes[at + 1] : 0);
     }
-    return m;
   }
 
   Value ValueAt(std::size_t pc) const { return MachineAt(pc).a; }
@@ -509,6 +618,17 @@ struct Tracer {
     const Value& pointer = m.r[facts.reg];
     w.decided = true;
     w.cell = -1;
+    if (SetsRegister(facts)) {
+      if (facts.registers == OnRegisters::SetImmediate) {
+        w.value = a.bytes[w.pc + 1];
+      } else if (m.a.known && m.a.span == 0) {
+        w.value = m.a.base;
+      } else {
+        return;
+      }
+      w.cell = m.CellOf(facts.reg);
+      return;
+    }
     if (!pointer.known || pointer.span != 0) return;
     if (facts.registers == OnRegisters::StoresImmediate) {
       w.value = a.bytes[w.pc + 1];
@@ -529,9 +649,19 @@ struct Tracer {
     for (unsigned i = 0; i < 8; ++i) entries[i] = 0;
     if (use.cell < 0) return;
     const unsigned page = StepAt(a, use.pc).target;
+    // Whether a path runs at pc outside an interrupt routine (bit 0), inside
+    // one (bit 1): those use register banks of their own.
+    const auto where = [&](std::size_t pc) {
+      return ((a.state[pc] & 0x3) != 0 ? 1u : 0u) | ((a.state[pc] & 0xC) != 0 ? 2u : 0u);
+    };
     for (std::size_t i = 0; i < writeCount; ++i) {
       const RamWrite& w = writes[i];
-      if (!w.decided || w.cell != use.cell) continue;
+      if (!w.decided || !SameCell(w.cell, use.cell)) continue;
+      // A register of no known bank is taken for the same only where both
+      // run outside interrupt routines or both inside.
+      if (w.cell >= static_cast<int>(RegisterCell) && use.cell >= static_cast<int>(RegisterCell) &&
+          (where(w.pc) & where(use.pc)) == 0)
+        continue;
       const auto low = static_cast<std::uint8_t>((w.value & use.mask) + use.addend);
       if (InByteSet(entries, low) || !InByteSet(use.allowed, low)) continue;
       const std::size_t p = PositionOf(a, page | low);
@@ -596,9 +726,14 @@ struct Tracer {
   // position and its count of bytes, in the page that its instruction
   // reads.
   void Find(const TableUse& use, std::size_t& first, std::size_t& count) const {
+    FindFrom(use, ValueAt(use.pc), use.cap, first, count);
+  }
+
+  // The table that use uses where A is value, of at most cap bytes.
+  void FindFrom(const TableUse& use, const Value& value, std::size_t cap, std::size_t& first,
+                std::size_t& count) const {
     first = use.pc;
     count = 0;
-    const Value value = ValueAt(use.pc);
     if (!value.known || (!use.jumps && value.span == 255)) return;
     const unsigned page = StepAt(a, use.pc).target;
     const std::size_t base = PositionOf(a, page | value.base);
@@ -606,7 +741,7 @@ struct Tracer {
     first = base;
     std::uint32_t targets[8] = {};
     const std::size_t most = std::min<std::size_t>(
-        std::min<std::size_t>(value.span, 255u - value.base) + 1, use.cap);
+        std::min<std::size_t>(value.span, 255u - value.base) + 1, cap);
     for (; count < most; ++count) {
       const std::size_t p = base + count;
       if (p >= a.reach || PositionOf(a, page | (value.base + count)) != p) break;
@@ -623,6 +758,16 @@ struct Tracer {
   // Takes up the table that use finds now: marks its bytes and labels,
   // and traces the targets in the states its jmpp was reached in.
   void Take(TableUse& use) {
+    if (IsRoutine(use)) {
+      use.routine = true;
+      use.decided = true;
+      use.count = 0;
+      use.first = use.pc;
+      routines[routineCount++] = static_cast<std::uint32_t>(&use - uses);
+      std::sort(routines, routines + routineCount,
+                [&](std::uint32_t x, std::uint32_t y) { return uses[x].head < uses[y].head; });
+      return;
+    }
     std::size_t first, count;
     Find(use, first, count);
     use.first = static_cast<std::uint32_t>(first);
@@ -667,6 +812,133 @@ struct Tracer {
     return true;
   }
 
+  // The use of the instruction at pc.
+  const TableUse* TableIn(std::size_t pc) const {
+    const TableUse* found = std::lower_bound(
+        uses, uses + useCount, pc, [](const TableUse& use, std::size_t at) { return use.pc < at; });
+    return found != uses + useCount && found->pc == pc ? found : nullptr;
+  }
+
+  // Whether the straight line before the instruction of use starts at a
+  // routine's head, which calls or jmps reach, and A on entry reaches the
+  // instruction: then each call site's A gives a table, and head is set.
+  bool IsRoutine(TableUse& use) const {
+    std::size_t line[LineLimit];
+    std::size_t head;
+    const std::size_t length = LineBack(use.pc, line, head);
+    if ((a.labelKinds[head] & (QUOLVERT_LABEL_CALL | QUOLVERT_LABEL_JUMP)) == 0 ||
+        (a.labelKinds[head] & (QUOLVERT_LABEL_INDIRECT | QUOLVERT_LABEL_BRANCH)) != 0)
+      return false;
+    for (std::size_t i = 0; i < length; ++i)
+      if (!PassesA(FirstByteAt(a, line[i]))) return false;
+    use.head = static_cast<std::uint32_t>(head);
+    return true;
+  }
+
+  // The table that the call or jmp at site.site gives the routine of use:
+  // A as the line before the site knows it, run along the routine's line.
+  // value is A there.
+  void FindSite(const TableUse& use, const TableUse& site, std::size_t& first,
+                std::size_t& count, Value& value) const {
+    first = use.pc;
+    count = 0;
+    value = {};
+    std::size_t line[LineLimit];
+    std::size_t head;
+    const std::size_t length = LineBack(use.pc, line, head);
+    if (head != use.head) return;
+    Machine m = MachineAt(site.site);
+    RunLine(m, line, length);
+    value = m.a;
+    FindFrom(use, m.a, site.cap, first, count);
+  }
+
+  // The state in which the instruction of use runs where its routine's
+  // line is entered in state: the line's sel mb0/sel mb1 select the bank.
+  unsigned StateThrough(const TableUse& use, unsigned state) const {
+    if (!a.chip->banked) return state;
+    for (std::size_t pc = use.head; pc != use.pc && pc < a.reach; pc = After(pc)) {
+      const FirstByte& facts = FirstByteAt(a, pc);
+      if (facts.flow == QUOLVERT_FLOW_NEXT && facts.bank >= 0)
+        state = StateOf(static_cast<unsigned>(facts.bank), state & 2u);
+    }
+    return state;
+  }
+
+  // The record of the table that site gives the routine of use, new where
+  // there is none yet; nullptr where its memory cannot be had.
+  TableUse* SiteOf(const TableUse& use, std::size_t site) {
+    for (std::size_t i = 0; i < siteCount; ++i)
+      if (sites[i].pc == use.pc && sites[i].site == site) return &sites[i];
+    if (!Grow(sites, siteCount, siteRoom)) return nullptr;
+    TableUse& made = sites[siteCount++];
+    made = {};
+    made.pc = use.pc;
+    made.site = static_cast<std::uint32_t>(site);
+    made.cap = 256;
+    made.jumps = use.jumps;
+    made.cell = -1;
+    return &made;
+  }
+
+  // Marks the table of use, count bytes from first, and its labels.
+  void MarkTable(const TableUse& use, std::size_t first, std::size_t count) {
+    LabelAt(first, QUOLVERT_LABEL_TABLE);
+    const unsigned page = StepAt(a, use.pc).target;
+    for (std::size_t p = first; p < first + count; ++p) {
+      a.marks[p] |= use.jumps ? Entry : Read;
+      if (use.jumps) LabelAt(PositionOf(a, page | a.bytes[p]), QUOLVERT_LABEL_INDIRECT);
+    }
+  }
+
+  // Takes up the table that the call or jmp at from gives the routine of
+  // use, and traces its targets in the state it enters it in; whether it
+  // traced any.
+  bool TakeSite(TableUse& use, std::size_t from, unsigned entered) {
+    TableUse* site = SiteOf(use, from);
+    if (site == nullptr) {
+      failed = true;
+      return false;
+    }
+    if (!site->decided) {
+      std::size_t first, count;
+      Value value;
+      FindSite(use, *site, first, count, value);
+      site->cell = value.cell;
+      site->mask = value.mask;
+      site->addend = value.offset;
+      site->first = static_cast<std::uint32_t>(first);
+      site->count = static_cast<std::uint16_t>(count);
+      site->decided = true;
+      if (count > 0) MarkTable(use, first, count);
+    }
+    const unsigned state = StateThrough(use, entered);
+    if (!use.jumps || site->count == 0 || (site->ran >> state & 1u) != 0) return false;
+    site->ran = static_cast<std::uint8_t>(site->ran | 1u << state);
+    const unsigned page = StepAt(a, use.pc).target;
+    const std::size_t first = site->first, end = site->first + site->count;
+    for (std::size_t p = first; p < end; ++p) Run(PositionOf(a, page | a.bytes[p]), state);
+    return true;
+  }
+
+  // Takes up what the calls and jmps followed before now tell the routines
+  // that they reach; whether it traced any target.
+  bool TakeEdges() {
+    const std::size_t end = edgeCount;
+    bool ran = false;
+    for (; edgesSeen < end; ++edgesSeen) {
+      const std::size_t site = edges[edgesSeen] >> 2;
+      const unsigned state = edges[edgesSeen] & 3u;
+      const std::size_t to = PositionOf(a, JumpTarget(a, StepAt(a, site), state));
+      const std::uint32_t* found = std::lower_bound(
+          routines, routines + routineCount, to,
+          [&](std::uint32_t use, std::size_t at) { return uses[use].head < at; });
+      for (; found != routines + routineCount && uses[*found].head == to; ++found)
+        ran = TakeSite(uses[*found], site, state) || ran;
+    }
+    return ran;
+  }
+
   // Takes up the tables of the reached instructions until no more are
   // reached; then whether each is what the whole trace tells, and where
   // one is shorter now, keeps it so for the next start.
@@ -678,6 +950,7 @@ struct Tracer {
           Take(uses[i]);
           more = true;
         }
+      more = TakeEdges() || more;
       for (std::size_t i = 0; i < writeCount; ++i)
         if (!writes[i].decided && (a.state[writes[i].pc] & Code) != 0) {
           Evaluate(writes[i]);
@@ -687,6 +960,7 @@ struct Tracer {
         more = RunTargets(uses[i]) || more;
         more = RunCellTargets(uses[i]) || more;
       }
+      more = more || edgesSeen < edgeCount;
       // What the writes tell once the trace is whole, as later labels cut
       // their lines shorter.
       if (!more)
@@ -698,6 +972,18 @@ struct Tracer {
         }
     }
     bool settled = true;
+    for (std::size_t i = 0; i < siteCount; ++i) {
+      TableUse& site = sites[i];
+      if (!site.decided || site.count == 0) continue;
+      std::size_t first, count;
+      const TableUse* use = TableIn(site.pc);
+      if (use == nullptr) continue;
+      Value value;
+      FindSite(*use, site, first, count, value);
+      if (first == site.first && count >= site.count) continue;
+      site.cap = static_cast<std::uint16_t>(first == site.first ? count : 0);
+      settled = false;
+    }
     for (std::size_t i = 0; i < useCount; ++i) {
       TableUse& use = uses[i];
       if (use.decided && use.count == 0 && use.cell >= 0) {
@@ -757,6 +1043,18 @@ void ForTargets(const quolvert_analysis& a, std::size_t pc, Found found) {
         if (p >= a.reach) continue;
         found(p, QUOLVERT_LABEL_TABLE);
         target(p);
+      }
+      std::size_t siteCount;
+      const TableUse* sites = SitesAt(a, pc, siteCount);
+      for (std::size_t i = 0; i < siteCount; ++i) {
+        if (sites[i].count == 0) continue;
+        bool again = false;
+        for (std::size_t k = 0; k < i && !again; ++k)
+          again = sites[k].count != 0 && sites[k].first == sites[i].first;
+        if (again) continue;
+        found(sites[i].first, QUOLVERT_LABEL_TABLE);
+        if (!use->jumps) continue;
+        for (std::size_t p = sites[i].first; p < sites[i].first + sites[i].count; ++p) target(p);
       }
       if (use->count == 0) return;
       found(use->first, QUOLVERT_LABEL_TABLE);
@@ -885,14 +1183,22 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
   std::size_t uses = 0, writes = 0;
   for (std::size_t pc = 0; pc < reach; ++pc) {
     uses += IsTable(a, pc);
-    writes += StoresByAddress(FirstByteAt(a, pc));
+    writes += StoresByAddress(FirstByteAt(a, pc)) || SetsRegister(FirstByteAt(a, pc));
   }
   Tracer tracer{a,    Zeroed<std::uint32_t>(4 * reach), 0, Zeroed<TableUse>(uses), 0,
                 Zeroed<RamWrite>(writes), 0};
-  if (tracer.waiting == nullptr || tracer.uses == nullptr || tracer.writes == nullptr) {
+  tracer.routines = Zeroed<std::uint32_t>(uses);
+  const auto freeTracer = [&] {
     std::free(tracer.waiting);
-    std::free(tracer.uses);
     std::free(tracer.writes);
+    std::free(tracer.edges);
+    std::free(tracer.routines);
+  };
+  if (tracer.waiting == nullptr || tracer.uses == nullptr || tracer.writes == nullptr ||
+      tracer.routines == nullptr) {
+    freeTracer();
+    std::free(tracer.uses);
+    std::free(tracer.sites);
     return QUOLVERT_E_MEMORY;
   }
   for (std::size_t pc = 0; pc < reach; ++pc) {
@@ -904,7 +1210,7 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
       use.cell = -1;
       for (std::uint32_t& bits : use.allowed) bits = ~0u;
     }
-    if (StoresByAddress(FirstByteAt(a, pc)))
+    if (StoresByAddress(FirstByteAt(a, pc)) || SetsRegister(FirstByteAt(a, pc)))
       tracer.writes[tracer.writeCount++].pc = static_cast<std::uint32_t>(pc);
   }
   const bool banked = a.chip->banked;
@@ -925,9 +1231,17 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
         use.ran = 0;
         use.count = 0;
         use.cell = -1;
+        use.routine = false;
         for (std::uint32_t& bits : use.via) bits = 0;
       }
       for (std::size_t i = 0; i < tracer.writeCount; ++i) tracer.writes[i].decided = false;
+      for (std::size_t i = 0; i < tracer.siteCount; ++i) {
+        TableUse& site = tracer.sites[i];
+        site.decided = false;
+        site.ran = 0;
+        site.count = 0;
+      }
+      tracer.edgeCount = tracer.edgesSeen = tracer.routineCount = 0;
     }
     MarkNames(a);
     ForEachEntry(a, hints, [&](std::uint32_t address) {
@@ -958,13 +1272,45 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
         a.skippedVectors |= static_cast<std::uint8_t>(1u << i);
     }
     for (unsigned i = 1; i < a.chip->vectorCount; ++i) vector(i);
-    if (tracer.TakeTables()) break;
+    if (tracer.TakeTables() || tracer.failed) break;
   }
-  std::free(tracer.waiting);
-  std::free(tracer.writes);
   a.tables = tracer.uses;
-  for (std::size_t i = 0; i < tracer.useCount; ++i)
-    if ((a.state[tracer.uses[i].pc] & Code) != 0) a.tables[a.tableCount++] = tracer.uses[i];
+  a.sites = tracer.sites;
+  if (tracer.failed) {
+    freeTracer();
+    return QUOLVERT_E_MEMORY;
+  }
+  for (std::size_t i = 0; i < tracer.siteCount; ++i)
+    if (tracer.sites[i].decided) a.sites[a.siteCount++] = tracer.sites[i];
+  std::sort(a.sites, a.sites + a.siteCount, [](const TableUse& x, const TableUse& y) {
+    return x.pc != y.pc ? x.pc < y.pc : x.site < y.site;
+  });
+  a.sitesBySite = Zeroed<std::uint32_t>(a.siteCount);
+  if (a.sitesBySite == nullptr) {
+    freeTracer();
+    return QUOLVERT_E_MEMORY;
+  }
+  for (std::size_t i = 0; i < a.siteCount; ++i) a.sitesBySite[i] = static_cast<std::uint32_t>(i);
+  std::sort(a.sitesBySite, a.sitesBySite + a.siteCount, [&](std::uint32_t x, std::uint32_t y) {
+    return a.sites[x].site != a.sites[y].site ? a.sites[x].site < a.sites[y].site : x < y;
+  });
+  // The cells that traced code writes a known value into.
+  std::uint32_t written[(RegisterCell + 8 + 31) / 32] = {};
+  for (std::size_t i = 0; i < tracer.writeCount; ++i) {
+    const RamWrite& w = tracer.writes[i];
+    if (w.decided && w.cell >= 0) written[w.cell >> 5] |= 1u << (w.cell & 31);
+  }
+  for (std::size_t i = 0; i < tracer.useCount; ++i) {
+    TableUse& use = tracer.uses[i];
+    if ((a.state[use.pc] & Code) == 0) continue;
+    use.written = use.cell >= 0 && (written[use.cell >> 5] >> (use.cell & 31) & 1u) != 0;
+    std::size_t count;
+    const TableUse* site = SitesAt(a, use.pc, count);
+    use.sites = 0;
+    for (std::size_t k = 0; k < count; ++k) use.sites += site[k].count > 0;
+    a.tables[a.tableCount++] = use;
+  }
+  freeTracer();
 
   if (!Label(a)) return QUOLVERT_E_MEMORY;
   MarkListed(a);
@@ -981,6 +1327,8 @@ void Release(quolvert_analysis& a) {
   std::free(a.refStarts);
   std::free(a.refs);
   std::free(a.tables);
+  std::free(a.sites);
+  std::free(a.sitesBySite);
   std::free(a.marks);
   std::free(a.rows);
   std::free(a.given);

@@ -34,6 +34,28 @@ constexpr bool SecondByteFollows(unsigned address) {
 // 8-11 of that byte's address.
 constexpr unsigned TextPage(unsigned address) { return address & 0xF00; }
 
+// The page that a conditional jump at address lands in: that of the byte
+// after it, where the counter stands when it jumps; past $x7FF it is the
+// bank's first page.
+constexpr std::uint16_t BranchPage(unsigned address) {
+  return AddressAfter(address, 2) & 0xFF00;
+}
+
+// Whether a conditional jump at address lands in a page other than its own.
+constexpr bool BranchLeavesPage(unsigned address) {
+  return BranchPage(address) != (address & 0xFF00);
+}
+
+// The addresses from which a conditional jump lands in the page of
+// address: BranchWindow of them, from BranchWindowStart on, each the
+// AddressAfter the one before by 1: two before the page's start, as the
+// counter counts in 11 bits, to two before its end.
+constexpr unsigned BranchWindow = 256;
+constexpr std::uint16_t BranchWindowStart(unsigned address) {
+  return static_cast<std::uint16_t>((address & 0xF800) |
+                                    (((address & 0x0700) - 2) & 0x07FF));
+}
+
 // Where a jmp or call of field at address goes, with bit 11 from bank, the
 // bank that sel mb0/sel mb1 selected. Bits 12-15, which the chip's 12-bit
 // counter does not hold, stay those of the address, so that code listed
@@ -60,8 +82,7 @@ constexpr std::uint16_t TargetOf(TargetKind kind, std::uint16_t address,
       return JumpAddress(address, JumpFieldValue(first, second),
                          BankOf(address));
     case TargetKind::Branch:
-      return static_cast<std::uint16_t>((AddressAfter(address, 2) & 0xFF00) |
-                                        second);
+      return static_cast<std::uint16_t>(BranchPage(address) | second);
     case TargetKind::PageAfter:
       return AddressAfter(address, 1) & 0xFF00;
     case TargetKind::Page3:

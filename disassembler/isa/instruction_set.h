@@ -55,6 +55,8 @@ enum class Effect : std::uint8_t {
   ReadsPage3,    // movp3: page 3
   IfCarry,       // a conditional jump taken where C is set: jc
   IfNoCarry,     // and where it is clear: jnc
+  SelectsRegisters0,  // sel rb0: r0-r7 are RAM $00-$07
+  SelectsRegisters1,  // sel rb1: r0-r7 are RAM $18-$1F
 };
 
 // What an instruction does to A, as far as the trace follows it: the
@@ -223,8 +225,8 @@ inline constexpr OpRow InstructionSet[] = {
     {{"11100101",          "en   dma"},      1, Next,                  C41,           Kept,          Untouched},
     {{"11110101",          "sel  mb1"},      1, Next,            C48,                 Kept,          Untouched, SelectsBank1},
     {{"11110101",          "en   flags"},    1, Next,                  C41,           Kept,          Untouched},
-    {{"11000101",          "sel  rb0"},      1, Next,            C48 | C41,           Kept,          BankSwitched},
-    {{"11010101",          "sel  rb1"},      1, Next,            C48 | C41,           Kept,          BankSwitched},
+    {{"11000101",          "sel  rb0"},      1, Next,            C48 | C41,           Kept,          BankSwitched, SelectsRegisters0},
+    {{"11010101",          "sel  rb1"},      1, Next,            C48 | C41,           Kept,          BankSwitched, SelectsRegisters1},
     {{"01100101",          "stop tcnt"},     1, Next,            All,                 Kept,          Untouched},
     {{"01000101",          "strt cnt"},      1, Next,            All,                 Kept,          Untouched},
     {{"01010101",          "strt t"},        1, Next,            All,                 Kept,          Untouched},

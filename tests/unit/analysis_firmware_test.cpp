@@ -19,6 +19,8 @@ struct Program {
   const char* file;
   quolvert_chip chip;
   bool recallHeld = true;
+  // What the trace must reach from the vectors alone.
+  double precision = 0.995, recall = 0.97;
 };
 
 // An EPROM's unprogrammed bytes.
@@ -29,6 +31,10 @@ constexpr Program Programs[] = {
     {"sound-board-8039.asm", QUOLVERT_CHIP_8048},
     {"handheld-game-8049.asm", QUOLVERT_CHIP_8048},
     {"vending-controller-8048.asm", QUOLVERT_CHIP_8048},
+    // Dispatch as firmware writes it: routines of one jmpp @a that callers
+    // work A out for, wrapping range checks, a state in a register.
+    {"panel-controller-8048.asm", QUOLVERT_CHIP_8048, true, 1.0, 0.99},
+    {"printer-interface-8042.asm", QUOLVERT_CHIP_UPI41, true, 1.0, 0.99},
 };
 
 // What the analysis lists as code against the source's instructions.
@@ -96,9 +102,10 @@ TEST(AnalysisFirmware, ListsAsCodeTheProgramsInstructions) {
                 program.file, alone.precision, alone.recall,
                 static_cast<std::size_t>(std::count(code.begin(), code.end(), true)),
                 source.bytes.size(), every.entries.size(), hinted.precision, hinted.recall);
-    EXPECT_GE(alone.precision, 0.995) << "listed as code (+) or not (-):" << alone.misses;
+    EXPECT_GE(alone.precision, program.precision)
+        << "listed as code (+) or not (-):" << alone.misses;
     if (program.recallHeld) {
-      EXPECT_GE(alone.recall, 0.97) << "listed as code (+) or not (-):" << alone.misses;
+      EXPECT_GE(alone.recall, program.recall) << "listed as code (+) or not (-):" << alone.misses;
     }
     EXPECT_GE(hinted.precision, 0.99) << "listed as code (+) or not (-):" << hinted.misses;
     EXPECT_GE(hinted.recall, 0.975) << "listed as code (+) or not (-):" << hinted.misses;

@@ -953,6 +953,27 @@ TEST(AnalysisTables, ShowsTextAndAJumpIntoTheNextPage) {
         {0x001E, "        .db $01,$01          ; 001E"},
         {0x0020, "        .db $4F,$4B,$21,$00  ; 0020   \"OK!\\x00\""},
         {0x0024, "        .db $41,$42,$43,$FF  ; 0024"}}},
+      {{"strings whole, each to its 0, across rows of eight, a long one cut where its row is full",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  ret\n"
+            "        .db $01,$01,$01,$01,$01\n"
+            "        .db $48,$45,$4C,$4C,$4F,$20,$57,$4F,$52,$4C,$44,$00\n"  // HELLO WORLD
+            "        .db $47,$4F,$21,$00\n"                                  // GO!
+            "        .db $41,$42,$43,$44,$45,$46,$47,$48,$49,$4A,$4B,$4C,$4D,$4E,$4F,$50\n"
+            "        .db $51,$52,$53,$54,$55,$56,$57,$58,$59,$5A,$30,$31,$32,$33,$34,$35\n"
+            "        .db $36,$37,$38,$39,$00,$FF\n",
+        {},
+        {{0x0016, "............"}},
+        std::string(VectorLabels) + "L0010 jump <0000; ",
+        ""},
+       {{0x0016, "        .db $48,$45,$4C,$4C,$4F,$20,$57,$4F,$52,$4C,$44,$00 ; 0016   "
+                 "\"HELLO WORLD\\x00\""},
+        {0x0022, "        .db $47,$4F,$21,$00  ; 0022   \"GO!\\x00\""},
+        {0x0026, "        .db $41,$42,$43,$44,$45,$46,$47,$48,$49,$4A,$4B,$4C,$4D,$4E,$4F,$50,"
+                 "$51,$52,$53,$54,$55,$56 ; 0026   \"ABCDEFGHIJKLMNOPQRSTUV\""},
+        {0x003C, "        .db $57,$58,$59,$5A,$30,$31,$32,$33,$34,$35,$36,$37,$38,$39,$00 ; 003C   "
+                 "\"WXYZ0123456789\\x00\""}}},
       {{"a jz at $00FE, whose target is in page $0100",
         std::string(Vectors) +
             "        .org $0010\n"
@@ -1060,7 +1081,8 @@ TEST(AnalysisTables, FollowsAStateKeptInRam) {
         {{0x0034, "..."}, {0x0040, "."}, {0x0048, "."}},
         std::string(VectorLabels) + "L0010 jump <0000; L0030 jump <0014; ",
         "0033 jump 0000; "},
-       {{0x0033, "        jmpp @a              ; 0033  B3      jumps through page $0000"}}},
+       {{0x0033, "        jmpp @a              ; 0033  B3      jumps through page $0000: "
+                 "A from RAM $20, written nowhere traced"}}},
       {{"a pointer set before a label that the write stands at: no new code",
         std::string(Vectors) +
             "        .org $0010\n"
@@ -1101,7 +1123,7 @@ TEST(AnalysisTables, FollowsAAlongTheLineBeforeTheJmpp) {
     std::vector<std::uint8_t> before;  // the code from $0010 to the jmpp
     const char* found;  // what the jmpp's row says after its page
   } cases[] = {
-      {"mov a,r2: A unknown, no table", {0xFA}, ""},
+      {"mov a,r2: A unknown, no table", {0xFA}, ": A from r2, written nowhere traced"},
       {"mov a,#$80: one entry", {0x23, 0x80}, ": the table at $0080, 1 entry"},
       {"mov r2,#$81, mov a,r2", {0xBA, 0x81, 0xFA}, ": the table at $0081, 1 entry"},
       {"clr a, inc a, add a,#$80", {0x27, 0x17, 0x03, 0x80}, ": the table at $0081, 1 entry"},
@@ -1115,10 +1137,20 @@ TEST(AnalysisTables, FollowsAAlongTheLineBeforeTheJmpp) {
        {0xFA, 0x03, 0xFE, 0xF6, 0x10, 0xFA, 0x03, 0x80}, ": the table at $0080, 2 entries"},
       {"mov a,r2, add a,#$FE, jnc: r2 is 2 or more",
        {0xFA, 0x03, 0xFE, 0xE6, 0x10, 0x03, 0x80}, ": the table at $0080, 4 entries"},
+      {"mov a,r2, add a,#$FC, jc, add a,#$84: the sum wraps, r2 is 0 to 3",
+       {0xFA, 0x03, 0xFC, 0xF6, 0x10, 0x03, 0x84}, ": the table at $0080, 4 entries"},
+      {"mov a,r2, anl a,#3, dec a, add a,#$FD, jc: the index wraps, r2 - 1 is 0 to 2",
+       {0xFA, 0x53, 0x03, 0x07, 0x03, 0xFD, 0xF6, 0x10, 0x03, 0x83},
+       ": the table at $0080, 3 entries"},
+      {"mov a,r2, anl a,#3, dec a, add a,#$FE, jnc: $FF and 2 are two runs, read while sound",
+       {0xFA, 0x53, 0x03, 0x07, 0x03, 0xFE, 0xE6, 0x10, 0x03, 0x82},
+       ": the table at $0082, 2 entries"},
       {"orl a,#1 after the offset", {0xFA, 0x03, 0x80, 0x43, 0x01}, ""},
       {"a call after the add", {0x03, 0x80, 0x14, 0x30}, ""},
-      {"sel rb1 between mov r2,#$81 and mov a,r2", {0xBA, 0x81, 0xD5, 0xFA}, ""},
-      {"mov @r0,a between mov r2,#$81 and mov a,r2", {0xBA, 0x81, 0xA0, 0xFA}, ""},
+      {"sel rb1 between mov r2,#$81 and mov a,r2: bank 0's r2 written, bank 1's read",
+       {0xBA, 0x81, 0xD5, 0xFA}, ": A from r2 of bank 1, written nowhere traced"},
+      {"mov @r0,a between mov r2,#$81 and mov a,r2: a state in r2",
+       {0xBA, 0x81, 0xA0, 0xFA}, ": by r2, 1 entry"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1138,6 +1170,248 @@ TEST(AnalysisTables, FollowsAAlongTheLineBeforeTheJmpp) {
     EXPECT_EQ(row.substr(row.find(page) + page.size()), c.found);
     ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, bytes, 0);
   }
+}
+
+// What an analysis found, by positions: each label's position, kinds and
+// referring positions, but for the vectors, which stand at their addresses
+// whatever the origin; each table's position, kind and page less the
+// origin's page.
+std::string FoundByPosition(const quolvert_analysis* a, std::uint32_t origin) {
+  std::string text;
+  char item[48];
+  for (std::size_t i = 0; i < quolvert_analysis_label_count(a); ++i) {
+    quolvert_label label;
+    if (quolvert_analysis_label(a, i, &label) != 0) return "<error>";
+    const unsigned kinds = label.kinds & ~(QUOLVERT_LABEL_RESET | QUOLVERT_LABEL_INTERRUPT |
+                                           QUOLVERT_LABEL_TIMER);
+    if (kinds == 0) continue;
+    std::snprintf(item, sizeof item, "%04zX %X", label.pc, kinds);
+    text += item;
+    std::vector<std::size_t> pcs(label.ref_count);
+    if (quolvert_analysis_refs(a, i, pcs.data(), pcs.size()) !=
+        static_cast<std::ptrdiff_t>(label.ref_count))
+      return "<error>";
+    for (std::size_t r = 0; r < pcs.size(); ++r) {
+      std::snprintf(item, sizeof item, "%04zX", pcs[r]);
+      text += (r == 0 ? " <" : ",") + std::string(item);
+    }
+    text += "; ";
+  }
+  for (std::size_t i = 0; i < quolvert_analysis_table_count(a); ++i) {
+    quolvert_table table;
+    if (quolvert_analysis_table(a, i, &table) != 0) return "<error>";
+    std::snprintf(item, sizeof item, "table %04zX %04X %X; ", table.pc,
+                  (table.page - (origin & 0xFF00)) & 0xFFFF, table.kind);
+    text += item;
+  }
+  return text;
+}
+
+// The window of conditional jumps that can reach a loop's head is one of
+// addresses: the same program finds the same code, labels and tables at
+// any origin, shifted, and a jump from outside the loop to its head keeps
+// the loop from being a counted one wherever the bytes stand.
+TEST(AnalysisTables, TheSameProgramAtAnyOriginFindsTheSame) {
+  // Entered at ORG: a counted loop that reads a table, a dispatch on r3,
+  // and at +$100 a loop that a jz at +$140 also reaches.
+  constexpr const char* Program =
+      "        .org ORG0\n"
+      "START:  call READ\n"
+      "        call PROBE\n"
+      "        call LATE\n"
+      "        mov  a,r3\n"
+      "        anl  a,#$3\n"
+      "        add  a,#JUMPS & $FF\n"
+      "        jmpp @a\n"
+      "JUMPS:  .db H0 & $FF,H1 & $FF,H2 & $FF,H3 & $FF\n"
+      "H0:     ret\n"
+      "H1:     inc  r3\n"
+      "        ret\n"
+      "H2:     dec  r3\n"
+      "        ret\n"
+      "H3:     jmp  START\n"
+      "READ:   mov  r2,#$3\n"
+      "RLOOP:  mov  a,r2\n"
+      "        add  a,#BEFORE & $FF\n"
+      "        movp a,@a\n"
+      "        outl p1,a\n"
+      "        djnz r2,RLOOP\n"
+      "BEFORE: ret\n"
+      "DIGITS: .db $3F,$06,$5B\n"
+      "        .org ORG1\n"
+      "PROBE:  mov  r2,#$3\n"
+      "PLOOP:  mov  a,r2\n"
+      "        add  a,#$30\n"
+      "        movp a,@a\n"
+      "        djnz r2,PLOOP\n"
+      "        ret\n"
+      "        .org ORG2\n"
+      "LATE:   jz   PLOOP\n"
+      "        ret\n";
+  std::string first;
+  for (const std::uint32_t origin : {0x0000u, 0x0080u, 0x0400u, 0x0800u}) {
+    std::string source = Program;
+    for (const auto& [name, offset] : {std::pair{"ORG0", 0u}, {"ORG1", 0x100u}, {"ORG2", 0x140u}}) {
+      char org[8];
+      std::snprintf(org, sizeof org, "$%04X", origin + offset);
+      for (std::size_t at; (at = source.find(name)) != std::string::npos;)
+        source.replace(at, 4, org);
+    }
+    SCOPED_TRACE(origin);
+    const ReadBack read = ReadListing(QUOLVERT_CHIP_8048, source, 0x01);
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.origin, origin);
+    const Analysis a = Analyze(QUOLVERT_CHIP_8048, read.bytes, origin, {{origin}});
+    ASSERT_NE(a, nullptr);
+    const std::string found =
+        KindMap(a.get(), 0, read.bytes.size()) + "\n" + FoundByPosition(a.get(), origin);
+    if (origin == 0) {
+      first = found;
+      // The dispatch and the read table are found; the probe's movp reads
+      // no table.
+      const std::string expected =
+          "table 000B 0000 5; table 001C 0000 6; table 0105 0100 2; ";
+      EXPECT_EQ(found.substr(found.size() - expected.size()), expected);
+      EXPECT_EQ(RowAt(a.get(), 0x0105),
+                "        movp a,@a            ; 0105  A3      reads page $0100");
+    } else {
+      EXPECT_EQ(found, first);
+    }
+    ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, read.bytes, origin);
+  }
+}
+
+// The bytes of the loop above, at $0100 and $0190, entered at both, from
+// origin $0000 and from $0080: the jz at $0190 keeps the loop at $0102 from
+// being a counted one at either.
+TEST(AnalysisTables, AJumpFromLaterInThePageKeepsALoopUncounted) {
+  for (const std::uint32_t origin : {0x0000u, 0x0080u}) {
+    SCOPED_TRACE(origin);
+    std::vector<std::uint8_t> bytes(0x200 - origin, 0x01);
+    const std::vector<std::uint8_t> loop = {0xBA, 0x03, 0xFA, 0x03, 0x30,
+                                            0xA3, 0xEA, 0x02, 0x83};
+    std::copy(loop.begin(), loop.end(), bytes.begin() + (0x100 - origin));
+    bytes[0x190 - origin] = 0xC6;
+    bytes[0x191 - origin] = 0x02;
+    bytes[0x192 - origin] = 0x83;
+    const Analysis a = Analyze(QUOLVERT_CHIP_8048, bytes, origin, {{0x0100, 0x0190}});
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(RowAt(a.get(), 0x0105),
+              "        movp a,@a            ; 0105  A3      reads page $0100");
+    EXPECT_EQ(KindMap(a.get(), 0x130 - origin, 3), "...");
+    ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, bytes, origin);
+  }
+}
+
+// A dispatch routine that is a jmpp @a reached by call or jmp, with A
+// worked out by the caller: each call site's A gives its own table, traced
+// in the state of that site.
+TEST(AnalysisTables, TakesAAlongACallToADispatchRoutine) {
+  const TableFixture cases[] = {
+      {{"two callers of one jmpp: a state in RAM plus a base, and an index minus one",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  mov  r0,#$28\n"
+            "        mov  a,@r0\n"
+            "        anl  a,#$3\n"
+            "        add  a,#L0041 & $FF\n"
+            "        call L0040\n"
+            "        mov  a,r7\n"
+            "        anl  a,#$1\n"
+            "        add  a,#L0060 & $FF\n"
+            "        jmp  L0040\n"
+            "        .org $0040\n"
+            "L0040:  jmpp @a\n"
+            "L0041:  .db L0050 & $FF,L0052 & $FF,L0054 & $FF,L0056 & $FF\n"
+            "        .org $0050\n"
+            "L0050:  ret\n"
+            "        nop\n"
+            "L0052:  inc  r2\n"
+            "        ret\n"
+            "L0054:  dec  r2\n"
+            "        ret\n"
+            "L0056:  clr  a\n"
+            "        ret\n"
+            "        .org $0060\n"
+            "L0060:  .db L0070 & $FF,L0072 & $FF\n"
+            "        .org $0070\n"
+            "L0070:  ret\n"
+            "        nop\n"
+            "L0072:  ret\n",
+        {},
+        {{0x0040, "C ...."}, {0x0050, "C. CC CC CC"}, {0x0060, ".."}, {0x0070, "C. C"}},
+        std::string(VectorLabels) +
+            "L0010 jump <0000; L0040 call jump <0017,001E; L0041 table <0040; "
+            "L0050 indirect <0040; L0052 indirect <0040; L0054 indirect <0040; "
+            "L0056 indirect <0040; L0060 table <0040; L0070 indirect <0040; "
+            "L0072 indirect <0040; ",
+        "0040 jump 0000 found; "},
+       {{0x0040, "L0040:  jmpp @a              ; 0040  B3      called from $0017; jumped to "
+                 "from $001E; jumps through page $0000: the tables of 2 call sites"},
+        {0x0017, "        call L0040           ; 0017  14 40   A = (RAM $28 & $03) + $41: the "
+                 "table at $0041, 4 entries"},
+        {0x001E, "        jmp  L0040           ; 001E  04 40   A = (r7 & $01) + $60: the table "
+                 "at $0060, 2 entries"},
+        {0x0041, "L0041:  .db L0050 & $FF,L0052 & $FF,L0054 & $FF,L0056 & $FF ; 0041   "
+                 "jump table, 4 entries; used by $0040"}}},
+      {{"a routine that adds the base itself, called with the index in A, bounded or not",
+        std::string(Vectors) +
+            "        .org $0010\n"
+            "L0010:  mov  a,r3\n"
+            "        anl  a,#$1\n"
+            "        call L0020\n"
+            "        mov  a,r4\n"
+            "        call L0020\n"
+            "        ret\n"
+            "        .org $0020\n"
+            "L0020:  add  a,#L0024 & $FF\n"
+            "        jmpp @a\n"
+            "        nop\n"
+            "L0024:  .db L0030 & $FF,L0032 & $FF\n"
+            "        .org $0030\n"
+            "L0030:  ret\n"
+            "        nop\n"
+            "L0032:  ret\n",
+        {},
+        {{0x0020, "Co C . .."}, {0x0030, "C. C"}},
+        std::string(VectorLabels) +
+            "L0010 jump <0000; L0020 call <0013,0016; L0024 table <0022; "
+            "L0030 indirect <0022; L0032 indirect <0022; ",
+        "0022 jump 0000 found; "},
+       {{0x0022, "        jmpp @a              ; 0022  B3      jumps through page $0000: "
+                 "the tables of 2 call sites"},
+        {0x0016, "        call L0020           ; 0016  14 20   A = r4 + $24: the table at "
+                 "$0024, 2 entries"}}},
+  };
+  for (const TableFixture& c : cases) CheckTables(c);
+}
+
+// A routine that many callers reach: its row counts them, and each
+// caller's row says which table it gives.
+TEST(AnalysisTables, ARoutineOfManyCallersCountsThem) {
+  std::vector<std::uint8_t> bytes(0x90, 0x01);
+  bytes[0] = 0x04;  // jmp $0010
+  bytes[1] = 0x10;
+  for (std::size_t i = 0; i < 12; ++i) {
+    const std::size_t at = 0x10 + 4 * i;
+    bytes[at] = 0x23;  // mov a,#$50+i
+    bytes[at + 1] = static_cast<std::uint8_t>(0x50 + i);
+    bytes[at + 2] = 0x14;  // call $0080
+    bytes[at + 3] = 0x80;
+    bytes[0x50 + i] = 0x70;
+  }
+  bytes[0x40] = 0x83;  // ret
+  bytes[0x70] = 0x83;
+  bytes[0x80] = 0xB3;  // jmpp @a
+  const Analysis a = Analyze(QUOLVERT_CHIP_8048, bytes, 0);
+  const std::string row = RowAt(a.get(), 0x80);
+  EXPECT_EQ(row, "L0080:  jmpp @a              ; 0080  B3      called from $0012, $0016, "
+                 "$001A, $001E, $0022, $0026, $002A, $002E and 4 more; jumps through page "
+                 "$0000: the tables of 12 call sites");
+  EXPECT_EQ(RowAt(a.get(), 0x3E),
+            "        call L0080           ; 003E  14 80   the table at $005B, 1 entry");
+  EXPECT_EQ(KindMap(a.get(), 0x50, 12), "............");
+  ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, bytes, 0);
 }
 
 }  // namespace

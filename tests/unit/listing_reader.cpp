@@ -150,7 +150,8 @@ class Reader {
 
   // text with each name of a label in it as $ and its address's four
   // digits (0 before the second pass, where a name may stand before its
-  // label), and "$X & $Y" and "$X >> N" worked out; or a reason.
+  // label), and "$X - $Y", "$X + $Y", then "$X & $Y" and "$X >> N" worked
+  // out; or a reason.
   std::optional<std::string> Resolved(std::string_view from,
                                       std::string& why) const {
     std::string text;
@@ -183,11 +184,11 @@ class Reader {
       at = end;
     }
     // The expressions that tables of addresses' parts use.
-    for (const char* op : {" & $", " >> "}) {
+    for (const char* op : {" - $", " + $", " & $", " >> "}) {
       for (std::size_t at; (at = text.find(op)) != std::string::npos;) {
         if (at < 4) break;
         const auto left = HexAt(text, at - 4, 4);
-        const bool masks = op[1] == '&';
+        const bool masks = op[1] != '>';
         std::size_t rightAt = at + std::string_view(op).size(), rightEnd = rightAt;
         while (rightEnd < text.size() && IsHex(text[rightEnd])) ++rightEnd;
         if (!left || rightEnd == rightAt || (at < 5 || text[at - 5] != '$')) {
@@ -199,7 +200,10 @@ class Reader {
           right = right * (masks ? 16 : 10) +
                   static_cast<unsigned>(text[i] <= '9' ? text[i] - '0'
                                                        : text[i] - 'A' + 10);
-        const unsigned value = masks ? *left & right : *left >> right;
+        const unsigned value = op[1] == '-'   ? (*left - right) & 0xFFFFu
+                               : op[1] == '+' ? (*left + right) & 0xFFFFu
+                               : masks        ? *left & right
+                                              : *left >> right;
         text = text.substr(0, at - 5) + "$" + Hex4(value) + text.substr(rightEnd);
       }
     }

@@ -13,8 +13,8 @@
 // column 0 ending in ':', .org, .db rows of $XX bytes, .dw rows of words
 // (low byte first), .end, past which nothing is read, ';' comments and a chip's instructions as the flat
 // listing prints them, with a label's name or a $XXXX address as the
-// target, and "X & $Y" or "X >> N" where X is one, also after '#' for an
-// immediate byte. An assembler's rules,
+// target, and "X & $Y" or "X >> N" where X is one, or one less or plus
+// "- $N" or "+ $N", also after '#' for an immediate byte. An assembler's rules,
 // not the analysis's: jmp and call take the low 11 bits of their target,
 // which must lie in the first 4 KiB, or be a label past them taken
 // "& $FFF"; a conditional jump takes the low 8, and its target must lie in

@@ -104,8 +104,9 @@ TEST(Rows, EachRowSaysWhereItsPartsStand) {
       "data |        .db $01,$01,$01,$01,$01,$01,$01,$01 ; 0018| comment '; "
       "0018' where '0018'",
       "code |L0020:  movp a,@a            ; 0020  A3      called from $0010; "
-      "reads page $0000| label 'L0020'@20 comment '; 0020  A3      called "
-      "from $0010; reads page $0000' where '0020  A3' ref '$0010'@10",
+      "reads page $0000: A unknown: set by the caller at $0010| label 'L0020'@20 "
+      "comment '; 0020  A3      called from $0010; reads page $0000: A unknown: "
+      "set by the caller at $0010' where '0020  A3' ref '$0010'@10 ref '$0010'@10",
       "code |        ret                  ; 0021  83| comment '; 0021  83' "
       "where '0021  83'",
       "end |        .end|",
