@@ -210,8 +210,10 @@ inline const TableUse* SitesAt(const quolvert_analysis& a, std::size_t pc,
   std::size_t low = 0, high = a.siteCount;
   while (low < high) {
     const std::size_t middle = (low + high) / 2;
-    if (a.sites[middle].pc < pc) low = middle + 1;
-    else high = middle;
+    if (a.sites[middle].pc < pc)
+      low = middle + 1;
+    else
+      high = middle;
   }
   count = 0;
   while (low + count < a.siteCount && a.sites[low + count].pc == pc) ++count;

@@ -49,12 +49,12 @@ enum class Flow : std::uint8_t {
 // What an instruction does beyond its flow.
 enum class Effect : std::uint8_t {
   None,
-  SelectsBank0,  // sel mb0
-  SelectsBank1,  // sel mb1
-  ReadsPage,     // movp: the page of the byte after it
-  ReadsPage3,    // movp3: page 3
-  IfCarry,       // a conditional jump taken where C is set: jc
-  IfNoCarry,     // and where it is clear: jnc
+  SelectsBank0,       // sel mb0
+  SelectsBank1,       // sel mb1
+  ReadsPage,          // movp: the page of the byte after it
+  ReadsPage3,         // movp3: page 3
+  IfCarry,            // a conditional jump taken where C is set: jc
+  IfNoCarry,          // and where it is clear: jnc
   SelectsRegisters0,  // sel rb0: r0-r7 are RAM $00-$07
   SelectsRegisters1,  // sel rb1: r0-r7 are RAM $18-$1F
 };
