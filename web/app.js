@@ -43,6 +43,9 @@ const controlHint = $("control-hint");
 const downloadControl = $("download-control");
 const forget = $("forget");
 const undoButton = $("undo");
+const redoButton = $("redo");
+const keysDialog = $("keys");
+const forgetDialog = $("forget-dialog");
 const workStatus = $("work-status");
 
 // Typing lists again once it pauses for this long.
@@ -66,11 +69,13 @@ let analysis = null;
 let search = { id: 0, text: "", lines: null, go: null };
 let searchDebounce = 0;
 // The user's work on the file, the hash it is kept by (null until the
-// worker gives it), and the work before each change, for Undo. A pick
-// counts up, so that what comes for an older one is dropped.
+// worker gives it), the work before each change, for Undo, and the work
+// that Undo took back, for Redo. A pick counts up, so that what comes for
+// an older one is dropped.
 let work = new Work();
 let workKey = null;
 let undone = [];
+let redone = [];
 let picks = 0;
 // The worker's answers to one request each, by the request's id.
 let asked = 0;
@@ -376,6 +381,7 @@ async function pick(picked) {
   work = new Work();
   workKey = null;
   undone = [];
+  redone = [];
   controlHint.textContent = "";
   let listed = picked;
   if (/\.(?:hex|ihx)$/i.test(picked.name)) {
@@ -413,29 +419,42 @@ function plainCount(count, word) {
   return count === 0 ? [] : [plural(count, word)];
 }
 
+// What the work holds, counted by kind.
+function workParts() {
+  const comments = [...work.lines.values()].reduce((sum, texts) => sum + texts.length, work.ends.size);
+  return [...plainCount(work.entries.size, "entry point"), ...plainCount(work.ranges.length, "data range"),
+    ...plainCount(work.names.size, "name"), ...plainCount(comments, "comment")];
+}
+
 // What the work holds, and whether the browser keeps it.
 function showWork(kept = true) {
-  const comments = [...work.lines.values()].reduce((sum, texts) => sum + texts.length, work.ends.size);
-  const parts = [...plainCount(work.entries.size, "entry point"), ...plainCount(work.ranges.length, "data range"),
-    ...plainCount(work.names.size, "name"), ...plainCount(comments, "comment")];
+  const parts = workParts();
   const where = kept ? ", kept in this browser for this file."
     : "; this browser keeps nothing, so download the control file to keep them.";
   workStatus.textContent = parts.length === 0 ? "Nothing given for this file yet." : `${parts.join(", ")}${where}`;
-  forget.disabled = work.empty && undone.length === 0;
+  forget.disabled = work.empty;
   undoButton.disabled = undone.length === 0;
+  redoButton.disabled = redone.length === 0;
 }
 
-// The work as it is now: kept, and traced again at the same line.
-function changeWork(next) {
-  undone.push(work);
+// The work as it is now: kept, and traced again at the same line; in the
+// traced view, where asked.
+function takeWork(next, { trace = true } = {}) {
   work = next;
   const kept = workKey === null || saveWork(workKey, work.text());
   showWork(kept);
-  if (viewInput.value !== "traced") {
+  if (trace && viewInput.value !== "traced") {
     viewInput.value = "traced";
     $("trace-options").hidden = false;
   }
   update();
+}
+
+// A change: Undo takes it back, and what Undo took back before is gone.
+function changeWork(next, options) {
+  undone.push(work);
+  redone = [];
+  takeWork(next, options);
 }
 
 // The address of a position of the stretch shown.
@@ -472,12 +491,11 @@ function valueFor(action, { at, row }) {
 // core's word on it.
 async function act(action, { at, bytes, index }, text) {
   if (file === null || analysis !== true) return "";
-  if (action === "undo") {
-    if (undone.length === 0) return "";
-    work = undone.pop();
-    if (workKey !== null) saveWork(workKey, work.text());
-    showWork();
-    update();
+  if (action === "undo" || action === "redo") {
+    const [from, to] = action === "undo" ? [undone, redone] : [redone, undone];
+    if (from.length === 0) return "";
+    to.push(work);
+    takeWork(from.pop(), { trace: false });
     return "";
   }
   const next = work.copy();
@@ -500,7 +518,8 @@ async function act(action, { at, bytes, index }, text) {
 
 new Editor({
   listing, scroller: $("scroller"), form: $("editor"), input: $("edit-text"), label: $("edit-label"),
-  message: $("edit-message"), buttons: workArea.querySelectorAll("button[data-action]"), keys: $("keys"),
+  message: $("edit-message"), buttons: workArea.querySelectorAll("button[data-action]"),
+  showKeys: () => openDialog(keysDialog),
   act, valueFor,
 });
 
@@ -525,14 +544,47 @@ downloadControl.addEventListener("click", () => {
   }
 });
 
+// Forget asks first, saying what goes; the copy kept in the browser stays
+// until the user says to forget, and Undo brings the work back while the
+// page is open.
 forget.addEventListener("click", () => {
-  if (workKey !== null) saveWork(workKey, "");
-  undone = [];
-  work = new Work();
-  showWork();
-  if (viewInput.value === "traced") update();
-  workStatus.textContent = `Forgot the work on ${file?.name ?? "the file"}: nothing given for it now.`;
+  if (work.empty) return;
+  const name = file?.name ?? "the file";
+  $("forget-what").textContent = `This drops ${workParts().join(", ")} given for ${name}, and the copy kept ` +
+    "in this browser. Undo brings it back while this page is open; to keep it for good, download the control " +
+    "file first.";
+  openDialog(forgetDialog);
 });
+
+$("forget-confirm").addEventListener("click", () => {
+  forgetDialog.close();
+  if (work.empty) return;
+  changeWork(new Work(), { trace: false });
+  workStatus.textContent = `Forgot the work on ${file?.name ?? "the file"}: Undo brings it back.`;
+});
+
+// The control file of the work as it is: the trace's, which says what it
+// found besides, in the traced view; the work's own text in the plain view.
+$("forget-download").addEventListener("click", () => {
+  if (shown === null) return;
+  if (shown.view === "traced") worker.postMessage({ type: "text", job: shown.job, purpose: "control" });
+  else save(new Blob([work.text()], { type: "text/plain" }), ctlName(shown.name));
+});
+
+$("show-keys").addEventListener("click", () => openDialog(keysDialog));
+
+// A dialog opened over the page; once closed, the focus goes back to
+// where it was.
+const focusBefore = new Map();
+function openDialog(dialog) {
+  focusBefore.set(dialog, document.activeElement);
+  dialog.showModal();
+}
+
+for (const dialog of document.querySelectorAll("dialog")) {
+  dialog.addEventListener("close", () => focusBefore.get(dialog)?.focus?.({ preventScroll: true }));
+  for (const button of dialog.querySelectorAll("button.close")) button.addEventListener("click", () => dialog.close());
+}
 
 fileInput.addEventListener("change", () => pick(fileInput.files[0]));
 offsetInput.addEventListener("input", () => {

@@ -15,6 +15,7 @@ The traced view's checks run where the module has the code-flow analysis,
 and say that they were skipped where it has not.
 """
 
+import contextlib
 import functools
 import http.server
 import json
@@ -1329,6 +1330,28 @@ class Checks:
                          f"{keys} at ${at:04X}: the current row is {current_row(driver)}, not ${place:04X}")
             if axe is not None:
                 self.editing_axe(axe)
+            # Undo goes back through every change to none, and Redo, from
+            # Shift+u and Ctrl+Shift+z, as far forward again.
+            changes = sum(isinstance(want, dict) for *_, want in EDITS)
+            for step in range(changes):
+                check(work_buttons(driver) == (True, step > 0), f"before Undo {step + 1}: {work_buttons(driver)}")
+                focus_current(driver)
+                ActionChains(driver).send_keys("u").perform()
+                page.settle()
+            check(work_buttons(driver) == (False, True), f"Undo after every change: {work_buttons(driver)}")
+            wait_for(driver, lambda d: holds_rows(d, {0x43: "L0043:  mov  r3,#$4"})
+                     and not holds_rows(d, {0xCC: ".dw"}), f"Undo to none: {rows_near(driver, 0x43)}")
+            for step in range(changes):
+                check(work_buttons(driver) == (step > 0, True), f"before Redo {step + 1}: {work_buttons(driver)}")
+                focus_current(driver)
+                if step % 2 == 0:
+                    ActionChains(driver).key_down(Keys.SHIFT).send_keys("U").key_up(Keys.SHIFT).perform()
+                else:
+                    ActionChains(driver).key_down(Keys.CONTROL).key_down(Keys.SHIFT).send_keys("z") \
+                        .key_up(Keys.SHIFT).key_up(Keys.CONTROL).perform()
+                page.settle()
+            check(work_buttons(driver) == (True, False), f"Redo after every change: {work_buttons(driver)}")
+            wait_for(driver, lambda d: holds_rows(d, EDITED), f"Redo to the end: {rows_near(driver, 0x43)}")
             # Undo takes the last change back, and u again would go on.
             ActionChains(driver).send_keys("u").perform()
             wait_for(driver, lambda d: not holds_rows(d, {0x43: f"; {END_COMMENT}"}), "Undo left the comment")
@@ -1363,12 +1386,7 @@ class Checks:
             page.pick(blinker)
             page.choose("view", "traced")
             wait_for(driver, lambda d: holds_rows(d, EDITED), f"after a reload: {rows_near(driver, 0x43)}")
-            # Forget: the trace's own labels again, and nothing kept.
-            driver.find_element(By.ID, "forget").click()
-            wait_for(driver, lambda d: holds_rows(d, {0x43: "L0043:  mov  r3,#$4"}),
-                     f"after Forget: {rows_near(driver, 0x43)}")
-            kept = driver.execute_script("return localStorage.length")
-            check(kept == 0, f"{kept} works kept after Forget")
+            self.forget(downloads, axe, written)
             # The control file downloaded brings it back, in the traced view.
             page.choose("view", "plain")
             driver.find_element(By.ID, "control").send_keys(str(control))
@@ -1384,12 +1402,73 @@ class Checks:
                 == "faulty.ctl, line 2: no directive has that letter",
                 "a faulty control file: " + driver.execute_script(
                     "return document.getElementById('control-hint').textContent"))
-            driver.execute_script("document.getElementById('keys').open = false")
+            # ? shows the keys in a dialog on screen; Esc goes back to the row.
             focus_current(driver)
             ActionChains(driver).send_keys("?").perform()
             check(driver.execute_script("return document.getElementById('keys').open"), "? opens no keys")
+            box = in_view(driver, "keys")
+            check(box is True, f"the keys are not on screen: {box}")
+            ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+            wait_for(driver, lambda d: focused_row(d) is not None, "Esc on the keys leaves the focus elsewhere")
         finally:
             driver.execute_script("localStorage.clear()")
+
+    def forget(self, downloads, axe, written):
+        """Forget asks, saying what goes, and offers the control file first;
+        the copy in the browser stays until the user says to forget, and
+        Undo brings it all back, Redo forgets again."""
+        driver = self.page.driver
+        stored = lambda: driver.execute_script("return localStorage.length")
+        dialog_text = lambda: driver.execute_script(
+            "return document.getElementById('forget-what').textContent")
+        driver.find_element(By.ID, "forget").click()
+        wait_for(driver, lambda d: d.execute_script("return document.getElementById('forget-dialog').open"),
+                 "Forget asks nothing")
+        check(dialog_text() == "This drops 1 entry point, 3 data ranges, 1 name, 2 comments given for "
+              "blinker.bin, and the copy kept in this browser. Undo brings it back while this page is open; "
+              "to keep it for good, download the control file first.", f"Forget says {dialog_text()!r}")
+        box = in_view(driver, "forget-dialog")
+        check(box is True, f"Forget's question is not on screen: {box}")
+        check(stored() == 1, f"{stored()} works kept while Forget asks")
+        if axe is not None:
+            for scheme in ("light", "dark"):
+                with color_scheme(driver, scheme):
+                    driver.save_screenshot(str(self.shots / f"forget-{scheme}.png"))
+                    result = run_axe(driver, axe)
+                    print(f"     axe-core Forget's question {scheme}: {len(result['violations'])} violations, "
+                          f"{len(result['incomplete'])} to review")
+                    check(not result["violations"] and not result["incomplete"],
+                          f"axe-core on Forget's question, {scheme}: {result}")
+        control = downloads / "blinker.ctl"
+        control.unlink()
+        driver.find_element(By.ID, "forget-download").click()
+        again = self.saved(downloads, "blinker.ctl", 100).read_text(encoding="utf-8")
+        check(again == written, f"the control file from Forget's question: {again!r}, not {written!r}")
+        # Keep it: nothing goes.
+        driver.find_element(By.CSS_SELECTOR, "#forget-dialog button.close").click()
+        check(not driver.execute_script("return document.getElementById('forget-dialog').open"),
+              "Keep it leaves the question open")
+        check(stored() == 1 and holds_rows(driver, EDITED), f"Keep it: {stored()} kept, {rows_near(driver, 0x43)}")
+        # Forget it: the trace's own labels again, and nothing kept.
+        driver.find_element(By.ID, "forget").click()
+        driver.find_element(By.ID, "forget-confirm").click()
+        wait_for(driver, lambda d: holds_rows(d, {0x43: "L0043:  mov  r3,#$4"}),
+                 f"after Forget: {rows_near(driver, 0x43)}")
+        self.page.settle()
+        check(stored() == 0, f"{stored()} works kept after Forget")
+        check(driver.find_element(By.ID, "forget").get_attribute("disabled") is not None,
+              "Forget is there to press with nothing to forget")
+        # Undo brings the work back, and keeps it again; Redo forgets again.
+        focus_current(driver)
+        ActionChains(driver).send_keys("u").perform()
+        wait_for(driver, lambda d: holds_rows(d, EDITED), f"Undo after Forget: {rows_near(driver, 0x43)}")
+        self.page.settle()
+        check(stored() == 1, f"{stored()} works kept after Undo")
+        driver.find_element(By.ID, "redo").click()
+        wait_for(driver, lambda d: holds_rows(d, {0x43: "L0043:  mov  r3,#$4"}),
+                 f"Redo of Forget: {rows_near(driver, 0x43)}")
+        self.page.settle()
+        check(stored() == 0, f"{stored()} works kept after Redo of Forget")
 
     def editing_axe(self, axe):
         """axe-core on the bench as it edits: two rows chosen, the field open
@@ -1406,7 +1485,6 @@ class Checks:
         field.clear()
         field.send_keys("a", Keys.ENTER)
         wait_for(driver, lambda d: edit_message(d) != "", "the name a is not refused")
-        driver.execute_script("document.getElementById('keys').open = true")
         try:
             for scheme in ("light", "dark"):
                 driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
@@ -1424,9 +1502,20 @@ class Checks:
                       f"{len(result['incomplete'])} to review")
                 check(not result["violations"] and not result["incomplete"],
                       f"axe-core while editing, {scheme}: {result}")
+            # The keys, open over the page.
+            driver.find_element(By.ID, "show-keys").click()
+            for scheme in ("light", "dark"):
+                with color_scheme(driver, scheme):
+                    driver.save_screenshot(str(self.shots / f"keys-{scheme}.png"))
+                    result = run_axe(driver, axe)
+                    print(f"     axe-core the keys {scheme}: {len(result['violations'])} violations, "
+                          f"{len(result['incomplete'])} to review")
+                    check(not result["violations"] and not result["incomplete"],
+                          f"axe-core on the keys, {scheme}: {result}")
         finally:
             driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
-            driver.execute_script("document.getElementById('keys').open = false")
+            driver.execute_script("document.getElementById('keys').close()")
+        field = driver.find_element(By.ID, "edit-text")
         field.send_keys(Keys.ESCAPE)
         ActionChains(driver).send_keys(Keys.ESCAPE).perform()
         go_to(driver, "0043")
@@ -1547,6 +1636,31 @@ def mouse_choice(driver, at, choice):
     ActionChains(driver).click(row(at)).key_down(Keys.SHIFT).click(row(other)) \
         .key_up(Keys.SHIFT).perform()
     driver.find_element(By.CSS_SELECTOR, f"#work button[data-action='{action}']").click()
+
+
+def work_buttons(driver):
+    """Whether Undo and Redo each have a change to take."""
+    return tuple(driver.execute_script(
+        "return ['undo', 'redo'].map((id) => !document.getElementById(id).disabled)"))
+
+
+@contextlib.contextmanager
+def color_scheme(driver, scheme):
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+        "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+    try:
+        yield
+    finally:
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+
+def in_view(driver, id):
+    """True where the element is wholly on screen, else its box."""
+    box = driver.execute_script("""
+        const r = document.getElementById(arguments[0]).getBoundingClientRect();
+        return [r.left, r.top, r.right, r.bottom, innerWidth, innerHeight];""", id)
+    left, top, right, bottom, width, height = box
+    return True if left >= 0 and top >= 0 and right <= width and bottom <= height and bottom > top else box
 
 
 def focus_current(driver):
