@@ -6,6 +6,7 @@
 // that quolvert_write_control writes.
 
 import { ROWS } from "./core.js";
+import { hex4 } from "./hex.js";
 import { RECORDS, gutterOf, yieldToMessages } from "./stretch.js";
 
 // What a byte is, rows and spans, as <quolvert/quolvert.h> has them.
@@ -22,6 +23,9 @@ const SPAN_REF = 5;
 const MAP_SIZE = 1024;
 // The bytes of a data row that its gutter shows, at most.
 const GUTTER_BYTES = 16;
+// A data row's address and bytes padded to a full row of 8, so that the
+// text stands at one column on every row.
+const GUTTER_BYTES_WIDTH = "0000  ".length + 3 * 8 - 1;
 
 // A byte as the gutter's text column shows it: printable ASCII, else a dot.
 function shownByte(byte) {
@@ -151,7 +155,7 @@ export class Trace {
     const at = this.stretch.block + row.pc;
     const shown = this.core.where(row.address, at, count);
     const text = Array.from(this.core.heap().subarray(at, at + count), shownByte).join("");
-    return `${shown}${row.size > count ? " …" : ""}  ${text}`;
+    return `${shown.padEnd(GUTTER_BYTES_WIDTH)}${row.size > count ? " …" : ""}  ${text}`;
   }
 
   rows(first, count) {
@@ -169,6 +173,20 @@ export class Trace {
     return out;
   }
 
+  // Every label, given or made, by position: its name as its row shows
+  // it, its address, its row and how many places reach it.
+  labels(scratch) {
+    const found = [];
+    for (const { pc, address, refs } of this.core.labels(this.analysis, scratch)) {
+      const line = this.rowOf(pc);
+      const [row] = this.core.rows(this.analysis, line, 1, this.rowBuffer);
+      const span = row?.pc === pc ? row.spans.find((one) => one.kind === SPAN_LABEL) : undefined;
+      const name = span === undefined ? `L${hex4(address)}` : row.text.slice(span.start, span.start + span.length);
+      found.push({ name, address, at: pc, line, refs: refs.length });
+    }
+    return found;
+  }
+
   find(address, from) {
     const { origin, size } = this.stretch;
     const first = (address - origin) & 0xffff;
@@ -177,6 +195,18 @@ export class Trace {
     if (from > first) at = first + Math.ceil((from - first) / 0x10000) * 0x10000;
     if (at >= size) at = first;
     return this.rowOf(at);
+  }
+
+  // The annotated listing's lines from row first on, count of them.
+  linesText(first, count) {
+    const lines = [];
+    for (let index = first, last = Math.min(first + count, this.rowTotal); index < last; ) {
+      const got = this.core.rows(this.analysis, index, last - index, this.rowBuffer);
+      if (got.length === 0) break;
+      for (const row of got) lines.push(`${row.text}\n`);
+      index += got.length;
+    }
+    return lines.join("");
   }
 
   *textParts() {
