@@ -757,7 +757,7 @@ function showCount() {
   }
   const inBytes = bytes ? `; the bytes ${bytes.text} stand at ${plural(bytes.count, "place")}` : "";
   if (lines.length === 0) {
-    findCount.textContent = bytes ? `No ${matchWord()} holds “${text}” or its bytes.`
+    findCount.textContent = bytes ? `The bytes ${bytes.text} stand nowhere in the ${matchWord()}s.`
       : `No ${matchWord()} holds “${text}”.`;
     return;
   }

@@ -169,6 +169,11 @@ async function listAfter(request) {
   if (trace === null && length <= WHOLE_TEXT) post({ type: "whole", job, ...wholeText(stretch, chunk) });
 }
 
+// Where the stretch listed stands in the core's memory.
+function block() {
+  return current.stretch.block;
+}
+
 function shownFor(job) {
   if (current === null || current.job !== job) return null;
   return current.trace ?? current.stretch;
@@ -231,7 +236,7 @@ const answers = {
     if (line < 0 && address !== null) line = view.shown.find(address, from);
     post({ type: "found", job, line, at: rowPosition(view.shown, line), purpose: "goto" });
   },
-  // The lines that hold a text, or stand at an address; and where the text
+  // The lines that hold a text, or stand at an address; or, where the text
   // is a byte pattern, the lines where it starts in the bytes, and how
   // often it stands there.
   async search({ job, id, text }) {
@@ -242,24 +247,17 @@ const answers = {
     const address = readSoughtAddress(core, text);
     const stale = () => latest !== job || latestSearch !== id;
     const pattern = readBytePattern(text);
-    let bytes = null;
-    if (pattern !== null) {
-      const { block } = current.stretch;
-      const starts = await findBytes(() => core.heap(), block, view.size, pattern, () => pauseText(stale));
-      if (starts === null) return;
-      bytes = { text: patternText(pattern), count: starts.length, lines: starts.map((at) => view.shown.lineOf(at)) };
+    if (pattern === null) {
+      const lines = await search(view, text, address, () => pauseText(stale));
+      if (lines !== null) post({ type: "matches", job, id, lines }, [lines.buffer]);
+      return;
     }
-    let lines = await search(view, text, address, () => pauseText(stale));
-    if (lines === null) return;
-    if (bytes !== null) {
-      const all = new Uint32Array(lines.length + bytes.lines.length);
-      all.set(lines);
-      all.set(bytes.lines, lines.length);
-      all.sort();
-      lines = all.filter((row, i) => i === 0 || row !== all[i - 1]);
-      delete bytes.lines;
-    }
-    post({ type: "matches", job, id, lines, bytes }, [lines.buffer]);
+    const starts = await findBytes(() => core.heap(), block(), view.size, pattern, () => pauseText(stale));
+    if (starts === null) return;
+    const found = starts.map((at) => view.shown.lineOf(at));
+    const lines = found.filter((row, i) => i === 0 || row !== found[i - 1]);
+    post({ type: "matches", job, id, lines, bytes: { text: patternText(pattern), count: starts.length } },
+      [lines.buffer]);
   },
   // The whole text, for Download and Copy; count lines of it from first
   // on, for Copy of a part; or the trace's control file.

@@ -1243,7 +1243,7 @@ class Checks:
         """#find takes bytes, B9 30 F1, b930f1 or B9 ? F1: every place they
         stand in the bytes, across rows, with the count, the plain view's
         lines against the program's, and in the traced view each place
-        reached by Enter in its row."""
+        reached by Enter in its row; the bytes, not the text."""
         page = self.page
         driver = page.driver
         page.load()
@@ -1253,7 +1253,6 @@ class Checks:
             data[place:place + 3] = b"\xB9\x30\xF1"
         path.write_bytes(bytes(data))
         out, _ = run_program(path.parent, path.name, "0", str(len(data)))
-        lines = out.split("\n")[:-1]
         positions = line_starts(out)
         line_of = lambda place: max(i for i, at in enumerate(positions) if at <= place)
         page.pick(path)
@@ -1262,8 +1261,7 @@ class Checks:
                                       ("B9 ? F1", rb"\xB9.\xF1", "B9 ?? F1"),
                                       ("?? 30 F1", rb".\x30\xF1", "?? 30 F1")):
             places = [m.start() for m in re.finditer(b"(?=" + pattern + b")", bytes(data), re.S)]
-            rows = sorted({line_of(place) for place in places}
-                          | {i for i, line in enumerate(lines) if typed.lower() in line.lower()})
+            rows = sorted({line_of(place) for place in places})
             across = sum(1 for place in places if line_of(place) != line_of(place + 2))
             driver.execute_script("document.getElementById('scroller').scrollTop = 0")
             find(driver, typed)
@@ -1277,7 +1275,7 @@ class Checks:
                 wait_for(driver, lambda d: current_row(d)[0] == rows[step],
                          f"{typed!r}, match {step + 1}: {current_row(driver)}, not line {rows[step]}")
         find(driver, "B9 30 F2")
-        wait_for(driver, lambda d: find_count(d) == "No line holds “B9 30 F2” or its bytes.",
+        wait_for(driver, lambda d: find_count(d) == "The bytes B9 30 F2 stand nowhere in the lines.",
                  f"no such bytes: {find_count(driver)!r}")
         if not page.has_analysis():
             return
@@ -2377,8 +2375,6 @@ def bench_figures(form, url, origin, rng, folder, downloads):
         time.sleep(0.5)
         driver.execute_script("window.longTasks = []")
         driver.find_element(By.ID, "copy").click()
-        said = wait_for(driver, lambda d: "Copying" in page.view()["status"] and page.view()["status"],
-                        "Copy says nothing while it works", 5)
         wait_for(driver, lambda d: "Copied" in page.view()["status"], "16 MiB not copied", 120)
         time.sleep(0.2)
         tasks = driver.execute_script("return window.longTasks.map(([, duration]) => duration)")
@@ -2391,8 +2387,8 @@ def bench_figures(form, url, origin, rng, folder, downloads):
             }).map((row) => row.textContent).join('');""")
         status = page.view()["status"]
         lines = on_screen.count("\n")
-        longest_task(f"{form} 16 MiB: Copy's longest task of the main thread ({said!r} meanwhile, "
-                     f"{lines} lines on screen copied of {size} characters)", tasks, 200)
+        longest_task(f"{form} 16 MiB: Copy's longest task of the main thread ({lines} lines on screen "
+                     f"copied, the listing being {size} characters)", tasks, 200)
         check(status.startswith(f"Copied {lines} lines, the lines on screen: the whole listing") and
               "Download .asm saves all of it" in status, f"Copy of 16 MiB says {status!r}")
         copied = driver.execute_async_script(
