@@ -2407,6 +2407,15 @@ def bench_figures(form, url, origin, rng, folder, downloads):
         page.load()
         whole, _ = random_file(rng, folder, "bench-scroll.bin", MIB)
         page.pick(whole)
+        # Up to 1.5 MiB Copy takes the whole listing.
+        time.sleep(0.5)
+        driver.execute_script("window.longTasks = []")
+        driver.find_element(By.ID, "copy").click()
+        wait_for(driver, lambda d: page.view()["status"].startswith("Copied"), "1 MiB not copied", 60)
+        time.sleep(0.2)
+        tasks = driver.execute_script("return window.longTasks.map(([, duration]) => duration)")
+        longest_task(f"{form} 1 MiB: Copy's longest task of the main thread, the whole listing "
+                     f"({page.view()['status']!r})", tasks, 200)
         fps = driver.execute_async_script(SCROLL_FRAMES, 2000)
         hidden = driver.execute_script("return document.querySelectorAll('#listing [hidden]').length")
         # The browser draws at most 60 frames a second here.
