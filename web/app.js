@@ -43,6 +43,13 @@ const controlHint = $("control-hint");
 const downloadControl = $("download-control");
 const forget = $("forget");
 const undoButton = $("undo");
+const redoButton = $("redo");
+const keysDialog = $("keys");
+const forgetDialog = $("forget-dialog");
+const labelsPanel = $("labels-panel");
+const labelsFilter = $("labels-filter");
+const labelsList = $("labels-list");
+const labelsSaid = $("labels-said");
 const workStatus = $("work-status");
 
 // Typing lists again once it pauses for this long.
@@ -50,6 +57,10 @@ const DEBOUNCE_MS = 150;
 // The words the chip list shows for the core's chip names; a chip that is
 // not here shows as the core names it.
 const CHIP_NAMES = { 8048: "8048 family", upi41: "UPI-41, 8042" };
+// Copy puts the whole listing on the clipboard up to a stretch of this
+// size: the browser writes the text there in one task on the page's
+// thread, which at 16 MiB holds the page up past a second.
+const COPY_WHOLE = 3 << 19;
 
 const worker = startWorker();
 let file = null;
@@ -69,11 +80,13 @@ let analysis = null;
 let search = { id: 0, text: "", lines: null, go: null };
 let searchDebounce = 0;
 // The user's work on the file, the hash it is kept by (null until the
-// worker gives it), and the work before each change, for Undo. A pick
-// counts up, so that what comes for an older one is dropped.
+// worker gives it), the work before each change, for Undo, and the work
+// that Undo took back, for Redo. A pick counts up, so that what comes for
+// an older one is dropped.
 let work = new Work();
 let workKey = null;
 let undone = [];
+let redone = [];
 let picks = 0;
 // The worker's answers to one request each, by the request's id.
 let asked = 0;
@@ -246,6 +259,8 @@ const answers = {
     workArea.hidden = analysis !== true;
     mapArea.hidden = counts === undefined;
     if (counts !== undefined) drawMap(map, counts);
+    here = null;
+    showHere();
     note.textContent = counts === undefined ? "" : traceNotes(counts);
     // Up to 1 MiB the plain view's whole text comes next.
     if (shown.view === "traced" || shown.length > 1 << 20) setBusy(false);
@@ -256,6 +271,12 @@ const answers = {
       goToFragmentLine();
     }
     if (findInput.value.trim() !== "") startSearch(null);
+    askLabels();
+  },
+  labels({ job: from, labels }) {
+    if (from !== job) return;
+    shown.labels = labels;
+    showLabels();
   },
   whole({ job: from, text, starts }) {
     if (from !== job) return;
@@ -289,20 +310,29 @@ const answers = {
       if (left !== null) placeIn("replaceState", Number(left.dataset.at));
       placeIn("pushState", at);
     } else if (purpose === "map") {
+      // A click on the map is a step that Back takes back, as Go to is.
+      const left = listing.row(listing.cursor);
+      if (left !== null) placeIn("replaceState", Number(left.dataset.at));
+      placeIn("pushState", at);
+    } else if (purpose === "map-key") {
       placeIn("replaceState", at);
     }
-    listing.goTo(line, { mark: true, focus: purpose !== "map" });
+    const onMap = purpose === "map" || purpose === "map-key";
+    listing.goTo(line, { mark: true, focus: !onMap });
+    showHere();
   },
-  matches({ job: from, id, lines }) {
+  matches({ job: from, id, lines, bytes }) {
     if (from !== job || id !== search.id) return;
     search.lines = lines;
+    search.bytes = bytes;
     if (search.go !== null) goToMatch(search.go);
     else showCount();
   },
-  text({ job: from, blob, purpose }) {
+  text({ job: from, blob, purpose, count }) {
     if (from !== job) return;
     if (purpose === "download") save(blob, asmName(shown.name));
     else if (purpose === "control") save(blob, ctlName(shown.name));
+    else if (purpose === "copy-part") copyBlob(blob, count);
     else copyBlob(blob);
   },
   hashed: answered,
@@ -380,6 +410,7 @@ async function pick(picked) {
   work = new Work();
   workKey = null;
   undone = [];
+  redone = [];
   controlHint.textContent = "";
   let listed = picked;
   if (/\.(?:hex|ihx)$/i.test(picked.name)) {
@@ -417,29 +448,42 @@ function plainCount(count, word) {
   return count === 0 ? [] : [plural(count, word)];
 }
 
+// What the work holds, counted by kind.
+function workParts() {
+  const comments = [...work.lines.values()].reduce((sum, texts) => sum + texts.length, work.ends.size);
+  return [...plainCount(work.entries.size, "entry point"), ...plainCount(work.ranges.length, "data range"),
+    ...plainCount(work.names.size, "name"), ...plainCount(comments, "comment")];
+}
+
 // What the work holds, and whether the browser keeps it.
 function showWork(kept = true) {
-  const comments = [...work.lines.values()].reduce((sum, texts) => sum + texts.length, work.ends.size);
-  const parts = [...plainCount(work.entries.size, "entry point"), ...plainCount(work.ranges.length, "data range"),
-    ...plainCount(work.names.size, "name"), ...plainCount(comments, "comment")];
+  const parts = workParts();
   const where = kept ? ", kept in this browser for this file."
     : "; this browser keeps nothing, so download the control file to keep them.";
   workStatus.textContent = parts.length === 0 ? "Nothing given for this file yet." : `${parts.join(", ")}${where}`;
-  forget.disabled = work.empty && undone.length === 0;
+  forget.disabled = work.empty;
   undoButton.disabled = undone.length === 0;
+  redoButton.disabled = redone.length === 0;
 }
 
-// The work as it is now: kept, and traced again at the same line.
-function changeWork(next) {
-  undone.push(work);
+// The work as it is now: kept, and traced again at the same line; in the
+// traced view, where asked.
+function takeWork(next, { trace = true } = {}) {
   work = next;
   const kept = workKey === null || saveWork(workKey, work.text());
   showWork(kept);
-  if (viewInput.value !== "traced") {
+  if (trace && viewInput.value !== "traced") {
     viewInput.value = "traced";
     $("trace-options").hidden = false;
   }
   update();
+}
+
+// A change: Undo takes it back, and what Undo took back before is gone.
+function changeWork(next, options) {
+  undone.push(work);
+  redone = [];
+  takeWork(next, options);
 }
 
 // The address of a position of the stretch shown.
@@ -476,12 +520,11 @@ function valueFor(action, { at, row }) {
 // core's word on it.
 async function act(action, { at, bytes, index }, text) {
   if (file === null || analysis !== true) return "";
-  if (action === "undo") {
-    if (undone.length === 0) return "";
-    work = undone.pop();
-    if (workKey !== null) saveWork(workKey, work.text());
-    showWork();
-    update();
+  if (action === "undo" || action === "redo") {
+    const [from, to] = action === "undo" ? [undone, redone] : [redone, undone];
+    if (from.length === 0) return "";
+    to.push(work);
+    takeWork(from.pop(), { trace: false });
     return "";
   }
   const next = work.copy();
@@ -506,7 +549,8 @@ async function act(action, { at, bytes, index }, text) {
 
 new Editor({
   listing, scroller: $("scroller"), form: $("editor"), input: $("edit-text"), label: $("edit-label"),
-  message: $("edit-message"), buttons: workArea.querySelectorAll("button[data-action]"), keys: $("keys"),
+  message: $("edit-message"), buttons: workArea.querySelectorAll("button[data-action]"),
+  showKeys: () => openDialog(keysDialog),
   act, valueFor,
 });
 
@@ -531,14 +575,119 @@ downloadControl.addEventListener("click", () => {
   }
 });
 
+// Forget asks first, saying what goes; the copy kept in the browser stays
+// until the user says to forget, and Undo brings the work back while the
+// page is open.
 forget.addEventListener("click", () => {
-  if (workKey !== null) saveWork(workKey, "");
-  undone = [];
-  work = new Work();
-  showWork();
-  if (viewInput.value === "traced") update();
-  workStatus.textContent = `Forgot the work on ${file?.name ?? "the file"}: nothing given for it now.`;
+  if (work.empty) return;
+  const name = file?.name ?? "the file";
+  $("forget-what").textContent = `This drops ${workParts().join(", ")} given for ${name}, and the copy kept ` +
+    "in this browser. Undo brings it back while this page is open; to keep it for good, download the control " +
+    "file first.";
+  openDialog(forgetDialog);
 });
+
+$("forget-confirm").addEventListener("click", () => {
+  forgetDialog.close();
+  if (work.empty) return;
+  changeWork(new Work(), { trace: false });
+  workStatus.textContent = `Forgot the work on ${file?.name ?? "the file"}: Undo brings it back.`;
+});
+
+// The control file of the work as it is: the trace's, which says what it
+// found besides, in the traced view; the work's own text in the plain view.
+$("forget-download").addEventListener("click", () => {
+  if (shown === null) return;
+  if (shown.view === "traced") worker.postMessage({ type: "text", job: shown.job, purpose: "control" });
+  else save(new Blob([work.text()], { type: "text/plain" }), ctlName(shown.name));
+});
+
+$("show-keys").addEventListener("click", () => openDialog(keysDialog));
+
+// The labels panel: every label of the traced view, given or made, with
+// its address and how many places reach it, those whose name or address
+// holds what is typed; Enter goes to the first, a click to any.
+const LABELS_SHOWN = 200;
+
+function askLabels() {
+  if (!labelsPanel.open || shown === null) return;
+  if (shown.view !== "traced") {
+    labelsList.textContent = "";
+    labelsSaid.textContent = "The labels are the traced view's: choose it in View.";
+    return;
+  }
+  if (shown.labels === undefined) worker.postMessage({ type: "labels", job: shown.job });
+  else showLabels();
+}
+
+function matchingLabels() {
+  const typed = labelsFilter.value.trim().toLowerCase().replace(/^(\$|0x)/, "");
+  return (shown?.labels ?? []).filter(({ name, address }) =>
+    typed === "" || name.toLowerCase().includes(typed) || hex4(address).toLowerCase().includes(typed));
+}
+
+function showLabels() {
+  if (shown?.labels === undefined) return;
+  const matches = matchingLabels();
+  const items = matches.slice(0, LABELS_SHOWN).map(({ name, address, at, line, refs }) => {
+    const item = document.createElement("li");
+    const link = document.createElement("a");
+    link.href = writeFragment(fragmentState(), at);
+    link.dataset.line = line;
+    link.dataset.at = at;
+    link.textContent = name;
+    const where = document.createElement("span");
+    where.className = "where";
+    where.textContent = ` $${hex4(address)}, ${plural(refs, "reference")}`;
+    item.append(link, where);
+    return item;
+  });
+  labelsList.replaceChildren(...items);
+  const all = shown.labels.length;
+  const more = matches.length > LABELS_SHOWN ? `; the first ${LABELS_SHOWN} shown, type more to narrow them` : "";
+  labelsSaid.textContent = matches.length === all ? `${plural(all, "label")}${more}.`
+    : `${matches.length} of ${plural(all, "label")}${more}.`;
+}
+
+// Goes to a label's row; Back comes back to the line left.
+function goToLabel(link) {
+  const left = listing.row(listing.cursor);
+  if (left !== null) placeIn("replaceState", Number(left.dataset.at));
+  placeIn("pushState", Number(link.dataset.at));
+  listing.goTo(Number(link.dataset.line), { mark: true, focus: true });
+}
+
+labelsPanel.addEventListener("toggle", askLabels);
+labelsFilter.addEventListener("input", showLabels);
+labelsFilter.addEventListener("keydown", (event) => {
+  if (event.key !== "Enter") return;
+  event.preventDefault();
+  const first = labelsList.querySelector("a");
+  if (first !== null) goToLabel(first);
+});
+labelsList.addEventListener("click", (event) => {
+  const link = event.target.closest("a");
+  if (link === null) return;
+  event.preventDefault();
+  goToLabel(link);
+});
+
+// A dialog opened over the page; once closed, the focus goes back to
+// where it was, where the browser has not put it anywhere.
+const focusBefore = new Map();
+function openDialog(dialog) {
+  focusBefore.set(dialog, document.activeElement);
+  dialog.showModal();
+}
+
+for (const dialog of document.querySelectorAll("dialog")) {
+  dialog.addEventListener("close", () => {
+    if (document.activeElement === null || document.activeElement === document.body) {
+      focusBefore.get(dialog)?.focus?.({ preventScroll: true });
+    }
+  });
+  for (const button of dialog.querySelectorAll("button.close")) button.addEventListener("click", () => dialog.close());
+}
 
 fileInput.addEventListener("change", () => pick(fileInput.files[0]));
 offsetInput.addEventListener("input", () => {
@@ -607,18 +756,20 @@ function matchWord() {
 
 // The count of matches, and which of them is the current line.
 function showCount() {
-  const { lines, text } = search;
+  const { lines, text, bytes } = search;
   if (text === "" || lines === null) {
     if (text === "") findCount.textContent = "";
     return;
   }
+  const inBytes = bytes ? `; the bytes ${bytes.text} stand at ${plural(bytes.count, "place")}` : "";
   if (lines.length === 0) {
-    findCount.textContent = `No ${matchWord()} holds “${text}”.`;
+    findCount.textContent = bytes ? `The bytes ${bytes.text} stand nowhere in the ${matchWord()}s.`
+      : `No ${matchWord()} holds “${text}”.`;
     return;
   }
   const at = lines.indexOf(listing.cursor);
   const count = plural(lines.length, `matching ${matchWord()}`);
-  findCount.textContent = at < 0 ? count : `${at + 1} of ${count}`;
+  findCount.textContent = `${at < 0 ? count : `${at + 1} of ${count}`}${inBytes}`;
 }
 
 // The first match after the current line (1), before it (-1), or at or
@@ -662,6 +813,50 @@ map.addEventListener("click", (event) => {
   worker.postMessage({ type: "find", job: shown.job, position, purpose: "map" });
 });
 
+// Where the view is on the map: the bytes from the first row on screen to
+// the last, and the map's value, how far through the image they stand.
+let here = null;
+let hereFrame = 0;
+function showHere() {
+  cancelAnimationFrame(hereFrame);
+  hereFrame = requestAnimationFrame(() => {
+    if (shown === null || shown.length === 0 || mapArea.hidden) return;
+    const [first, last] = listing.screenLines();
+    const positionOf = (line) => {
+      const row = listing.row(line);
+      return row === null ? Math.floor((line * shown.length) / Math.max(1, shown.lines)) : Number(row.dataset.at);
+    };
+    const from = positionOf(first);
+    const to = Math.max(from + 1, positionOf(last) + 1);
+    here = positionOf(Math.max(first, Math.min(last, listing.cursor)));
+    const marker = $("map-here");
+    marker.style.left = `${(100 * from) / shown.length}%`;
+    marker.style.width = `${(100 * (to - from)) / shown.length}%`;
+    const percent = Math.round((100 * here) / shown.length);
+    map.setAttribute("aria-valuenow", String(percent));
+    map.setAttribute("aria-valuetext", `$${hex4(addressOf(here))}, ${percent}% through the image`);
+  });
+}
+$("scroller").addEventListener("scroll", showHere);
+
+// The keys move along the map: a column, a tenth, or to either end.
+map.addEventListener("keydown", (event) => {
+  if (shown === null || shown.length === 0 || event.altKey || event.ctrlKey || event.metaKey) return;
+  const column = Math.max(1, Math.ceil(shown.length / Math.max(1, map.width)));
+  const tenth = Math.max(1, Math.ceil(shown.length / 10));
+  // From the current row, where it is drawn, and past it, however many
+  // bytes it lists.
+  const row = listing.row(listing.cursor);
+  const from = row === null ? here ?? 0 : Number(row.dataset.at);
+  const forward = from + Math.max(column, Number(row?.dataset.size ?? 1));
+  const moves = { ArrowRight: forward, ArrowUp: forward, ArrowLeft: from - column,
+    ArrowDown: from - column, PageDown: from + tenth, PageUp: from - tenth, Home: 0, End: shown.length - 1 };
+  if (!(event.key in moves)) return;
+  event.preventDefault();
+  here = Math.max(0, Math.min(shown.length - 1, moves[event.key]));
+  worker.postMessage({ type: "find", job: shown.job, position: here, purpose: "map-key" });
+});
+
 function save(blob, name) {
   const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
@@ -681,19 +876,33 @@ async function copyText(text) {
   }
 }
 
-// The text of a large listing goes to the clipboard as the worker's Blob,
-// which the browser reads off the page's thread.
-async function copyBlob(blob) {
+// The text of a large listing goes to the clipboard as the worker's Blob;
+// part of it, count lines, where the whole is too large.
+async function copyBlob(blob, count) {
   try {
     await navigator.clipboard.write([new ClipboardItem({ "text/plain": blob })]);
-    copied();
+    copied(count);
   } catch {
     copyFailed();
   }
 }
 
-function copied() {
-  status.textContent = `Copied ${plural(shown.lines, shown.view === "traced" ? "row" : "line")}.`;
+function copied(count) {
+  const lines = plural(count ?? shown.lines, matchWord());
+  status.textContent = count === undefined ? `Copied ${lines}.`
+    : `Copied ${lines}, the ${copyPart.what}: the whole listing, ${plural(shown.lines, matchWord())}, is too ` +
+      "large to copy without holding up the page, so Download .asm saves all of it; choose rows with Shift to " +
+      "copy them.";
+}
+
+// What Copy takes of a listing too large to copy whole: the rows chosen,
+// else the rows on screen.
+const copyPart = { what: "" };
+function copySome() {
+  const [first, last] = listing.anchor !== null ? listing.chosenLines() : listing.screenLines();
+  copyPart.what = listing.anchor !== null ? "rows chosen" : `${matchWord()}s on screen`;
+  status.textContent = `Copying the ${copyPart.what}…`;
+  worker.postMessage({ type: "text", job: shown.job, purpose: "copy-part", first, count: last - first + 1 });
 }
 
 // Without the clipboard API (a page not served over https), the listing is
@@ -714,6 +923,8 @@ function wholeText(purpose) {
   if (shown.text !== null) {
     if (purpose === "download") save(new Blob([shown.text], { type: "text/plain" }), asmName(shown.name));
     else copyText(shown.text);
+  } else if (purpose === "copy" && shown.length > COPY_WHOLE) {
+    copySome();
   } else {
     if (purpose === "copy") status.textContent = `Copying ${plural(shown.lines, matchWord())}…`;
     worker.postMessage({ type: "text", job: shown.job, purpose });

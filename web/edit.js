@@ -6,15 +6,15 @@
 // The keys, and what each does.
 const KEYS = {
   c: "code", d: "bytes", t: "text", w: "words", a: "addresses", n: "name", ";": "end",
-  "#": "line", x: "forget", u: "undo",
+  "#": "line", x: "forget", u: "undo", U: "redo",
 };
 
 export class Editor {
   // act(action, row, text) makes a change and resolves to "" where it was
   // made, else to the core's message; valueFor(action, row) is the text
   // that the field starts with.
-  constructor({ listing, scroller, form, input, label, message, buttons, keys, act, valueFor }) {
-    Object.assign(this, { listing, scroller, form, input, label, message, act, valueFor });
+  constructor({ listing, scroller, form, input, label, message, buttons, showKeys, act, valueFor }) {
+    Object.assign(this, { listing, scroller, form, input, label, message, showKeys, act, valueFor });
     this.open = null;
     listing.listing.addEventListener("keydown", (event) => this.key(event));
     for (const button of buttons) {
@@ -30,14 +30,18 @@ export class Editor {
         this.close(true);
       }
     });
-    this.keys = keys;
   }
 
   key(event) {
+    if (event.ctrlKey && event.shiftKey && !event.altKey && event.key.toLowerCase() === "z") {
+      event.preventDefault();
+      this.start("redo");
+      return;
+    }
     if (event.ctrlKey || event.metaKey || event.altKey) return;
     if (event.key === "?") {
       event.preventDefault();
-      this.keys.open = !this.keys.open;
+      this.showKeys();
       return;
     }
     if (event.key === "Escape") {
@@ -57,10 +61,10 @@ export class Editor {
 
   start(action) {
     const row = this.currentRow();
-    if (row === null && action !== "undo") return;
+    if (row === null && action !== "undo" && action !== "redo") return;
     // The .end line is no place to name or comment, nor to mark alone; rows
     // chosen down to it end at the last byte.
-    if (row?.classList.contains("end") && action !== "undo" &&
+    if (row?.classList.contains("end") && action !== "undo" && action !== "redo" &&
         (action === "name" || action === "end" || action === "line" || this.listing.anchor === null)) return;
     if (action === "name" || action === "end" || action === "line") {
       this.show(action, row);

@@ -10,7 +10,7 @@
 // alone and a screen reader reads a row whole. The listing is one Tab stop:
 // the current row, which the arrow keys move, with aria-current="true";
 // Right and Left go through a row's links. Shift with a move or a click
-// chooses the rows from the current one to another.
+// chooses the rows from the current one to another, aria-selected="true".
 
 export const CHUNK = 128;
 // Rows drawn above and below the screen.
@@ -53,8 +53,13 @@ function linkElement(text, { at, line, title }, hrefFor) {
   return link;
 }
 
+// A row of the grid that #listing is to a screen reader, its text one cell.
 function rowElement(row, line, hrefFor) {
   const element = document.createElement("span");
+  const cell = document.createElement("span");
+  cell.setAttribute("role", "gridcell");
+  element.setAttribute("role", "row");
+  element.append(cell);
   element.className = row.kind === undefined ? "line" : `line ${row.kind}`;
   element.dataset.gutter = row.gutter;
   element.dataset.line = line;
@@ -63,12 +68,12 @@ function rowElement(row, line, hrefFor) {
   if (row.format !== undefined) element.dataset.format = row.format;
   element.tabIndex = -1;
   if (row.parts !== undefined) {
-    element.append(...row.parts.map((item) => part(item, hrefFor)), "\n");
+    cell.append(...row.parts.map((item) => part(item, hrefFor)), "\n");
   } else if (row.link !== undefined) {
     const { column } = row.link;
-    element.append(row.text.slice(0, column), linkElement(row.text.slice(column), row.link, hrefFor), "\n");
+    cell.append(row.text.slice(0, column), linkElement(row.text.slice(column), row.link, hrefFor), "\n");
   } else {
-    element.textContent = `${row.text}\n`;
+    cell.textContent = `${row.text}\n`;
   }
   return element;
 }
@@ -328,6 +333,7 @@ export class Listing {
     drawn.dataset.drawn = want;
     if (rows !== undefined) {
       const base = chunk * CHUNK;
+      drawn.setAttribute("role", "rowgroup");
       drawn.append(...rows.map((row, i) => rowElement(row, base + i, this.hrefFor)));
       this.markRows(drawn);
     } else if (this.whole !== null) {
@@ -345,7 +351,9 @@ export class Listing {
     for (const row of element.children) {
       const line = Number(row.dataset.line);
       row.classList.toggle("target", line === this.mark);
-      row.classList.toggle("chosen", line >= first && line <= last);
+      const chosen = line >= first && line <= last;
+      row.classList.toggle("chosen", chosen);
+      row.setAttribute("aria-selected", chosen ? "true" : "false");
       this.markCurrent(row, line === this.cursor);
     }
   }

@@ -152,6 +152,11 @@ export class Stretch {
   }
 
   // The whole listing, as quolvert_list_chip writes it, in parts of bytes.
+  // The listing's lines from line first on, count of them.
+  linesText(first, count) {
+    return this.rows(first, count).map((row) => `${row.text}\n`).join("");
+  }
+
   *textParts() {
     const { core, block, size, chip, origin, records } = this;
     const pc = records + RECORDS * core.recordSize;

@@ -12,6 +12,9 @@ import { RECORDS, gutterOf, yieldToMessages } from "./stretch.js";
 const MAP_SIZE = 1024;
 // The bytes of a data row that its gutter shows, at most.
 const GUTTER_BYTES = 16;
+// A data row's address and bytes padded to a full row of 8, so that the
+// text stands at one column on every row.
+const GUTTER_BYTES_WIDTH = "0000  ".length + 3 * 8 - 1;
 
 // A byte as the gutter's text column shows it: printable ASCII, else a dot.
 function shownByte(byte) {
@@ -153,7 +156,7 @@ export class Trace {
     const at = this.stretch.block + row.pc;
     const shown = this.core.where(row.address, at, count);
     const text = Array.from(this.core.heap().subarray(at, at + count), shownByte).join("");
-    return `${shown}${row.size > count ? " …" : ""}  ${text}`;
+    return `${shown.padEnd(GUTTER_BYTES_WIDTH)}${row.size > count ? " …" : ""}  ${text}`;
   }
 
   rows(first, count) {
@@ -174,6 +177,16 @@ export class Trace {
     return out;
   }
 
+  // Every label, given or made, by position: its name as its row shows
+  // it, its address, its row and how many places reach it.
+  // Every label, given or made, by position: its name as the core gives
+  // it, its address, its row and how many places reach it.
+  labels(scratch) {
+    return this.core.labels(this.analysis, scratch).map(({ pc, address, refs }, index) => ({
+      name: this.core.labelName(this.analysis, index), address, at: pc, line: this.rowOf(pc), refs: refs.length,
+    }));
+  }
+
   find(address, from) {
     const { origin, size } = this.stretch;
     const first = (address - origin) & 0xffff;
@@ -182,6 +195,18 @@ export class Trace {
     if (from > first) at = first + Math.ceil((from - first) / 0x10000) * 0x10000;
     if (at >= size) at = first;
     return this.rowOf(at);
+  }
+
+  // The annotated listing's lines from row first on, count of them.
+  linesText(first, count) {
+    const lines = [];
+    for (let index = first, last = Math.min(first + count, this.rowTotal); index < last; ) {
+      const got = this.core.rows(this.analysis, index, last - index, this.rowBuffer);
+      if (got.length === 0) break;
+      for (const row of got) lines.push(`${row.text}\n`);
+      index += got.length;
+    }
+    return lines.join("");
   }
 
   *textParts() {

@@ -10,6 +10,7 @@
 import { originError, readAddress, readEntries, readGotoAddress, readRanges, readSoughtAddress } from "./addresses.js";
 import { TEXT_SIZE, loadCore } from "./core.js";
 import { fileHash } from "./file_hash.js";
+import { findBytes, patternText, readBytePattern } from "./byte_find.js";
 import { labelRow, search } from "./find.js";
 import { lengthLeft, mallocFailed, readFailed, readRequest } from "./request.js";
 import { RECORDS, Stretch, yieldToMessages } from "./stretch.js";
@@ -168,6 +169,11 @@ async function listAfter(request) {
   if (trace === null && length <= WHOLE_TEXT) post({ type: "whole", job, ...wholeText(stretch, chunk) });
 }
 
+// Where the stretch listed stands in the core's memory.
+function block() {
+  return current.stretch.block;
+}
+
 function shownFor(job) {
   if (current === null || current.job !== job) return null;
   return current.trace ?? current.stretch;
@@ -228,22 +234,43 @@ const answers = {
     if (line < 0 && address !== null) line = view.shown.find(address, from);
     post({ type: "found", job, line, at: rowPosition(view.shown, line), purpose: "goto" });
   },
-  // The lines that hold a text, or stand at an address.
+  // The lines that hold a text, or stand at an address; or, where the text
+  // is a byte pattern, the lines where it starts in the bytes, and how
+  // often it stands there.
   async search({ job, id, text }) {
     latestSearch = id;
     const view = viewFor(job);
     if (view === null) return;
-    const address = readSoughtAddress((await ready).core, text);
+    const { core } = await ready;
+    const address = readSoughtAddress(core, text);
     const stale = () => latest !== job || latestSearch !== id;
-    const lines = await search(view, text, address, () => pauseText(stale));
-    if (lines !== null) post({ type: "matches", job, id, lines }, [lines.buffer]);
+    const pattern = readBytePattern(text);
+    if (pattern === null) {
+      const lines = await search(view, text, address, () => pauseText(stale));
+      if (lines !== null) post({ type: "matches", job, id, lines }, [lines.buffer]);
+      return;
+    }
+    const starts = await findBytes(() => core.heap(), block(), view.size, pattern, () => pauseText(stale));
+    if (starts === null) return;
+    const found = starts.map((at) => view.shown.lineOf(at));
+    const lines = found.filter((row, i) => i === 0 || row !== found[i - 1]);
+    post({ type: "matches", job, id, lines, bytes: { text: patternText(pattern), count: starts.length } },
+      [lines.buffer]);
   },
-  // The whole text, for Download and Copy; or the trace's control file.
-  text({ job, purpose }) {
+  // The whole text, for Download and Copy; count lines of it from first
+  // on, for Copy of a part; or the trace's control file.
+  text({ job, purpose, first, count }) {
     const shown = shownFor(job);
     if (shown === null) return;
-    const parts = purpose === "control" ? shown.controlParts() : shown.textParts();
-    post({ type: "text", job, blob: new Blob([...parts], { type: "text/plain" }), purpose });
+    const parts = purpose === "control" ? shown.controlParts()
+      : count !== undefined ? [shown.linesText(first, count)] : shown.textParts();
+    post({ type: "text", job, blob: new Blob([...parts], { type: "text/plain" }), purpose, count });
+  },
+  // The traced view's labels, for the panel that lists them.
+  async labels({ job }) {
+    const { scratch } = await ready;
+    if (current === null || current.job !== job || current.trace === null) return;
+    post({ type: "labels", job, labels: current.trace.labels(scratch) });
   },
   // What is left of a file of size bytes from the offset typed.
   async left({ id, size, offset }) {

@@ -15,6 +15,7 @@ The traced view's checks run where the module has the code-flow analysis,
 and say that they were skipped where it has not.
 """
 
+import contextlib
 import functools
 import http.server
 import json
@@ -48,10 +49,11 @@ WORK = ROOT / "build" / "web-test"
 SINGLE_FILE = SITE / "quolvert.html"
 # The served folder holds the module twice, in its part and in the single
 # file: with the control files' reader and writer in it, the page's
-# editing, and the C API's enum values and labels' names from the core,
-# 292 KiB.
-SITE_LIMIT = 292 * 1024
-SINGLE_FILE_LIMIT = 153 * 1024
+# editing, its dialogs, the labels, the byte search, and the C API's enum
+# values and labels' names from the core, 328 KiB; the single file at most
+# 200 KiB.
+SITE_LIMIT = 328 * 1024
+SINGLE_FILE_LIMIT = 200 * 1024
 # axe-core, from npm (as .ci/run installs it) or from Debian's node-axe-core.
 AXE_PLACES = [os.environ.get("QUOLVERT_AXE", ""),
               ROOT / "build" / "npm" / "node_modules" / "axe-core" / "axe.min.js",
@@ -432,6 +434,78 @@ row.focus();
 const style = getComputedStyle(row);
 const inside = Math.max(0, -parseFloat(style.outlineOffset));
 return parseFloat(style.borderLeftWidth) + parseFloat(style.paddingLeft) - inside;
+"""
+
+# Where the directive of each row asked for starts and ends on the screen:
+# the text of its ".d" or its mnemonic, past its label.
+DIRECTIVE_SCRIPT = """
+return arguments[0].map((at) => {
+  const row = document.querySelector(`#listing .line:not(.comment):not(.org)[data-at='${at}']`);
+  const walker = document.createTreeWalker(row.querySelector('[role=gridcell]'), NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+    if (node.parentElement.closest('.label')) continue;
+    const at = node.textContent.search(/[^\\s:]/);
+    if (at < 0) continue;
+    const range = document.createRange();
+    range.setStart(node, at);
+    range.setEnd(node, at + 3);
+    const box = range.getBoundingClientRect();
+    return [box.left, box.right];
+  }
+  return [null, null];
+});
+"""
+
+# The lowest contrast of each colour that a row shows, the gutter's too
+# (::before, which axe-core cannot see), with the row plain, gone to and
+# chosen: [ratio, what] for each.
+ROW_CONTRAST_SCRIPT = """
+const rgb = (text) => text.match(/[\\d.]+/g).map(Number);
+const luminance = (colour) => {
+  const [r, g, b] = rgb(colour).slice(0, 3).map((v) => {
+    const c = v / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+};
+const ratio = (a, b) => (Math.max(luminance(a), luminance(b)) + 0.05) / (Math.min(luminance(a), luminance(b)) + 0.05);
+const background = (element) => {
+  for (let e = element; e !== null; e = e.parentElement) {
+    const colour = getComputedStyle(e).backgroundColor;
+    const channels = rgb(colour);
+    if (channels.length < 4 || channels[3] > 0) return colour;
+  }
+  return 'rgb(255, 255, 255)';
+};
+const found = [];
+const rows = [...document.querySelectorAll('#listing .line')].slice(0, 160);
+for (const state of ['plain', 'target', 'chosen']) {
+  for (const row of rows) {
+    const had = row.className;
+    row.classList.remove('target', 'chosen');
+    if (state !== 'plain') row.classList.add(state);
+    const back = background(row);
+    const kind = row.className.replace(/\\s+/g, ' ');
+    if (row.dataset.gutter) found.push([ratio(getComputedStyle(row, '::before').color, back), `${kind}: the gutter`]);
+    for (const element of row.querySelectorAll('*')) {
+      if (element.textContent.trim() === '') continue;
+      found.push([ratio(getComputedStyle(element).color, background(element)),
+                  `${kind}: ${element.tagName.toLowerCase()}.${element.className}`]);
+    }
+    row.className = had;
+  }
+}
+return found;
+"""
+
+# Where the map shows the view: the positions from and to, as the marker
+# stands over the map's columns, and what the map says.
+MAP_HERE_SCRIPT = """
+const map = document.getElementById('map').getBoundingClientRect();
+const here = document.getElementById('map-here').getBoundingClientRect();
+const size = Number(document.getElementById('length').placeholder || document.getElementById('length').value);
+const at = (x) => Math.round(((x - map.left) / map.width) * size);
+return { from: at(here.left), to: at(here.right), text: document.getElementById('map').getAttribute('aria-valuetext') || '' };
 """
 
 # The map's label, and for each column asked of it how many of its 16
@@ -1174,6 +1248,129 @@ class Checks:
                  and current_row(d)[1] == 0x28000,
                  f"Find the bytes at $28000: {find_count(driver)!r}, {current_row(driver)}")
 
+    def byte_search(self):
+        """#find takes bytes, B9 30 F1, b930f1 or B9 ? F1: every place they
+        stand in the bytes, across rows, with the count, the plain view's
+        lines against the program's, and in the traced view each place
+        reached by Enter in its row; the bytes, not the text."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        path = self.folder / "bytes.bin"
+        data = bytearray(self.rng.randbytes(48 * 1024))
+        for place in (0x0101, 0x2222, 0x2223 + 7, 0xB000 - 1):
+            data[place:place + 3] = b"\xB9\x30\xF1"
+        path.write_bytes(bytes(data))
+        out, _ = run_program(path.parent, path.name, "0", str(len(data)))
+        positions = line_starts(out)
+        line_of = lambda place: max(i for i, at in enumerate(positions) if at <= place)
+        page.pick(path)
+        for typed, pattern, shown in (("B9 30 F1", rb"\xB9\x30\xF1", "B9 30 F1"),
+                                      ("b930f1", rb"\xB9\x30\xF1", "B9 30 F1"),
+                                      ("B9 ? F1", rb"\xB9.\xF1", "B9 ?? F1"),
+                                      ("?? 30 F1", rb".\x30\xF1", "?? 30 F1")):
+            places = [m.start() for m in re.finditer(b"(?=" + pattern + b")", bytes(data), re.S)]
+            rows = sorted({line_of(place) for place in places})
+            across = sum(1 for place in places if line_of(place) != line_of(place + 2))
+            driver.execute_script("document.getElementById('scroller').scrollTop = 0")
+            find(driver, typed)
+            said = f"matching lines; the bytes {shown} stand at {len(places)} places"
+            wait_for(driver, lambda d: find_count(d).endswith(f"{len(rows)} {said}"),
+                     f"Find {typed!r}: {find_count(driver)!r}, not {len(rows)} {said}")
+            check(across > 0, f"{typed!r}: no place across two lines")
+            for step in range(len(rows)):
+                if step > 0:
+                    ActionChains(driver).send_keys(Keys.ENTER).perform()
+                wait_for(driver, lambda d: current_row(d)[0] == rows[step],
+                         f"{typed!r}, match {step + 1}: {current_row(driver)}, not line {rows[step]}")
+        find(driver, "B9 30 F2")
+        wait_for(driver, lambda d: find_count(d) == "The bytes B9 30 F2 stand nowhere in the lines.",
+                 f"no such bytes: {find_count(driver)!r}")
+        if not page.has_analysis():
+            return
+        page.choose("view", "traced")
+        places = [m.start() for m in re.finditer(rb"\xB9\x30\xF1", bytes(data))]
+        driver.execute_script("document.getElementById('scroller').scrollTop = 0")
+        find(driver, "b9 30 f1")
+        wait_for(driver, lambda d: f"the bytes B9 30 F1 stand at {len(places)} places" in find_count(d),
+                 f"traced, Find b9 30 f1: {find_count(driver)!r}")
+        matching = re.match(r"(?:\d+ of )?(\d+) matching rows?", find_count(driver))
+        check(matching is not None and 1 <= int(matching.group(1)) <= len(places), f"traced: {find_count(driver)!r}")
+        reached = set()
+        for step in range(int(matching.group(1))):
+            if step > 0:
+                ActionChains(driver).send_keys(Keys.ENTER).perform()
+                wait_for(driver, lambda d: current_row(d)[1] not in reached, f"traced, match {step + 1}: "
+                         f"{current_row(driver)}")
+            row = wait_for(driver, lambda d: d.execute_script(
+                "const row = document.querySelector('#listing .line[aria-current=\"true\"]');"
+                "return row && [Number(row.dataset.at), Number(row.dataset.size)]"), "no current row")
+            reached.add(row[0])
+            check(any(row[0] <= place < row[0] + max(row[1], 1) for place in places),
+                  f"traced, match {step + 1}: the row at ${row[0]:04X} holds none of {places}")
+
+    def labels_panel(self):
+        """The labels panel: every label of the traced view with its address
+        and references, filtered as typed, Enter and a click going there and
+        Back coming back, a rename followed; axe-core with it open, light and
+        dark, at 360 and 1280 px."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        if not page.has_analysis():
+            raise Skipped("the module has no analysis")
+        driver.execute_script("localStorage.clear()")
+        page.pick(ROOT / "examples" / "blinker.bin")
+        page.choose("view", "traced")
+        listed = lambda: driver.execute_script(
+            "return [...document.querySelectorAll('#labels-list li')].map((li) => li.textContent)")
+        said = lambda: driver.execute_script("return document.getElementById('labels-said').textContent")
+        names = [m.group(1) for row in page.view()["rows"] for m in [re.match(r"(\w+):", row[3])] if m]
+        driver.find_element(By.CSS_SELECTOR, "#labels-panel summary").click()
+        wait_for(driver, lambda d: len(listed()) == len(names), f"the panel lists {listed()}, not {names}")
+        check([item.split(" ")[0] for item in listed()] == names, f"the panel's labels {listed()}, not {names}")
+        check(said() == f"{len(names)} labels.", f"the panel says {said()!r}")
+        check("L0043 $0043, 1 reference" in listed() and "L0010 $0010, 1 reference" in listed(),
+              f"the panel's references: {listed()}")
+        filter_field = driver.find_element(By.ID, "labels-filter")
+        filter_field.send_keys("L004")
+        wait_for(driver, lambda d: [item.split(" ")[0] for item in listed()] == ["L0043", "L0047"],
+                 f"filtered by L004: {listed()}")
+        check(said() == f"2 of {len(names)} labels.", f"filtered, the panel says {said()!r}")
+        filter_field.send_keys(Keys.ENTER)
+        wait_for(driver, lambda d: current_row(d)[1] == 0x43 and focused_row(d) is not None,
+                 f"Enter in the filter: {current_row(driver)}")
+        driver.back()
+        wait_for(driver, lambda d: current_row(d)[1] != 0x43, f"Back after the label: {current_row(driver)}")
+        driver.find_element(By.XPATH, "//ul[@id='labels-list']//a[text()='L0047']").click()
+        wait_for(driver, lambda d: current_row(d)[1] == 0x47, f"a click on L0047: {current_row(driver)}")
+        # A rename: the panel follows it.
+        go_to(driver, "0043")
+        wait_for(driver, lambda d: current_row(d)[1] == 0x43 and focused_row(d) is not None, "Go to 0043")
+        ActionChains(driver).send_keys("n").perform()
+        field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
+                         and d.find_element(By.ID, "edit-text"), "n: no field")
+        field.clear()
+        field.send_keys("scan_keys", Keys.ENTER)
+        filter_field.clear()
+        filter_field.send_keys("$0043")
+        wait_for(driver, lambda d: listed() == ["scan_keys $0043, 1 reference"], f"after the rename: {listed()}")
+        filter_field.send_keys(Keys.CONTROL, "a")
+        filter_field.send_keys(Keys.BACKSPACE)
+        wait_for(driver, lambda d: len(listed()) == len(names), f"the filter emptied: {listed()}")
+        try:
+            for width, height in ((360, 740), (1280, 800)):
+                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                driver.execute_script("document.getElementById('labels-panel').scrollIntoView()")
+                for scheme in ("light", "dark"):
+                    with color_scheme(driver, scheme):
+                        self.screen_axe(axe_source(), f"the labels at {width} px, {scheme}",
+                                        f"labels-{width}-{scheme}")
+        finally:
+            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+            driver.execute_script("localStorage.clear()")
+
     def say_why(self):
         """The traced view says why it found no code, and which entries it
         could not start from; the entries stay as typed."""
@@ -1261,6 +1458,110 @@ class Checks:
         for line in findings:
             print(f"     axe-core {line}")
 
+    def screens(self, axe):
+        """At 360 and 1280 px, light and dark: a data row's directive in
+        view, where a code row's is; every row state's colours, the gutter's
+        too, at 4.5:1; rows chosen with aria-selected; the keys in a dialog
+        on screen; the map focused, moved by the keys, showing where the
+        view is, and a click on it a step that Back takes back. axe-core in
+        each state."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        if not page.has_analysis():
+            raise Skipped("the module has no analysis")
+        worst = {}
+        try:
+            for width, height in ((360, 740), (1280, 800)):
+                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                for scheme in ("light", "dark"):
+                    with color_scheme(driver, scheme):
+                        self.screen(axe, f"{width} px {scheme}", worst)
+        finally:
+            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        for where, (ratio, what) in worst.items():
+            print(f"     {where}: the lowest contrast on a row is {ratio:.2f}:1, {what} (target: 4.5:1)")
+
+    def screen(self, axe, where, worst):
+        page = self.page
+        driver = page.driver
+        page.load()
+        page.pick(ROOT / "examples" / "blinker.bin")
+        page.choose("view", "traced")
+        go_to(driver, "00B8")
+        wait_for(driver, lambda d: current_row(d)[1] == 0xB8, f"{where}: Go to 00B8: {current_row(driver)}")
+        starts = driver.execute_script(DIRECTIVE_SCRIPT, [0xB0, 0xB8, 0x87])
+        frame = driver.execute_script("return document.getElementById('scroller').getBoundingClientRect().right")
+        check(all(right <= frame for _, right in starts), f"{where}: the directives end at {starts}, "
+              f"past the listing's {frame}")
+        check(len({round(left) for left, _ in starts}) == 1,
+              f"{where}: the data rows' directives and the code row's start at {starts}")
+        # Every row state, with each colour that its row shows.
+        ratios = driver.execute_script(ROW_CONTRAST_SCRIPT)
+        low = min(ratios, key=lambda item: item[0])
+        worst[where] = low
+        check(low[0] >= 4.5, f"{where}: contrast {low[0]:.2f}:1 for {low[1]}")
+        # Two rows chosen: aria-selected on them and no other.
+        focus_current(driver)
+        press(driver, [SHIFT_DOWN])
+        chosen = driver.execute_script("""
+            return [...document.querySelectorAll('#listing .line')].filter((row) =>
+              row.getAttribute('aria-selected') === 'true').map((row) => Number(row.dataset.at));""")
+        unmarked = driver.execute_script(
+            "return document.querySelectorAll('#listing .line:not([aria-selected])').length")
+        check(chosen == [0xB8, 0xC0] and unmarked == 0, f"{where}: aria-selected on {chosen}, {unmarked} unmarked")
+        self.screen_axe(axe, f"{where}, rows chosen", f"chosen-{where}")
+        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+        # ? shows the keys, on screen, and Esc goes back to the row.
+        ActionChains(driver).send_keys("?").perform()
+        box = in_view(driver, "keys")
+        check(box is True, f"{where}: the keys are not on screen: {box}")
+        self.screen_axe(axe, f"{where}, the keys", f"keys-{where}")
+        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+        wait_for(driver, lambda d: focused_row(d) is not None, f"{where}: Esc on the keys leaves the row")
+        # The map: a Tab stop; where the view is; the keys move it.
+        driver.execute_script("document.getElementById('map').focus()")
+        check(driver.execute_script("return document.activeElement.id") == "map", f"{where}: the map takes no focus")
+        shown = lambda: driver.execute_script(MAP_HERE_SCRIPT)
+        wait_for(driver, lambda d: shown()["from"] <= 0xB8 < shown()["to"], f"{where}: the map shows {shown()}")
+        line, before, _ = current_row(driver)
+        ActionChains(driver).send_keys(Keys.ARROW_RIGHT).perform()
+        wait_for(driver, lambda d: current_row(d)[0] == line + 1, f"{where}: Right on the map from ${before:04X} "
+                 f"goes to {current_row(driver)}")
+        after = current_row(driver)[1]
+        wait_for(driver, lambda d: shown()["text"].startswith(f"${after:04X},"), f"{where}: the map says {shown()}")
+        ActionChains(driver).send_keys(Keys.HOME).perform()
+        wait_for(driver, lambda d: current_row(d)[1] == 0 and shown()["from"] == 0,
+                 f"{where}: Home on the map: {current_row(driver)}, {shown()}")
+        check(driver.execute_script("return document.activeElement.id") == "map", f"{where}: the map lost the focus")
+        self.screen_axe(axe, f"{where}, the map focused", f"map-{where}")
+        # A click on the map, three quarters along: Back comes back to $0000.
+        map_box = driver.find_element(By.ID, "map")
+        ActionChains(driver).move_to_element_with_offset(map_box, map_box.size["width"] // 4, 0).click().perform()
+        wait_for(driver, lambda d: current_row(d)[1] is not None and current_row(d)[1] >= 0x90,
+                 f"{where}: a click on the map goes to {current_row(driver)}")
+        # Back stays on the page, at the line the click left: a step of its own.
+        driver.back()
+        wait_for(driver, lambda d: d.execute_script("return document.getElementById('listing') !== null")
+                 and current_row(d)[1] == 0, f"{where}: Back after the map: {current_row(driver)}")
+
+    def screen_axe(self, axe, where, shot):
+        driver = self.page.driver
+        driver.save_screenshot(str(self.shots / f"screen-{shot.replace(' ', '-')}.png"))
+        if axe is None:
+            return
+        # The rows drawn but scrolled out of the listing's box, whose colours
+        # axe-core cannot see; the script above measures every row's.
+        hidden = driver.execute_script("""
+            const frame = document.getElementById('scroller').getBoundingClientRect();
+            return [...document.querySelectorAll('#listing .line')].filter((row) => {
+              const box = row.getBoundingClientRect();
+              return box.top < frame.top || box.bottom > frame.bottom;
+            }).map((row) => `#listing .line[data-line="${row.dataset.line}"]`);""")
+        result = run_axe(driver, axe, hidden)
+        check(not result["violations"] and not result["incomplete"], f"axe-core, {where}: {result}")
+
     def large_maps(self):
         """The map of 1 MiB and of 16 MiB of zeros: the walk from the reset
         vector runs through nop to the end of its 2 KiB bank and round, so
@@ -1338,6 +1639,28 @@ class Checks:
                          f"{keys} at ${at:04X}: the current row is {current_row(driver)}, not ${place:04X}")
             if axe is not None:
                 self.editing_axe(axe)
+            # Undo goes back through every change to none, and Redo, from
+            # Shift+u and Ctrl+Shift+z, as far forward again.
+            changes = sum(isinstance(want, dict) for *_, want in EDITS)
+            for step in range(changes):
+                check(work_buttons(driver) == (True, step > 0), f"before Undo {step + 1}: {work_buttons(driver)}")
+                focus_current(driver)
+                ActionChains(driver).send_keys("u").perform()
+                page.settle()
+            check(work_buttons(driver) == (False, True), f"Undo after every change: {work_buttons(driver)}")
+            wait_for(driver, lambda d: holds_rows(d, {0x43: "L0043:  mov  r3,#$4"})
+                     and not holds_rows(d, {0xCC: ".dw"}), f"Undo to none: {rows_near(driver, 0x43)}")
+            for step in range(changes):
+                check(work_buttons(driver) == (step > 0, True), f"before Redo {step + 1}: {work_buttons(driver)}")
+                focus_current(driver)
+                if step % 2 == 0:
+                    ActionChains(driver).key_down(Keys.SHIFT).send_keys("U").key_up(Keys.SHIFT).perform()
+                else:
+                    ActionChains(driver).key_down(Keys.CONTROL).key_down(Keys.SHIFT).send_keys("z") \
+                        .key_up(Keys.SHIFT).key_up(Keys.CONTROL).perform()
+                page.settle()
+            check(work_buttons(driver) == (True, False), f"Redo after every change: {work_buttons(driver)}")
+            wait_for(driver, lambda d: holds_rows(d, EDITED), f"Redo to the end: {rows_near(driver, 0x43)}")
             # Undo takes the last change back, and u again would go on.
             ActionChains(driver).send_keys("u").perform()
             wait_for(driver, lambda d: not holds_rows(d, {0x43: f"; {END_COMMENT}"}), "Undo left the comment")
@@ -1372,12 +1695,7 @@ class Checks:
             page.pick(blinker)
             page.choose("view", "traced")
             wait_for(driver, lambda d: holds_rows(d, EDITED), f"after a reload: {rows_near(driver, 0x43)}")
-            # Forget: the trace's own labels again, and nothing kept.
-            driver.find_element(By.ID, "forget").click()
-            wait_for(driver, lambda d: holds_rows(d, {0x43: "L0043:  mov  r3,#$4"}),
-                     f"after Forget: {rows_near(driver, 0x43)}")
-            kept = driver.execute_script("return localStorage.length")
-            check(kept == 0, f"{kept} works kept after Forget")
+            self.forget(downloads, axe, written)
             # The control file downloaded brings it back, in the traced view.
             page.choose("view", "plain")
             driver.find_element(By.ID, "control").send_keys(str(control))
@@ -1393,12 +1711,73 @@ class Checks:
                 == "faulty.ctl, line 2: no directive has that letter",
                 "a faulty control file: " + driver.execute_script(
                     "return document.getElementById('control-hint').textContent"))
-            driver.execute_script("document.getElementById('keys').open = false")
+            # ? shows the keys in a dialog on screen; Esc goes back to the row.
             focus_current(driver)
             ActionChains(driver).send_keys("?").perform()
             check(driver.execute_script("return document.getElementById('keys').open"), "? opens no keys")
+            box = in_view(driver, "keys")
+            check(box is True, f"the keys are not on screen: {box}")
+            ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+            wait_for(driver, lambda d: focused_row(d) is not None, "Esc on the keys leaves the focus elsewhere")
         finally:
             driver.execute_script("localStorage.clear()")
+
+    def forget(self, downloads, axe, written):
+        """Forget asks, saying what goes, and offers the control file first;
+        the copy in the browser stays until the user says to forget, and
+        Undo brings it all back, Redo forgets again."""
+        driver = self.page.driver
+        stored = lambda: driver.execute_script("return localStorage.length")
+        dialog_text = lambda: driver.execute_script(
+            "return document.getElementById('forget-what').textContent")
+        driver.find_element(By.ID, "forget").click()
+        wait_for(driver, lambda d: d.execute_script("return document.getElementById('forget-dialog').open"),
+                 "Forget asks nothing")
+        check(dialog_text() == "This drops 1 entry point, 3 data ranges, 1 name, 2 comments given for "
+              "blinker.bin, and the copy kept in this browser. Undo brings it back while this page is open; "
+              "to keep it for good, download the control file first.", f"Forget says {dialog_text()!r}")
+        box = in_view(driver, "forget-dialog")
+        check(box is True, f"Forget's question is not on screen: {box}")
+        check(stored() == 1, f"{stored()} works kept while Forget asks")
+        if axe is not None:
+            for scheme in ("light", "dark"):
+                with color_scheme(driver, scheme):
+                    driver.save_screenshot(str(self.shots / f"forget-{scheme}.png"))
+                    result = run_axe(driver, axe)
+                    print(f"     axe-core Forget's question {scheme}: {len(result['violations'])} violations, "
+                          f"{len(result['incomplete'])} to review")
+                    check(not result["violations"] and not result["incomplete"],
+                          f"axe-core on Forget's question, {scheme}: {result}")
+        control = downloads / "blinker.ctl"
+        control.unlink()
+        driver.find_element(By.ID, "forget-download").click()
+        again = self.saved(downloads, "blinker.ctl", 100).read_text(encoding="utf-8")
+        check(again == written, f"the control file from Forget's question: {again!r}, not {written!r}")
+        # Keep it: nothing goes.
+        driver.find_element(By.CSS_SELECTOR, "#forget-dialog button.close").click()
+        check(not driver.execute_script("return document.getElementById('forget-dialog').open"),
+              "Keep it leaves the question open")
+        check(stored() == 1 and holds_rows(driver, EDITED), f"Keep it: {stored()} kept, {rows_near(driver, 0x43)}")
+        # Forget it: the trace's own labels again, and nothing kept.
+        driver.find_element(By.ID, "forget").click()
+        driver.find_element(By.ID, "forget-confirm").click()
+        wait_for(driver, lambda d: holds_rows(d, {0x43: "L0043:  mov  r3,#$4"}),
+                 f"after Forget: {rows_near(driver, 0x43)}")
+        self.page.settle()
+        check(stored() == 0, f"{stored()} works kept after Forget")
+        check(driver.find_element(By.ID, "forget").get_attribute("disabled") is not None,
+              "Forget is there to press with nothing to forget")
+        # Undo brings the work back, and keeps it again; Redo forgets again.
+        focus_current(driver)
+        ActionChains(driver).send_keys("u").perform()
+        wait_for(driver, lambda d: holds_rows(d, EDITED), f"Undo after Forget: {rows_near(driver, 0x43)}")
+        self.page.settle()
+        check(stored() == 1, f"{stored()} works kept after Undo")
+        driver.find_element(By.ID, "redo").click()
+        wait_for(driver, lambda d: holds_rows(d, {0x43: "L0043:  mov  r3,#$4"}),
+                 f"Redo of Forget: {rows_near(driver, 0x43)}")
+        self.page.settle()
+        check(stored() == 0, f"{stored()} works kept after Redo of Forget")
 
     def editing_axe(self, axe):
         """axe-core on the bench as it edits: two rows chosen, the field open
@@ -1415,7 +1794,6 @@ class Checks:
         field.clear()
         field.send_keys("a", Keys.ENTER)
         wait_for(driver, lambda d: edit_message(d) != "", "the name a is not refused")
-        driver.execute_script("document.getElementById('keys').open = true")
         try:
             for scheme in ("light", "dark"):
                 driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
@@ -1433,9 +1811,20 @@ class Checks:
                       f"{len(result['incomplete'])} to review")
                 check(not result["violations"] and not result["incomplete"],
                       f"axe-core while editing, {scheme}: {result}")
+            # The keys, open over the page.
+            driver.find_element(By.ID, "show-keys").click()
+            for scheme in ("light", "dark"):
+                with color_scheme(driver, scheme):
+                    driver.save_screenshot(str(self.shots / f"keys-{scheme}.png"))
+                    result = run_axe(driver, axe)
+                    print(f"     axe-core the keys {scheme}: {len(result['violations'])} violations, "
+                          f"{len(result['incomplete'])} to review")
+                    check(not result["violations"] and not result["incomplete"],
+                          f"axe-core on the keys, {scheme}: {result}")
         finally:
             driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
-            driver.execute_script("document.getElementById('keys').open = false")
+            driver.execute_script("document.getElementById('keys').close()")
+        field = driver.find_element(By.ID, "edit-text")
         field.send_keys(Keys.ESCAPE)
         ActionChains(driver).send_keys(Keys.ESCAPE).perform()
         go_to(driver, "0043")
@@ -1487,7 +1876,8 @@ class Checks:
 
     def data_rows(self):
         """The traced view's data rows stand on 8-byte boundaries, with all
-        their bytes and those bytes as text in the gutter."""
+        their bytes and those bytes as text in the gutter, the text at one
+        column on every row."""
         page = self.page
         page.load()
         if not page.has_analysis():
@@ -1500,11 +1890,15 @@ class Checks:
         for _, at, gutter, text, _ in rows:
             size = text.count("$") if ".db" in text else 2 * text.count("$")
             shown = data[at:at + size]
-            want = (f"{at:04X}  " + " ".join(f"{b:02X}" for b in shown) + "  "
+            want = (f"{at:04X}  " + " ".join(f"{b:02X}" for b in shown).ljust(23) + "  "
                     + "".join(chr(b) if 0x20 <= b < 0x7F else "." for b in shown))
             check(gutter == want, f"the data row at ${at:04X}: gutter {gutter!r}, expected {want!r}")
             check(at // 8 == (at + size - 1) // 8 and (size < 8 or at % 8 == 0),
                   f"the data row at ${at:04X} of {size} bytes is off the 8-byte boundaries")
+        # The text at one column: 31 characters in, past a full row's bytes.
+        starts = {len(gutter) - (text.count("$") if ".db" in text else 2 * text.count("$"))
+                  for _, at, gutter, text, _ in rows}
+        check(starts == {31}, f"the data rows' text starts at columns {starts}")
 
 
 # The edits of the round trip on blinker.bin: how (keys on the current line,
@@ -1556,6 +1950,31 @@ def mouse_choice(driver, at, choice):
     ActionChains(driver).click(row(at)).key_down(Keys.SHIFT).click(row(other)) \
         .key_up(Keys.SHIFT).perform()
     driver.find_element(By.CSS_SELECTOR, f"#work button[data-action='{action}']").click()
+
+
+def work_buttons(driver):
+    """Whether Undo and Redo each have a change to take."""
+    return tuple(driver.execute_script(
+        "return ['undo', 'redo'].map((id) => !document.getElementById(id).disabled)"))
+
+
+@contextlib.contextmanager
+def color_scheme(driver, scheme):
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+        "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+    try:
+        yield
+    finally:
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+
+def in_view(driver, id):
+    """True where the element is wholly on screen, else its box."""
+    box = driver.execute_script("""
+        const r = document.getElementById(arguments[0]).getBoundingClientRect();
+        return [r.left, r.top, r.right, r.bottom, innerWidth, innerHeight];""", id)
+    left, top, right, bottom, width, height = box
+    return True if left >= 0 and top >= 0 and right <= width and bottom <= height and bottom > top else box
 
 
 def focus_current(driver):
@@ -1611,11 +2030,39 @@ def run_axe(driver, source, exclude=()):
         const done = arguments[1];
         const context = arguments[0].length ? { include: [document], exclude: arguments[0].map((s) => [s]) }
           : document;
-        axe.run(context).then((r) => done({
-          violations: r.violations.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' ')).slice(0, 3)]),
-          incomplete: r.incomplete.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' ')).slice(0, 3)]),
-          passes: r.passes.length,
-        }), (e) => done({ error: String(e) }));""", list(exclude))
+        // Text on a modal dialog's own opaque background: axe-core stacks
+        // each wrapped line over the page beneath, finds the stacks differ
+        // and leaves the contrast to review; measured here instead, against
+        // the dialog's background.
+        const measured = [];
+        const onDialog = (node) => {
+          if (node.any.every((a) => a.data?.messageKey !== 'elmPartiallyObscuring')) return false;
+          const element = document.querySelector(node.target.join(' '));
+          const dialog = element?.closest('dialog[open]');
+          if (!dialog) return false;
+          const ratio = contrast(getComputedStyle(element).color, getComputedStyle(dialog).backgroundColor);
+          measured.push([node.target.join(' '), Number(ratio.toFixed(2))]);
+          return ratio >= 4.5;
+        };
+        const rgb = (text) => text.match(/[\\d.]+/g).slice(0, 3).map(Number);
+        const luminance = (colour) => {
+          const [r, g, b] = rgb(colour).map((v) => {
+            const c = v / 255;
+            return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+          });
+          return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        };
+        const contrast = (a, b) => (Math.max(luminance(a), luminance(b)) + 0.05) /
+          (Math.min(luminance(a), luminance(b)) + 0.05);
+        axe.run(context).then((r) => {
+          for (const v of r.incomplete) if (v.id === 'color-contrast') v.nodes = v.nodes.filter((n) => !onDialog(n));
+          r.incomplete = r.incomplete.filter((v) => v.nodes.length > 0);
+          done({
+            violations: r.violations.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' ')).slice(0, 3)]),
+            incomplete: r.incomplete.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' ')).slice(0, 3)]),
+            passes: r.passes.length, measured,
+          });
+        }, (e) => done({ error: String(e) }));""", list(exclude))
     check("error" not in result, f"axe-core failed: {result.get('error')}")
     return result
 
@@ -1910,6 +2357,30 @@ requestAnimationFrame(step);
 """
 
 
+# Types a text into #find and answers the time from the search's start
+# ("Searching…") to its count, and the count.
+BYTE_SEARCH_TIMER = """
+const done = arguments[arguments.length - 1];
+const count = document.getElementById('find-count');
+let start = null;
+new MutationObserver((_, observer) => {
+  const said = count.textContent;
+  if (said === 'Searching…') start = performance.now();
+  else if (said !== '' && start !== null) {
+    observer.disconnect();
+    done([performance.now() - start, said]);
+  }
+}).observe(count, { childList: true, characterData: true, subtree: true });
+const field = document.getElementById('find');
+field.value = arguments[0];
+field.dispatchEvent(new Event('input'));
+"""
+
+
+def plural(count, word):
+    return f"{count} {word}{'' if count == 1 else 's'}"
+
+
 def first_on_screen(driver):
     return driver.execute_script("""
         const frame = document.getElementById('scroller').getBoundingClientRect();
@@ -1954,20 +2425,47 @@ def bench_figures(form, url, origin, rng, folder, downloads):
         time.sleep(0.5)
         driver.execute_script("window.longTasks = []")
         driver.find_element(By.ID, "copy").click()
-        said = wait_for(driver, lambda d: "Copying" in page.view()["status"] and page.view()["status"],
-                        "Copy says nothing while it works", 5)
         wait_for(driver, lambda d: "Copied" in page.view()["status"], "16 MiB not copied", 120)
         time.sleep(0.2)
         tasks = driver.execute_script("return window.longTasks.map(([, duration]) => duration)")
-        longest_task(f"{form} 16 MiB: Copy's longest task of the main thread ({said!r} meanwhile)",
-                     tasks, 200)
+        # Too large to copy whole in time: the lines on screen, and Copy says so.
+        on_screen = driver.execute_script("""
+            const frame = document.getElementById('scroller').getBoundingClientRect();
+            return [...document.querySelectorAll('#listing .line')].filter((row) => {
+              const box = row.getBoundingClientRect();
+              return box.top < frame.bottom && box.bottom > frame.top;
+            }).map((row) => row.textContent).join('');""")
+        status = page.view()["status"]
+        lines = on_screen.count("\n")
+        longest_task(f"{form} 16 MiB: Copy's longest task of the main thread ({lines} lines on screen "
+                     f"copied, the listing being {size} characters)", tasks, 200)
+        check(status.startswith(f"Copied {lines} lines, the lines on screen: the whole listing") and
+              "Download .asm saves all of it" in status, f"Copy of 16 MiB says {status!r}")
         copied = driver.execute_async_script(
-            "navigator.clipboard.readText().then((t) => arguments[0](t.length), "
-            "(e) => arguments[0]('error: ' + e))")
-        check(copied == size, f"the clipboard holds {copied} characters of 16 MiB's {size}")
+            "navigator.clipboard.readText().then(arguments[0], (e) => arguments[0]('error: ' + e))")
+        check(copied == on_screen, f"the clipboard holds {copied[:200]!r}, not the lines on screen "
+              f"{on_screen[:200]!r}")
+        # Bytes found through all 16 MiB: the time from the search's start to
+        # its count, and the page's longest task meanwhile.
+        places = len(re.findall(b"(?=\xB9.\xF1)", data, re.S))
+        driver.execute_script("window.longTasks = []")
+        took, said = driver.execute_async_script(BYTE_SEARCH_TIMER, "B9 ? F1")
+        tasks = driver.execute_script("return window.longTasks.map(([, duration]) => duration)")
+        figure(f"{form} 16 MiB: Find B9 ? F1 through the bytes, {places} places", took, 1000)
+        longest_task(f"{form} 16 MiB: Find's longest task of the main thread", tasks, 50)
+        check(said.endswith(f"the bytes B9 ?? F1 stand at {plural(places, 'place')}"), f"Find at 16 MiB: {said!r}")
         page.load()
         whole, _ = random_file(rng, folder, "bench-scroll.bin", MIB)
         page.pick(whole)
+        # Up to 1.5 MiB Copy takes the whole listing.
+        time.sleep(0.5)
+        driver.execute_script("window.longTasks = []")
+        driver.find_element(By.ID, "copy").click()
+        wait_for(driver, lambda d: page.view()["status"].startswith("Copied"), "1 MiB not copied", 60)
+        time.sleep(0.2)
+        tasks = driver.execute_script("return window.longTasks.map(([, duration]) => duration)")
+        longest_task(f"{form} 1 MiB: Copy's longest task of the main thread, the whole listing "
+                     f"({page.view()['status']!r})", tasks, 200)
         fps = driver.execute_async_script(SCROLL_FRAMES, 2000)
         hidden = driver.execute_script("return document.querySelectorAll('#listing [hidden]').length")
         # The browser draws at most 60 frames a second here.
@@ -2038,6 +2536,10 @@ class Runner:
         sys.stdout.flush()
 
 
+def axe_source():
+    return find_axe()
+
+
 def find_axe():
     for place in AXE_PLACES:
         if place and Path(place).is_file():
@@ -2063,6 +2565,8 @@ def every_check(run, form, checks, downloads, axe):
     run(f"{form}: navigation: Back, Go to in hexadecimal and by label, the place kept",
         checks.navigation)
     run(f"{form}: find over the whole listing", checks.find)
+    run(f"{form}: find bytes, across rows, in both views", checks.byte_search)
+    run(f"{form}: the labels panel", checks.labels_panel)
     run(f"{form}: the traced view says why", checks.say_why)
     run(f"{form}: the maps of 1 MiB and 16 MiB", checks.large_maps)
     run(f"{form}: the work edited in place, kept, downloaded and read back", checks.editing, downloads,
@@ -2070,6 +2574,7 @@ def every_check(run, form, checks, downloads, axe):
     run(f"{form}: Intel HEX, picked and dropped", checks.intel_hex)
     run(f"{form}: data rows with all their bytes and their text", checks.data_rows)
     run(f"{form}: layout at 360x740 and 1280x800, outline and contrast", checks.layout, axe)
+    run(f"{form}: every screen: data rows, row colours, rows chosen, the keys, the map", checks.screens, axe)
     if axe is None:
         run(f"{form}: screenshots and axe-core",
             lambda: check(False, "axe-core is not installed: npm install --prefix build/npm axe-core"))
