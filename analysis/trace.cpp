@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "analysis.h"
+#include "straight_line.h"
 
 // The trace: from each entry point, one path at a time, along the
 // instructions as the chip runs them, with the selected bank and whether it
@@ -144,212 +145,6 @@ bool IsTable(const quolvert_analysis& a, std::size_t pc) {
          (facts.flags & QUOLVERT_INSN_READS_PAGE) != 0;
 }
 
-// What a straight line of code tells of a byte, A or a register: it is
-// base + i modulo 256 for some i from 0 to span (a constant where span is
-// 0, anything where it is 255), or nothing, not even a base, where known
-// is false. same is the register that holds the same i, or -1. Besides,
-// where cell is a RAM address or RegisterCell + N for rN, the byte is also
-// the byte there, and'ed
-// with mask, plus offset.
-struct Value {
-  bool known = false;
-  std::uint8_t base = 0;
-  std::uint8_t span = 255;
-  std::int8_t same = -1;
-  std::int16_t cell = -1;
-  std::uint8_t mask = 0xFF;
-  std::uint8_t offset = 0;
-};
-
-constexpr Value Constant(unsigned value) {
-  return {true, static_cast<std::uint8_t>(value), 0, -1};
-}
-
-struct Machine {
-  Value a;
-  Value r[8];
-  // The register bank that the line selected, or -1 where it selected
-  // none: then rN is RegisterCell + N, most likely bank 0's.
-  std::int8_t registers = -1;
-
-  // The cell that rN is.
-  std::int16_t CellOf(int n) const {
-    return static_cast<std::int16_t>(registers < 0 ? RegisterCell + n
-                                                   : (registers != 0 ? 0x18 : 0) + n);
-  }
-  // A before the last instruction, where that was add a,#d, and d.
-  bool added = false;
-  Value beforeAdd;
-  std::uint8_t addend = 0;
-
-  void Forget(int reg) {
-    r[reg] = {};
-    if (a.same == reg) a.same = -1;
-  }
-  void ForgetAll() {
-    for (int reg = 0; reg < 8; ++reg) Forget(reg);
-  }
-  // A and the register it shares i with take i from lo to hi only.
-  void Narrow(unsigned lo, unsigned hi) {
-    a.base = static_cast<std::uint8_t>(a.base + lo);
-    a.span = static_cast<std::uint8_t>(hi - lo);
-    a.known = true;
-    if (a.same < 0) return;
-    Value& reg = r[a.same];
-    reg.base = static_cast<std::uint8_t>(reg.base + lo);
-    reg.span = a.span;
-    reg.known = true;
-  }
-  // The path goes on past a conditional jump on C right after add a,#d,
-  // not taken: C was set (taken where clear) or clear (taken where set).
-  // The i that remain are those whose sum carried (or not), modulo 256:
-  // a range that wraps past $FF, before the add or in it, keeps one run
-  // of them, or A is unknown.
-  void PastCarryTest(bool takenOnCarry) {
-    const Value& b = beforeAdd;
-    int first = -1, last = -1, kept = 0;
-    for (int i = 0; i <= b.span; ++i) {
-      const bool carries = ((b.base + i) & 0xFF) + addend > 0xFF;
-      if (carries == takenOnCarry) continue;
-      if (first < 0) first = i;
-      last = i;
-      ++kept;
-    }
-    if (kept == 0 || kept != last - first + 1) {
-      a = {};
-      return;
-    }
-    Narrow(static_cast<unsigned>(first), static_cast<unsigned>(last));
-  }
-
-  void Step(const FirstByte& facts, std::uint8_t second) {
-    const bool wasAdd = added;
-    added = false;
-    const int n = facts.reg;
-    if (facts.flow == QUOLVERT_FLOW_BRANCH && wasAdd &&
-        (facts.effect == Effect::IfCarry || facts.effect == Effect::IfNoCarry))
-      PastCarryTest(facts.effect == Effect::IfCarry);
-    switch (facts.a) {
-      case OnA::Kept:
-        break;
-      case OnA::Immediate:
-        a = Constant(second);
-        break;
-      case OnA::Register:
-        a = r[n];
-        a.same = static_cast<std::int8_t>(n);
-        if (a.cell < 0) a.cell = CellOf(n);
-        break;
-      case OnA::Exchanged: {
-        const Value old = a;
-        a = r[n];
-        a.same = -1;
-        r[n] = old;
-        r[n].same = -1;
-        break;
-      }
-      case OnA::Zero:
-        a = Constant(0);
-        break;
-      case OnA::PlusImmediate:
-        a.offset = static_cast<std::uint8_t>(a.offset + second);
-        added = true;
-        beforeAdd = a;
-        addend = second;
-        a.base = static_cast<std::uint8_t>(a.base + second);
-        a.known = true;
-        break;
-      case OnA::AndImmediate: {
-        const Value before = a;
-        a = a.known && a.span == 0 ? Constant(a.base & second)
-                                   : Value{true, 0, second, -1};
-        if (before.cell >= 0 && before.offset == 0) {
-          a.cell = before.cell;
-          a.mask = static_cast<std::uint8_t>(before.mask & second);
-        }
-        break;
-      }
-      case OnA::OrImmediate:
-        a = a.known && a.span == 0 ? Constant(a.base | second) : Value{};
-        break;
-      case OnA::XorImmediate:
-        a = a.known && a.span == 0 ? Constant(a.base ^ second) : Value{};
-        break;
-      case OnA::PlusOne:
-      case OnA::MinusOne: {
-        const unsigned step = facts.a == OnA::PlusOne ? 1 : 255;
-        if (a.known) a.base = static_cast<std::uint8_t>(a.base + step);
-        a.offset = static_cast<std::uint8_t>(a.offset + step);
-        break;
-      }
-      case OnA::FromMemory:
-        a = {};
-        if (r[n].known && r[n].span == 0) a.cell = r[n].base;
-        break;
-      case OnA::Other:
-        a = {};
-        break;
-    }
-    switch (facts.registers) {
-      case OnRegisters::Untouched:
-      case OnRegisters::SwappedWithA:
-        break;
-      case OnRegisters::SetImmediate:
-        Forget(n);
-        r[n] = Constant(second);
-        break;
-      case OnRegisters::SetFromA:
-        Forget(n);
-        r[n] = a;
-        r[n].same = -1;
-        a.same = static_cast<std::int8_t>(n);
-        break;
-      case OnRegisters::Incremented:
-      case OnRegisters::Decremented: {
-        const bool down = facts.registers == OnRegisters::Decremented;
-        if (facts.flow == QUOLVERT_FLOW_BRANCH) {
-          // djnz goes on to the next instruction only where rN reached 0.
-          Forget(n);
-          r[n] = Constant(0);
-        } else if (r[n].known) {
-          r[n].base = static_cast<std::uint8_t>(r[n].base + (down ? 255 : 1));
-        } else {
-          Forget(n);
-        }
-        break;
-      }
-      case OnRegisters::BankSwitched:
-        registers = facts.effect == Effect::SelectsRegisters0   ? 0
-                    : facts.effect == Effect::SelectsRegisters1 ? 1
-                                                                : -1;
-        ForgetAll();
-        break;
-      case OnRegisters::ByAddress:
-      case OnRegisters::StoresImmediate:
-      case OnRegisters::StoresA:
-        ForgetAll();
-        break;
-    }
-  }
-};
-
-// The longest straight line that the trace looks back along.
-constexpr std::size_t LineLimit = 24;
-
-// Whether what an instruction does to the registers is to the one its
-// field names alone; a write through @r0/@r1 may land on any.
-bool NamesRegister(const FirstByte& facts) {
-  switch (facts.registers) {
-    case OnRegisters::ByAddress:
-    case OnRegisters::StoresImmediate:
-    case OnRegisters::StoresA:
-    case OnRegisters::BankSwitched:
-      return false;
-    default:
-      return facts.reg >= 0;
-  }
-}
-
 bool StoresByAddress(const FirstByte& facts) {
   return facts.registers == OnRegisters::StoresImmediate ||
          facts.registers == OnRegisters::StoresA;
@@ -410,8 +205,7 @@ bool SameCell(int x, int y) {
 
 // Positions and states to take up, pc << 2 | state: each pair enters once,
 // so 4 for each position is room enough.
-struct Tracer {
-  quolvert_analysis& a;
+struct Tracer : StraightLine {
   std::uint32_t* waiting;
   std::size_t count = 0;
   // The jmpp, movp and movp3 of the bytes, reached or not, by position.
@@ -502,114 +296,6 @@ struct Tracer {
       if (pc >= a.reach || !Enter(pc, state)) return;
     }
   }
-
-  // The one reached instruction that runs on into pc, or reach: none, or
-  // two that overlap.
-  std::size_t Before(std::size_t pc) const {
-    const unsigned address = AddressOf(a.origin, pc);
-    std::size_t found = a.reach;
-    for (std::size_t back = 1; back <= 2 && back <= pc; ++back) {
-      const std::size_t at = pc - back;
-      if ((a.state[at] & Code) == 0) continue;
-      const FirstByte& facts = FirstByteAt(a, at);
-      if (facts.size != back ||
-          AddressAfter(AddressOf(a.origin, at), facts.size) != address ||
-          (facts.flow != QUOLVERT_FLOW_NEXT && facts.flow != QUOLVERT_FLOW_BRANCH &&
-           facts.flow != QUOLVERT_FLOW_CALL))
-        continue;
-      if (found != a.reach) return a.reach;
-      found = at;
-    }
-    return found;
-  }
-
-  std::size_t After(std::size_t pc) const {
-    return PositionOf(a, AddressAfter(AddressOf(a.origin, pc), FirstByteAt(a, pc).size));
-  }
-
-  // Where the straight line from head, entered only there and by
-  // conditional jumps, is a loop counted by djnz rN: rN set to k before
-  // head, and every jump to head a djnz rN below it on the line, with
-  // nothing else on the way that changes rN; then rN is 1 to k at head.
-  void CountedLoop(std::size_t head, Machine& m) const {
-    if (a.labelKinds[head] != QUOLVERT_LABEL_BRANCH) return;
-    const std::size_t set = Before(head);
-    if (set == a.reach) return;
-    const FirstByte& init = FirstByteAt(a, set);
-    const std::uint8_t k = a.bytes[set + 1];
-    if (init.registers != OnRegisters::SetImmediate || k == 0) return;
-    const int n = init.reg;
-    std::size_t loops = 0;
-    std::size_t pc = head;
-    for (std::size_t steps = 0; steps < LineLimit; ++steps) {
-      if ((a.state[pc] & Code) == 0) return;
-      const FirstByte& facts = FirstByteAt(a, pc);
-      if (facts.flow == QUOLVERT_FLOW_BRANCH &&
-          PositionOf(a, StepAt(a, pc).target) == head) {
-        if (facts.registers != OnRegisters::Decremented || facts.reg != n) return;
-        ++loops;
-      } else if (facts.flow == QUOLVERT_FLOW_CALL ||
-                 (facts.registers != OnRegisters::Untouched &&
-                  (facts.reg == n || !NamesRegister(facts)))) {
-        return;
-      }
-      if (facts.flow != QUOLVERT_FLOW_NEXT && facts.flow != QUOLVERT_FLOW_BRANCH) break;
-      pc = After(pc);
-      if (pc >= a.reach || a.labelKinds[pc] != 0) break;
-    }
-    // Every conditional jump to head must be one of those on the line.
-    const unsigned address = AddressOf(a.origin, head);
-    std::size_t jumps = 0;
-    const unsigned from = BranchWindowStart(address);
-    for (unsigned i = 0; i < BranchWindow; ++i) {
-      const std::size_t at = PositionOf(a, AddressAfter(from, i));
-      if (at < a.reach && (a.state[at] & Code) != 0 &&
-          FirstByteAt(a, at).flow == QUOLVERT_FLOW_BRANCH && StepAt(a, at).target == address)
-        ++jumps;
-    }
-    if (loops == 0 || jumps != loops) return;
-    m.Forget(n);
-    m.r[n] = {true, 1, static_cast<std::uint8_t>(k - 1), -1};
-  }
-
-  // What the straight line of code before pc tells of A and the registers
-  // at pc: back along the instructions that run on into the next, up to
-  // one with a label or a call's return, then forward from what is known
-  // there.
-  Machine MachineAt(std::size_t pc) const {
-    std::size_t line[LineLimit];
-    std::size_t head;
-    const std::size_t length = LineBack(pc, line, head);
-    Machine m;
-    if (length > 0) CountedLoop(head, m);
-    RunLine(m, line, length);
-    return m;
-  }
-
-  // The straight line before pc: its instructions into line, the last
-  // first, and their count; head where it starts.
-  std::size_t LineBack(std::size_t pc, std::size_t* line, std::size_t& head) const {
-    std::size_t length = 0;
-    head = pc;
-    while (length < LineLimit && a.labelKinds[head] == 0) {
-      const std::size_t before = Before(head);
-      if (before == a.reach || FirstByteAt(a, before).flow == QUOLVERT_FLOW_CALL) break;
-      line[length++] = before;
-      head = before;
-    }
-    return length;
-  }
-
-  // Runs m over the length instructions of line, the last first.
-  void RunLine(Machine& m, const std::size_t* line, std::size_t length) const {
-    while (length > 0) {
-      const std::size_t at = line[--length];
-      const FirstByte& facts = FirstByteAt(a, at);
-      m.Step(facts, facts.size == 2 ? a.bytes[at + 1] : 0);
-    }
-  }
-
-  Value ValueAt(std::size_t pc) const { return MachineAt(pc).a; }
 
   // What the reached write at w.pc writes, as the line before it tells.
   void Evaluate(RamWrite& w) const {
@@ -1185,7 +871,7 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
     uses += IsTable(a, pc);
     writes += StoresByAddress(FirstByteAt(a, pc)) || SetsRegister(FirstByteAt(a, pc));
   }
-  Tracer tracer{a,    Zeroed<std::uint32_t>(4 * reach), 0, Zeroed<TableUse>(uses), 0,
+  Tracer tracer{{a}, Zeroed<std::uint32_t>(4 * reach), 0, Zeroed<TableUse>(uses), 0,
                 Zeroed<RamWrite>(writes), 0};
   tracer.routines = Zeroed<std::uint32_t>(uses);
   const auto freeTracer = [&] {
