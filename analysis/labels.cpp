@@ -28,6 +28,49 @@ void MarkNames(quolvert_analysis& a) {
 
 namespace {
 
+// The targets of the jmpp or movp at pc whose table the trace found, for
+// ForTargets: the table and each entry's target.
+template <class Found>
+void ForTableTargets(const quolvert_analysis& a, std::size_t pc,
+                     const Step& step, Found& found) {
+  const TableUse* use = TableAt(a, pc);
+  if (use == nullptr) return;
+  // The target of the entry at p, once however many entries hold it.
+  std::uint32_t seen[8] = {};
+  const auto target = [&](std::size_t p) {
+    const std::uint8_t low = a.bytes[p];
+    if (InByteSet(seen, low)) return;
+    AddToByteSet(seen, low);
+    const std::size_t to = PositionOf(a, step.target | low);
+    if (to < a.reach) found(to, QUOLVERT_LABEL_INDIRECT);
+  };
+  for (unsigned entry = 0; entry < 256; ++entry) {
+    if (!InByteSet(use->via, entry)) continue;
+    const std::size_t p = PositionOf(a, step.target | entry);
+    if (p >= a.reach) continue;
+    found(p, QUOLVERT_LABEL_TABLE);
+    target(p);
+  }
+  std::size_t siteCount;
+  const TableUse* sites = SitesAt(a, pc, siteCount);
+  for (std::size_t i = 0; i < siteCount; ++i) {
+    if (sites[i].count == 0) continue;
+    bool again = false;
+    for (std::size_t k = 0; k < i && !again; ++k)
+      again = sites[k].count != 0 && sites[k].first == sites[i].first;
+    if (again) continue;
+    found(sites[i].first, QUOLVERT_LABEL_TABLE);
+    if (!use->jumps) continue;
+    for (std::size_t p = sites[i].first; p < sites[i].first + sites[i].count;
+         ++p)
+      target(p);
+  }
+  if (use->count == 0) return;
+  found(use->first, QUOLVERT_LABEL_TABLE);
+  if (!use->jumps) return;
+  for (std::size_t p = use->first; p < use->first + use->count; ++p) target(p);
+}
+
 // Calls found(pc of the target, QUOLVERT_LABEL_ kind) for each target
 // inside the bytes of the reached instruction at pc, once each: for a jmpp
 // or movp whose table the trace found, the table and each entry's target.
@@ -43,46 +86,9 @@ void ForTargets(const quolvert_analysis& a, std::size_t pc, Found found) {
     case QUOLVERT_FLOW_JUMP:
     case QUOLVERT_FLOW_CALL:
       break;
-    default: {
-      const TableUse* use = TableAt(a, pc);
-      if (use == nullptr) return;
-      // The target of the entry at p, once however many entries hold it.
-      std::uint32_t seen[8] = {};
-      const auto target = [&](std::size_t p) {
-        const std::uint8_t low = a.bytes[p];
-        if (InByteSet(seen, low)) return;
-        AddToByteSet(seen, low);
-        const std::size_t to = PositionOf(a, step.target | low);
-        if (to < a.reach) found(to, QUOLVERT_LABEL_INDIRECT);
-      };
-      for (unsigned entry = 0; entry < 256; ++entry) {
-        if (!InByteSet(use->via, entry)) continue;
-        const std::size_t p = PositionOf(a, step.target | entry);
-        if (p >= a.reach) continue;
-        found(p, QUOLVERT_LABEL_TABLE);
-        target(p);
-      }
-      std::size_t siteCount;
-      const TableUse* sites = SitesAt(a, pc, siteCount);
-      for (std::size_t i = 0; i < siteCount; ++i) {
-        if (sites[i].count == 0) continue;
-        bool again = false;
-        for (std::size_t k = 0; k < i && !again; ++k)
-          again = sites[k].count != 0 && sites[k].first == sites[i].first;
-        if (again) continue;
-        found(sites[i].first, QUOLVERT_LABEL_TABLE);
-        if (!use->jumps) continue;
-        for (std::size_t p = sites[i].first;
-             p < sites[i].first + sites[i].count; ++p)
-          target(p);
-      }
-      if (use->count == 0) return;
-      found(use->first, QUOLVERT_LABEL_TABLE);
-      if (!use->jumps) return;
-      for (std::size_t p = use->first; p < use->first + use->count; ++p)
-        target(p);
+    default:
+      ForTableTargets(a, pc, step, found);
       return;
-    }
   }
   const unsigned kind = step.flow == QUOLVERT_FLOW_JUMP ? QUOLVERT_LABEL_JUMP
                                                         : QUOLVERT_LABEL_CALL;

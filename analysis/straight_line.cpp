@@ -23,10 +23,15 @@ bool NamesRegister(const FirstByte& facts) {
 void Machine::Step(const FirstByte& facts, std::uint8_t second) {
   const bool wasAdd = added;
   added = false;
-  const int n = facts.reg;
   if (facts.flow == QUOLVERT_FLOW_BRANCH && wasAdd &&
       (facts.effect == Effect::IfCarry || facts.effect == Effect::IfNoCarry))
     PastCarryTest(facts.effect == Effect::IfCarry);
+  StepA(facts, second);
+  StepRegisters(facts, second);
+}
+
+void Machine::StepA(const FirstByte& facts, std::uint8_t second) {
+  const int n = facts.reg;
   switch (facts.a) {
     case OnA::Kept:
       break;
@@ -88,6 +93,10 @@ void Machine::Step(const FirstByte& facts, std::uint8_t second) {
       a = {};
       break;
   }
+}
+
+void Machine::StepRegisters(const FirstByte& facts, std::uint8_t second) {
+  const int n = facts.reg;
   switch (facts.registers) {
     case OnRegisters::Untouched:
     case OnRegisters::SwappedWithA:

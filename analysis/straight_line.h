@@ -92,6 +92,9 @@ struct Machine {
   // Runs one instruction: the facts of its first byte, and its second
   // byte, 0 for one of one byte.
   void Step(const FirstByte& facts, std::uint8_t second);
+  // What the instruction does to A, and then to the registers.
+  void StepA(const FirstByte& facts, std::uint8_t second);
+  void StepRegisters(const FirstByte& facts, std::uint8_t second);
 };
 
 // The longest straight line that the trace looks back along.

@@ -387,35 +387,47 @@ bool Tracer::TakeEdges() {
 // reached; then whether each is what the whole trace tells, and where
 // one is shorter now, keeps it so for the next start.
 bool Tracer::TakeTables() {
-  for (bool more = true; more;) {
-    more = false;
-    for (std::size_t i = 0; i < useCount; ++i)
-      if (!uses[i].decided && (a.state[uses[i].pc] & Code) != 0) {
-        Take(uses[i]);
-        more = true;
-      }
-    more = TakeEdges() || more;
-    for (std::size_t i = 0; i < writeCount; ++i)
-      if (!writes[i].decided && (a.state[writes[i].pc] & Code) != 0) {
-        Evaluate(writes[i]);
-        more = true;
-      }
-    for (std::size_t i = 0; i < useCount; ++i) {
-      more = RunTargets(uses[i]) || more;
-      more = RunCellTargets(uses[i]) || more;
+  for (bool more = true; more;) more = TakeRound();
+  const bool sitesSettled = SitesSettled();
+  const bool usesSettled = UsesSettled();
+  return sitesSettled && usesSettled;
+}
+
+// One round: takes up the tables, the call sites and the writes newly
+// reached, and traces the targets; whether anything was new.
+bool Tracer::TakeRound() {
+  bool more = false;
+  for (std::size_t i = 0; i < useCount; ++i)
+    if (!uses[i].decided && (a.state[uses[i].pc] & Code) != 0) {
+      Take(uses[i]);
+      more = true;
     }
-    more = more || edgesSeen < edgeCount;
-    // What the writes tell once the trace is whole, as later labels cut
-    // their lines shorter.
-    if (!more)
-      for (std::size_t i = 0; i < writeCount; ++i) {
-        if (!writes[i].decided) continue;
-        const RamWrite was = writes[i];
-        Evaluate(writes[i]);
-        more =
-            more || writes[i].cell != was.cell || writes[i].value != was.value;
-      }
+  more = TakeEdges() || more;
+  for (std::size_t i = 0; i < writeCount; ++i)
+    if (!writes[i].decided && (a.state[writes[i].pc] & Code) != 0) {
+      Evaluate(writes[i]);
+      more = true;
+    }
+  for (std::size_t i = 0; i < useCount; ++i) {
+    more = RunTargets(uses[i]) || more;
+    more = RunCellTargets(uses[i]) || more;
   }
+  more = more || edgesSeen < edgeCount;
+  // What the writes tell once the trace is whole, as later labels cut
+  // their lines shorter.
+  if (!more)
+    for (std::size_t i = 0; i < writeCount; ++i) {
+      if (!writes[i].decided) continue;
+      const RamWrite was = writes[i];
+      Evaluate(writes[i]);
+      more = more || writes[i].cell != was.cell || writes[i].value != was.value;
+    }
+  return more;
+}
+
+// Whether each site's table is what the whole trace tells; where one is
+// shorter now, keeps it so for the next start.
+bool Tracer::SitesSettled() {
   bool settled = true;
   for (std::size_t i = 0; i < siteCount; ++i) {
     TableUse& site = sites[i];
@@ -429,6 +441,14 @@ bool Tracer::TakeTables() {
     site.cap = static_cast<std::uint16_t>(first == site.first ? count : 0);
     settled = false;
   }
+  return settled;
+}
+
+// Whether each use's table, or the entries taken through its cell, is
+// what the whole trace tells; where one is shorter now, keeps it so for
+// the next start.
+bool Tracer::UsesSettled() {
+  bool settled = true;
   for (std::size_t i = 0; i < useCount; ++i) {
     TableUse& use = uses[i];
     if (use.decided && use.count == 0 && use.cell >= 0) {

@@ -182,6 +182,128 @@ void MarkText(quolvert_analysis& a) {
     for (std::size_t at = a.reach - run; at < a.reach; ++at) a.marks[at] |= Text;
 }
 
+// Lists the jmpp, movp and movp3 of the bytes, and their writes into RAM
+// cells and registers, by position.
+void ListUses(Tracer& tracer) {
+  quolvert_analysis& a = tracer.a;
+  const std::size_t reach = a.reach;
+  for (std::size_t pc = 0; pc < reach; ++pc) {
+    if (IsTable(a, pc)) {
+      TableUse& use = tracer.uses[tracer.useCount++];
+      use.pc = static_cast<std::uint32_t>(pc);
+      use.cap = 256;
+      use.jumps = FirstByteAt(a, pc).flow == QUOLVERT_FLOW_INDIRECT;
+      use.cell = -1;
+      for (std::uint32_t& bits : use.allowed) bits = ~0u;
+    }
+    if (StoresByAddress(FirstByteAt(a, pc)) || SetsRegister(FirstByteAt(a, pc)))
+      tracer.writes[tracer.writeCount++].pc = static_cast<std::uint32_t>(pc);
+  }
+}
+
+// Clears what the start before found, keeping the tables' caps, for the
+// next start.
+void StartAgain(Tracer& tracer) {
+  quolvert_analysis& a = tracer.a;
+  const std::size_t reach = a.reach;
+  for (std::size_t pc = 0; pc < reach; ++pc) {
+    a.state[pc] &= DataHint;
+    a.labelKinds[pc] = 0;
+    a.marks[pc] = 0;
+  }
+  a.skippedVectors = 0;
+  for (std::size_t i = 0; i < tracer.useCount; ++i) {
+    TableUse& use = tracer.uses[i];
+    use.decided = false;
+    use.ran = 0;
+    use.count = 0;
+    use.cell = -1;
+    use.routine = false;
+    for (std::uint32_t& bits : use.via) bits = 0;
+  }
+  for (std::size_t i = 0; i < tracer.writeCount; ++i) tracer.writes[i].decided = false;
+  for (std::size_t i = 0; i < tracer.siteCount; ++i) {
+    TableUse& site = tracer.sites[i];
+    site.decided = false;
+    site.ran = 0;
+    site.count = 0;
+  }
+  tracer.edgeCount = tracer.edgesSeen = tracer.routineCount = 0;
+}
+
+// Runs the seeds of one start, the labels that the control and the hints
+// give first.
+void RunSeeds(Tracer& tracer, const quolvert_hints* hints) {
+  quolvert_analysis& a = tracer.a;
+  const std::size_t reach = a.reach;
+  const bool banked = a.chip->banked;
+  MarkNames(a);
+  ForEachEntry(a, hints, [&](std::uint32_t address) {
+    const std::size_t pc = PositionOf(a, address);
+    if (address <= 0xFFFF && pc < reach) a.labelKinds[pc] |= QUOLVERT_LABEL_HINT;
+  });
+  // Reset first, then the caller's entries, each in the bank its address
+  // is in; then the interrupt vectors, in the chip's interrupt state, each
+  // unless the code traced from reset and the entries runs through it as
+  // an operand byte: a program that does has no handler there. What one
+  // vector's handler runs through leaves the next one's alone. Then the
+  // tables that the code reached.
+  const auto vector = [&](unsigned i) {
+    const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
+    if (pc >= reach || (a.skippedVectors >> i & 1u) != 0) return;
+    a.labelKinds[pc] |= static_cast<std::uint16_t>(QUOLVERT_LABEL_RESET << i);
+    tracer.Run(pc, StateOf(0, i > 0 && banked));
+  };
+  vector(0);
+  ForEachEntry(a, hints, [&](std::uint32_t address) {
+    const std::size_t pc = PositionOf(a, address);
+    if (address > 0xFFFF || pc >= reach) return;
+    tracer.Run(pc, StateOf(banked ? address >> 11 & 1u : 0, false));
+  });
+  for (unsigned i = 1; i < a.chip->vectorCount; ++i) {
+    const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
+    if (pc < reach && (a.state[pc] & Operand) != 0)
+      a.skippedVectors |= static_cast<std::uint8_t>(1u << i);
+  }
+  for (unsigned i = 1; i < a.chip->vectorCount; ++i) vector(i);
+}
+
+// Keeps the tables that the trace found in the result: the reached uses
+// with the count of their sites' tables, and the sites' tables by the
+// instruction's position and by the site's; false where memory cannot be
+// had.
+bool KeepTables(Tracer& tracer) {
+  quolvert_analysis& a = tracer.a;
+  for (std::size_t i = 0; i < tracer.siteCount; ++i)
+    if (tracer.sites[i].decided) a.sites[a.siteCount++] = tracer.sites[i];
+  std::sort(a.sites, a.sites + a.siteCount, [](const TableUse& x, const TableUse& y) {
+    return x.pc != y.pc ? x.pc < y.pc : x.site < y.site;
+  });
+  a.sitesBySite = Zeroed<std::uint32_t>(a.siteCount);
+  if (a.sitesBySite == nullptr) return false;
+  for (std::size_t i = 0; i < a.siteCount; ++i) a.sitesBySite[i] = static_cast<std::uint32_t>(i);
+  std::sort(a.sitesBySite, a.sitesBySite + a.siteCount, [&](std::uint32_t x, std::uint32_t y) {
+    return a.sites[x].site != a.sites[y].site ? a.sites[x].site < a.sites[y].site : x < y;
+  });
+  // The cells that traced code writes a known value into.
+  std::uint32_t written[(RegisterCell + 8 + 31) / 32] = {};
+  for (std::size_t i = 0; i < tracer.writeCount; ++i) {
+    const RamWrite& w = tracer.writes[i];
+    if (w.decided && w.cell >= 0) written[w.cell >> 5] |= 1u << (w.cell & 31);
+  }
+  for (std::size_t i = 0; i < tracer.useCount; ++i) {
+    TableUse& use = tracer.uses[i];
+    if ((a.state[use.pc] & Code) == 0) continue;
+    use.written = use.cell >= 0 && (written[use.cell >> 5] >> (use.cell & 31) & 1u) != 0;
+    std::size_t count;
+    const TableUse* site = SitesAt(a, use.pc, count);
+    use.sites = 0;
+    for (std::size_t k = 0; k < count; ++k) use.sites += site[k].count > 0;
+    a.tables[a.tableCount++] = use;
+  }
+  return true;
+}
+
 }  // namespace
 
 int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
@@ -214,116 +336,20 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
     std::free(tracer.sites);
     return QUOLVERT_E_MEMORY;
   }
-  for (std::size_t pc = 0; pc < reach; ++pc) {
-    if (IsTable(a, pc)) {
-      TableUse& use = tracer.uses[tracer.useCount++];
-      use.pc = static_cast<std::uint32_t>(pc);
-      use.cap = 256;
-      use.jumps = FirstByteAt(a, pc).flow == QUOLVERT_FLOW_INDIRECT;
-      use.cell = -1;
-      for (std::uint32_t& bits : use.allowed) bits = ~0u;
-    }
-    if (StoresByAddress(FirstByteAt(a, pc)) || SetsRegister(FirstByteAt(a, pc)))
-      tracer.writes[tracer.writeCount++].pc = static_cast<std::uint32_t>(pc);
-  }
-  const bool banked = a.chip->banked;
+  ListUses(tracer);
   // A table found shorter than first taken up starts the trace again, with
   // it as short; each start leaves one shorter at least, and a few starts
   // suffice for any program that a person wrote.
   for (unsigned start = 0; start < 8; ++start) {
-    if (start > 0) {
-      for (std::size_t pc = 0; pc < reach; ++pc) {
-        a.state[pc] &= DataHint;
-        a.labelKinds[pc] = 0;
-        a.marks[pc] = 0;
-      }
-      a.skippedVectors = 0;
-      for (std::size_t i = 0; i < tracer.useCount; ++i) {
-        TableUse& use = tracer.uses[i];
-        use.decided = false;
-        use.ran = 0;
-        use.count = 0;
-        use.cell = -1;
-        use.routine = false;
-        for (std::uint32_t& bits : use.via) bits = 0;
-      }
-      for (std::size_t i = 0; i < tracer.writeCount; ++i) tracer.writes[i].decided = false;
-      for (std::size_t i = 0; i < tracer.siteCount; ++i) {
-        TableUse& site = tracer.sites[i];
-        site.decided = false;
-        site.ran = 0;
-        site.count = 0;
-      }
-      tracer.edgeCount = tracer.edgesSeen = tracer.routineCount = 0;
-    }
-    MarkNames(a);
-    ForEachEntry(a, hints, [&](std::uint32_t address) {
-      const std::size_t pc = PositionOf(a, address);
-      if (address <= 0xFFFF && pc < reach) a.labelKinds[pc] |= QUOLVERT_LABEL_HINT;
-    });
-    // Reset first, then the caller's entries, each in the bank its address
-    // is in; then the interrupt vectors, in the chip's interrupt state, each
-    // unless the code traced from reset and the entries runs through it as
-    // an operand byte: a program that does has no handler there. What one
-    // vector's handler runs through leaves the next one's alone. Then the
-    // tables that the code reached.
-    const auto vector = [&](unsigned i) {
-      const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
-      if (pc >= reach || (a.skippedVectors >> i & 1u) != 0) return;
-      a.labelKinds[pc] |= static_cast<std::uint16_t>(QUOLVERT_LABEL_RESET << i);
-      tracer.Run(pc, StateOf(0, i > 0 && banked));
-    };
-    vector(0);
-    ForEachEntry(a, hints, [&](std::uint32_t address) {
-      const std::size_t pc = PositionOf(a, address);
-      if (address > 0xFFFF || pc >= reach) return;
-      tracer.Run(pc, StateOf(banked ? address >> 11 & 1u : 0, false));
-    });
-    for (unsigned i = 1; i < a.chip->vectorCount; ++i) {
-      const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
-      if (pc < reach && (a.state[pc] & Operand) != 0)
-        a.skippedVectors |= static_cast<std::uint8_t>(1u << i);
-    }
-    for (unsigned i = 1; i < a.chip->vectorCount; ++i) vector(i);
+    if (start > 0) StartAgain(tracer);
+    RunSeeds(tracer, hints);
     if (tracer.TakeTables() || tracer.failed) break;
   }
   a.tables = tracer.uses;
   a.sites = tracer.sites;
-  if (tracer.failed) {
-    freeTracer();
-    return QUOLVERT_E_MEMORY;
-  }
-  for (std::size_t i = 0; i < tracer.siteCount; ++i)
-    if (tracer.sites[i].decided) a.sites[a.siteCount++] = tracer.sites[i];
-  std::sort(a.sites, a.sites + a.siteCount, [](const TableUse& x, const TableUse& y) {
-    return x.pc != y.pc ? x.pc < y.pc : x.site < y.site;
-  });
-  a.sitesBySite = Zeroed<std::uint32_t>(a.siteCount);
-  if (a.sitesBySite == nullptr) {
-    freeTracer();
-    return QUOLVERT_E_MEMORY;
-  }
-  for (std::size_t i = 0; i < a.siteCount; ++i) a.sitesBySite[i] = static_cast<std::uint32_t>(i);
-  std::sort(a.sitesBySite, a.sitesBySite + a.siteCount, [&](std::uint32_t x, std::uint32_t y) {
-    return a.sites[x].site != a.sites[y].site ? a.sites[x].site < a.sites[y].site : x < y;
-  });
-  // The cells that traced code writes a known value into.
-  std::uint32_t written[(RegisterCell + 8 + 31) / 32] = {};
-  for (std::size_t i = 0; i < tracer.writeCount; ++i) {
-    const RamWrite& w = tracer.writes[i];
-    if (w.decided && w.cell >= 0) written[w.cell >> 5] |= 1u << (w.cell & 31);
-  }
-  for (std::size_t i = 0; i < tracer.useCount; ++i) {
-    TableUse& use = tracer.uses[i];
-    if ((a.state[use.pc] & Code) == 0) continue;
-    use.written = use.cell >= 0 && (written[use.cell >> 5] >> (use.cell & 31) & 1u) != 0;
-    std::size_t count;
-    const TableUse* site = SitesAt(a, use.pc, count);
-    use.sites = 0;
-    for (std::size_t k = 0; k < count; ++k) use.sites += site[k].count > 0;
-    a.tables[a.tableCount++] = use;
-  }
+  const bool kept = !tracer.failed && KeepTables(tracer);
   freeTracer();
+  if (!kept) return QUOLVERT_E_MEMORY;
 
   if (!Label(a)) return QUOLVERT_E_MEMORY;
   MarkListed(a);

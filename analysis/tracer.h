@@ -152,6 +152,9 @@ struct Tracer : StraightLine {
   bool TakeSite(TableUse& use, std::size_t from, unsigned entered);
   bool TakeEdges();
   bool TakeTables();
+  bool TakeRound();
+  bool SitesSettled();
+  bool UsesSettled();
 };
 
 }  // namespace quolvert::detail::analysis
