@@ -16,8 +16,7 @@ namespace quolvert::detail::analysis {
 // 0, anything where it is 255), or nothing, not even a base, where known
 // is false. same is the register that holds the same i, or -1. Besides,
 // where cell is a RAM address or RegisterCell + N for rN, the byte is also
-// the byte there, and'ed
-// with mask, plus offset.
+// the byte there, and'ed with mask, plus offset.
 struct Value {
   bool known = false;
   std::uint8_t base = 0;
@@ -119,6 +118,7 @@ struct StraightLine {
                        std::size_t& head) const;
   // Runs m over the length instructions of line, the last first.
   void RunLine(Machine& m, const std::size_t* line, std::size_t length) const;
+  // A at pc, as the line before it tells.
   Value ValueAt(std::size_t pc) const;
 };
 
