@@ -2,6 +2,8 @@
 #include <cstdlib>
 
 #include "analysis.h"
+#include "labels.h"
+#include "tracer.h"
 
 // The trace: from each entry point, one path at a time, along the
 // instructions as the chip runs them, with the selected bank and whether it
@@ -12,24 +14,53 @@
 
 namespace quolvert::detail::analysis {
 
+// Follows the paths from pc in state, and every path that they open.
+void Tracer::Run(std::size_t pc, unsigned state) {
+  Wait(pc, state);
+  while (count > 0) {
+    const std::uint32_t next = waiting[--count];
+    Follow(next >> 2, next & 3);
+  }
+}
+
+void Tracer::Follow(std::size_t pc, unsigned state) {
+  for (;;) {
+    if (!Runs(a, pc)) return;
+    const Step step = StepAt(a, pc);
+    a.state[pc] |= Code;
+    if (step.size == 2) a.state[pc + 1] |= Operand;
+    unsigned next = AddressAfter(step.address, step.size);
+    switch (step.flow) {
+      case QUOLVERT_FLOW_NEXT:
+        if (a.chip->banked && step.bank >= 0)
+          state = StateOf(static_cast<unsigned>(step.bank), state & 2u);
+        break;
+      case QUOLVERT_FLOW_JUMP:
+        next = JumpTarget(a, step, state);
+        LabelAt(PositionOf(a, next), QUOLVERT_LABEL_JUMP);
+        Record(pc, PositionOf(a, next), state);
+        break;
+      case QUOLVERT_FLOW_BRANCH:
+        LabelAt(PositionOf(a, step.target), QUOLVERT_LABEL_BRANCH);
+        Wait(PositionOf(a, step.target), state);
+        break;
+      case QUOLVERT_FLOW_CALL: {
+        // The code after a call runs on with the bank it had.
+        Wait(PositionOf(a, next), state);
+        next = JumpTarget(a, step, state);
+        LabelAt(PositionOf(a, next), QUOLVERT_LABEL_CALL);
+        Record(pc, PositionOf(a, next), state);
+        break;
+      }
+      default:  // returns and jmpp @a
+        return;
+    }
+    pc = PositionOf(a, next);
+    if (pc >= a.reach || !Enter(pc, state)) return;
+  }
+}
+
 namespace {
-
-template <class T>
-T* Zeroed(std::size_t count) {
-  return static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T)));
-}
-
-// Room for one more item past count, doubling; false where none can be had.
-template <class T>
-bool Grow(T*& items, std::size_t count, std::size_t& room) {
-  if (count < room) return true;
-  const std::size_t more = room == 0 ? 64 : room * 2;
-  T* grown = static_cast<T*>(std::realloc(items, more * sizeof(T)));
-  if (grown == nullptr) return false;
-  items = grown;
-  room = more;
-  return true;
-}
 
 // Calls take(first, last) for each data range of the hints and of the
 // control, its addresses.
@@ -106,1024 +137,6 @@ bool MarkFormats(quolvert_analysis& a) {
   return true;
 }
 
-// The labels that a control's names and address words make.
-void MarkNames(quolvert_analysis& a) {
-  if (a.given == nullptr) return;
-  const control::View given = control::ViewOf(*a.given);
-  for (const control::Label& label : given.labels) {
-    const std::size_t pc = PositionOf(a, label.address);
-    if (pc < a.reach) a.labelKinds[pc] |= QUOLVERT_LABEL_NAMED;
-  }
-  for (const control::Range& range : given.ranges) {
-    if (range.format != control::Format::Addresses) continue;
-    for (unsigned address = range.first; address < range.last; address += 2) {
-      const std::size_t at = PositionOf(a, address);
-      if (at + 1 >= a.reach || PositionOf(a, address + 1) != at + 1) continue;
-      const unsigned word = a.bytes[at] | a.bytes[at + 1] << 8;
-      const std::size_t to = PositionOf(a, word);
-      if (to < a.reach) a.labelKinds[to] |= QUOLVERT_LABEL_WORD;
-    }
-  }
-}
-
-// Whether the chip runs an instruction at pc: not a byte the caller gave as
-// data, not one that begins nothing, and not one whose second byte the chip
-// would fetch from elsewhere than the next position: past the bytes, or at
-// the start of the 2 KiB bank after an 11-bit wrap.
-bool Runs(const quolvert_analysis& a, std::size_t pc) {
-  if ((a.state[pc] & DataHint) != 0) return false;
-  const FirstByte& facts = FirstByteAt(a, pc);
-  if (facts.flow == QUOLVERT_FLOW_DATA) return false;
-  if (facts.size == 1) return true;
-  return pc + 1 < a.reach && SecondByteFollows(AddressOf(a.origin, pc));
-}
-
-bool IsTable(const quolvert_analysis& a, std::size_t pc) {
-  const FirstByte& facts = FirstByteAt(a, pc);
-  return facts.flow == QUOLVERT_FLOW_INDIRECT ||
-         (facts.flags & QUOLVERT_INSN_READS_PAGE) != 0;
-}
-
-// What a straight line of code tells of a byte, A or a register: it is
-// base + i modulo 256 for some i from 0 to span (a constant where span is
-// 0, anything where it is 255), or nothing, not even a base, where known
-// is false. same is the register that holds the same i, or -1. Besides,
-// where cell is a RAM address or RegisterCell + N for rN, the byte is also
-// the byte there, and'ed
-// with mask, plus offset.
-struct Value {
-  bool known = false;
-  std::uint8_t base = 0;
-  std::uint8_t span = 255;
-  std::int8_t same = -1;
-  std::int16_t cell = -1;
-  std::uint8_t mask = 0xFF;
-  std::uint8_t offset = 0;
-};
-
-constexpr Value Constant(unsigned value) {
-  return {true, static_cast<std::uint8_t>(value), 0, -1};
-}
-
-struct Machine {
-  Value a;
-  Value r[8];
-  // The register bank that the line selected, or -1 where it selected
-  // none: then rN is RegisterCell + N, most likely bank 0's.
-  std::int8_t registers = -1;
-
-  // The cell that rN is.
-  std::int16_t CellOf(int n) const {
-    return static_cast<std::int16_t>(registers < 0 ? RegisterCell + n
-                                                   : (registers != 0 ? 0x18 : 0) + n);
-  }
-  // A before the last instruction, where that was add a,#d, and d.
-  bool added = false;
-  Value beforeAdd;
-  std::uint8_t addend = 0;
-
-  void Forget(int reg) {
-    r[reg] = {};
-    if (a.same == reg) a.same = -1;
-  }
-  void ForgetAll() {
-    for (int reg = 0; reg < 8; ++reg) Forget(reg);
-  }
-  // A and the register it shares i with take i from lo to hi only.
-  void Narrow(unsigned lo, unsigned hi) {
-    a.base = static_cast<std::uint8_t>(a.base + lo);
-    a.span = static_cast<std::uint8_t>(hi - lo);
-    a.known = true;
-    if (a.same < 0) return;
-    Value& reg = r[a.same];
-    reg.base = static_cast<std::uint8_t>(reg.base + lo);
-    reg.span = a.span;
-    reg.known = true;
-  }
-  // The path goes on past a conditional jump on C right after add a,#d,
-  // not taken: C was set (taken where clear) or clear (taken where set).
-  // The i that remain are those whose sum carried (or not), modulo 256:
-  // a range that wraps past $FF, before the add or in it, keeps one run
-  // of them, or A is unknown.
-  void PastCarryTest(bool takenOnCarry) {
-    const Value& b = beforeAdd;
-    int first = -1, last = -1, kept = 0;
-    for (int i = 0; i <= b.span; ++i) {
-      const bool carries = ((b.base + i) & 0xFF) + addend > 0xFF;
-      if (carries == takenOnCarry) continue;
-      if (first < 0) first = i;
-      last = i;
-      ++kept;
-    }
-    if (kept == 0 || kept != last - first + 1) {
-      a = {};
-      return;
-    }
-    Narrow(static_cast<unsigned>(first), static_cast<unsigned>(last));
-  }
-
-  void Step(const FirstByte& facts, std::uint8_t second) {
-    const bool wasAdd = added;
-    added = false;
-    const int n = facts.reg;
-    if (facts.flow == QUOLVERT_FLOW_BRANCH && wasAdd &&
-        (facts.effect == Effect::IfCarry || facts.effect == Effect::IfNoCarry))
-      PastCarryTest(facts.effect == Effect::IfCarry);
-    switch (facts.a) {
-      case OnA::Kept:
-        break;
-      case OnA::Immediate:
-        a = Constant(second);
-        break;
-      case OnA::Register:
-        a = r[n];
-        a.same = static_cast<std::int8_t>(n);
-        if (a.cell < 0) a.cell = CellOf(n);
-        break;
-      case OnA::Exchanged: {
-        const Value old = a;
-        a = r[n];
-        a.same = -1;
-        r[n] = old;
-        r[n].same = -1;
-        break;
-      }
-      case OnA::Zero:
-        a = Constant(0);
-        break;
-      case OnA::PlusImmediate:
-        a.offset = static_cast<std::uint8_t>(a.offset + second);
-        added = true;
-        beforeAdd = a;
-        addend = second;
-        a.base = static_cast<std::uint8_t>(a.base + second);
-        a.known = true;
-        break;
-      case OnA::AndImmediate: {
-        const Value before = a;
-        a = a.known && a.span == 0 ? Constant(a.base & second)
-                                   : Value{true, 0, second, -1};
-        if (before.cell >= 0 && before.offset == 0) {
-          a.cell = before.cell;
-          a.mask = static_cast<std::uint8_t>(before.mask & second);
-        }
-        break;
-      }
-      case OnA::OrImmediate:
-        a = a.known && a.span == 0 ? Constant(a.base | second) : Value{};
-        break;
-      case OnA::XorImmediate:
-        a = a.known && a.span == 0 ? Constant(a.base ^ second) : Value{};
-        break;
-      case OnA::PlusOne:
-      case OnA::MinusOne: {
-        const unsigned step = facts.a == OnA::PlusOne ? 1 : 255;
-        if (a.known) a.base = static_cast<std::uint8_t>(a.base + step);
-        a.offset = static_cast<std::uint8_t>(a.offset + step);
-        break;
-      }
-      case OnA::FromMemory:
-        a = {};
-        if (r[n].known && r[n].span == 0) a.cell = r[n].base;
-        break;
-      case OnA::Other:
-        a = {};
-        break;
-    }
-    switch (facts.registers) {
-      case OnRegisters::Untouched:
-      case OnRegisters::SwappedWithA:
-        break;
-      case OnRegisters::SetImmediate:
-        Forget(n);
-        r[n] = Constant(second);
-        break;
-      case OnRegisters::SetFromA:
-        Forget(n);
-        r[n] = a;
-        r[n].same = -1;
-        a.same = static_cast<std::int8_t>(n);
-        break;
-      case OnRegisters::Incremented:
-      case OnRegisters::Decremented: {
-        const bool down = facts.registers == OnRegisters::Decremented;
-        if (facts.flow == QUOLVERT_FLOW_BRANCH) {
-          // djnz goes on to the next instruction only where rN reached 0.
-          Forget(n);
-          r[n] = Constant(0);
-        } else if (r[n].known) {
-          r[n].base = static_cast<std::uint8_t>(r[n].base + (down ? 255 : 1));
-        } else {
-          Forget(n);
-        }
-        break;
-      }
-      case OnRegisters::BankSwitched:
-        registers = facts.effect == Effect::SelectsRegisters0   ? 0
-                    : facts.effect == Effect::SelectsRegisters1 ? 1
-                                                                : -1;
-        ForgetAll();
-        break;
-      case OnRegisters::ByAddress:
-      case OnRegisters::StoresImmediate:
-      case OnRegisters::StoresA:
-        ForgetAll();
-        break;
-    }
-  }
-};
-
-// The longest straight line that the trace looks back along.
-constexpr std::size_t LineLimit = 24;
-
-// Whether what an instruction does to the registers is to the one its
-// field names alone; a write through @r0/@r1 may land on any.
-bool NamesRegister(const FirstByte& facts) {
-  switch (facts.registers) {
-    case OnRegisters::ByAddress:
-    case OnRegisters::StoresImmediate:
-    case OnRegisters::StoresA:
-    case OnRegisters::BankSwitched:
-      return false;
-    default:
-      return facts.reg >= 0;
-  }
-}
-
-bool StoresByAddress(const FirstByte& facts) {
-  return facts.registers == OnRegisters::StoresImmediate ||
-         facts.registers == OnRegisters::StoresA;
-}
-
-// A mov rN,#d or mov rN,a: a write whose cell is RegisterCell + N.
-bool SetsRegister(const FirstByte& facts) {
-  return (facts.registers == OnRegisters::SetImmediate ||
-          facts.registers == OnRegisters::SetFromA) &&
-         facts.reg >= 0;
-}
-
-// A mov @rN,#d or mov @rN,a of the bytes, or a mov rN,#d or mov rN,a, and
-// what the straight line before it, once reached, tells it writes: the
-// constant value into the RAM cell or RegisterCell + N, or -1 where the
-// line knows no pointer or no value. Which register bank a mov rN writes
-// the line does not tell, so rN stands for r N of either.
-struct RamWrite {
-  std::uint32_t pc;
-  std::int16_t cell;
-  std::uint8_t value;
-  bool decided;
-};
-
-
-// A call or jmp that a path followed, as site << 2 | state: where it
-// stands and the state it ran in, which tell where it goes. Four bytes,
-// as there may be one for each call and state.
-using Edge = std::uint32_t;
-
-// Whether A on entry to a straight line reaches its end through the
-// instruction facts: it keeps A, or adds to, masks or sets bits of it.
-bool PassesA(const FirstByte& facts) {
-  switch (facts.a) {
-    case OnA::Kept:
-    case OnA::PlusImmediate:
-    case OnA::PlusOne:
-    case OnA::MinusOne:
-    case OnA::AndImmediate:
-    case OnA::OrImmediate:
-    case OnA::XorImmediate:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Whether a write into cell x may be one into cell y: the same cell, or
-// register N of no known bank and RAM $0N, bank 0's, which the line
-// most likely means where it selects none.
-bool SameCell(int x, int y) {
-  const int registers = static_cast<int>(RegisterCell);
-  if (x == y) return true;
-  if (x >= registers) return y == x - registers;
-  if (y >= registers) return x == y - registers;
-  return false;
-}
-
-// Positions and states to take up, pc << 2 | state: each pair enters once,
-// so 4 for each position is room enough.
-struct Tracer {
-  quolvert_analysis& a;
-  std::uint32_t* waiting;
-  std::size_t count = 0;
-  // The jmpp, movp and movp3 of the bytes, reached or not, by position.
-  TableUse* uses;
-  std::size_t useCount;
-  RamWrite* writes;
-  std::size_t writeCount;
-  // The calls and jmps that the paths followed since the start, and how
-  // many of them the tables have looked at.
-  Edge* edges = nullptr;
-  std::size_t edgeCount = 0, edgeRoom = 0, edgesSeen = 0;
-  // The tables that call sites give the routines' instructions, kept from
-  // start to start with their caps; and the routines' uses, by head.
-  TableUse* sites = nullptr;
-  std::size_t siteCount = 0, siteRoom = 0;
-  std::uint32_t* routines = nullptr;
-  std::size_t routineCount = 0;
-  bool failed = false;
-
-  void Record(std::size_t site, std::size_t to, unsigned state) {
-    if (to >= a.reach) return;
-    if (!Grow(edges, edgeCount, edgeRoom)) {
-      failed = true;
-      return;
-    }
-    edges[edgeCount++] = static_cast<Edge>(site << 2 | state);
-  }
-
-  // Whether pc is new in state, which it no longer is after.
-  bool Enter(std::size_t pc, unsigned state) {
-    const auto bit = static_cast<std::uint8_t>(1u << state);
-    if ((a.state[pc] & bit) != 0) return false;
-    a.state[pc] |= bit;
-    return true;
-  }
-
-  void Wait(std::size_t pc, unsigned state) {
-    if (pc < a.reach && Enter(pc, state))
-      waiting[count++] = static_cast<std::uint32_t>(pc << 2 | state);
-  }
-
-  void LabelAt(std::size_t pc, unsigned kind) {
-    if (pc < a.reach) a.labelKinds[pc] |= static_cast<std::uint16_t>(kind);
-  }
-
-  // Follows the paths from pc in state, and every path that they open.
-  void Run(std::size_t pc, unsigned state) {
-    Wait(pc, state);
-    while (count > 0) {
-      const std::uint32_t next = waiting[--count];
-      Follow(next >> 2, next & 3);
-    }
-  }
-
-  void Follow(std::size_t pc, unsigned state) {
-    for (;;) {
-      if (!Runs(a, pc)) return;
-      const Step step = StepAt(a, pc);
-      a.state[pc] |= Code;
-      if (step.size == 2) a.state[pc + 1] |= Operand;
-      unsigned next = AddressAfter(step.address, step.size);
-      switch (step.flow) {
-        case QUOLVERT_FLOW_NEXT:
-          if (a.chip->banked && step.bank >= 0)
-            state = StateOf(static_cast<unsigned>(step.bank), state & 2u);
-          break;
-        case QUOLVERT_FLOW_JUMP:
-          next = JumpTarget(a, step, state);
-          LabelAt(PositionOf(a, next), QUOLVERT_LABEL_JUMP);
-          Record(pc, PositionOf(a, next), state);
-          break;
-        case QUOLVERT_FLOW_BRANCH:
-          LabelAt(PositionOf(a, step.target), QUOLVERT_LABEL_BRANCH);
-          Wait(PositionOf(a, step.target), state);
-          break;
-        case QUOLVERT_FLOW_CALL: {
-          // The code after a call runs on with the bank it had.
-          Wait(PositionOf(a, next), state);
-          next = JumpTarget(a, step, state);
-          LabelAt(PositionOf(a, next), QUOLVERT_LABEL_CALL);
-          Record(pc, PositionOf(a, next), state);
-          break;
-        }
-        default:  // returns and jmpp @a
-          return;
-      }
-      pc = PositionOf(a, next);
-      if (pc >= a.reach || !Enter(pc, state)) return;
-    }
-  }
-
-  // The one reached instruction that runs on into pc, or reach: none, or
-  // two that overlap.
-  std::size_t Before(std::size_t pc) const {
-    const unsigned address = AddressOf(a.origin, pc);
-    std::size_t found = a.reach;
-    for (std::size_t back = 1; back <= 2 && back <= pc; ++back) {
-      const std::size_t at = pc - back;
-      if ((a.state[at] & Code) == 0) continue;
-      const FirstByte& facts = FirstByteAt(a, at);
-      if (facts.size != back ||
-          AddressAfter(AddressOf(a.origin, at), facts.size) != address ||
-          (facts.flow != QUOLVERT_FLOW_NEXT && facts.flow != QUOLVERT_FLOW_BRANCH &&
-           facts.flow != QUOLVERT_FLOW_CALL))
-        continue;
-      if (found != a.reach) return a.reach;
-      found = at;
-    }
-    return found;
-  }
-
-  std::size_t After(std::size_t pc) const {
-    return PositionOf(a, AddressAfter(AddressOf(a.origin, pc), FirstByteAt(a, pc).size));
-  }
-
-  // Where the straight line from head, entered only there and by
-  // conditional jumps, is a loop counted by djnz rN: rN set to k before
-  // head, and every jump to head a djnz rN below it on the line, with
-  // nothing else on the way that changes rN; then rN is 1 to k at head.
-  void CountedLoop(std::size_t head, Machine& m) const {
-    if (a.labelKinds[head] != QUOLVERT_LABEL_BRANCH) return;
-    const std::size_t set = Before(head);
-    if (set == a.reach) return;
-    const FirstByte& init = FirstByteAt(a, set);
-    const std::uint8_t k = a.bytes[set + 1];
-    if (init.registers != OnRegisters::SetImmediate || k == 0) return;
-    const int n = init.reg;
-    std::size_t loops = 0;
-    std::size_t pc = head;
-    for (std::size_t steps = 0; steps < LineLimit; ++steps) {
-      if ((a.state[pc] & Code) == 0) return;
-      const FirstByte& facts = FirstByteAt(a, pc);
-      if (facts.flow == QUOLVERT_FLOW_BRANCH &&
-          PositionOf(a, StepAt(a, pc).target) == head) {
-        if (facts.registers != OnRegisters::Decremented || facts.reg != n) return;
-        ++loops;
-      } else if (facts.flow == QUOLVERT_FLOW_CALL ||
-                 (facts.registers != OnRegisters::Untouched &&
-                  (facts.reg == n || !NamesRegister(facts)))) {
-        return;
-      }
-      if (facts.flow != QUOLVERT_FLOW_NEXT && facts.flow != QUOLVERT_FLOW_BRANCH) break;
-      pc = After(pc);
-      if (pc >= a.reach || a.labelKinds[pc] != 0) break;
-    }
-    // Every conditional jump to head must be one of those on the line.
-    const unsigned address = AddressOf(a.origin, head);
-    std::size_t jumps = 0;
-    const unsigned from = BranchWindowStart(address);
-    for (unsigned i = 0; i < BranchWindow; ++i) {
-      const std::size_t at = PositionOf(a, AddressAfter(from, i));
-      if (at < a.reach && (a.state[at] & Code) != 0 &&
-          FirstByteAt(a, at).flow == QUOLVERT_FLOW_BRANCH && StepAt(a, at).target == address)
-        ++jumps;
-    }
-    if (loops == 0 || jumps != loops) return;
-    m.Forget(n);
-    m.r[n] = {true, 1, static_cast<std::uint8_t>(k - 1), -1};
-  }
-
-  // What the straight line of code before pc tells of A and the registers
-  // at pc: back along the instructions that run on into the next, up to
-  // one with a label or a call's return, then forward from what is known
-  // there.
-  Machine MachineAt(std::size_t pc) const {
-    std::size_t line[LineLimit];
-    std::size_t head;
-    const std::size_t length = LineBack(pc, line, head);
-    Machine m;
-    if (length > 0) CountedLoop(head, m);
-    RunLine(m, line, length);
-    return m;
-  }
-
-  // The straight line before pc: its instructions into line, the last
-  // first, and their count; head where it starts.
-  std::size_t LineBack(std::size_t pc, std::size_t* line, std::size_t& head) const {
-    std::size_t length = 0;
-    head = pc;
-    while (length < LineLimit && a.labelKinds[head] == 0) {
-      const std::size_t before = Before(head);
-      if (before == a.reach || FirstByteAt(a, before).flow == QUOLVERT_FLOW_CALL) break;
-      line[length++] = before;
-      head = before;
-    }
-    return length;
-  }
-
-  // Runs m over the length instructions of line, the last first.
-  void RunLine(Machine& m, const std::size_t* line, std::size_t length) const {
-    while (length > 0) {
-      const std::size_t at = line[--length];
-      const FirstByte& facts = FirstByteAt(a, at);
-      m.Step(facts, facts.size == 2 ? a.bytes[at + 1] : 0);
-    }
-  }
-
-  Value ValueAt(std::size_t pc) const { return MachineAt(pc).a; }
-
-  // What the reached write at w.pc writes, as the line before it tells.
-  void Evaluate(RamWrite& w) const {
-    const Machine m = MachineAt(w.pc);
-    const FirstByte& facts = FirstByteAt(a, w.pc);
-    const Value& pointer = m.r[facts.reg];
-    w.decided = true;
-    w.cell = -1;
-    if (SetsRegister(facts)) {
-      if (facts.registers == OnRegisters::SetImmediate) {
-        w.value = a.bytes[w.pc + 1];
-      } else if (m.a.known && m.a.span == 0) {
-        w.value = m.a.base;
-      } else {
-        return;
-      }
-      w.cell = m.CellOf(facts.reg);
-      return;
-    }
-    if (!pointer.known || pointer.span != 0) return;
-    if (facts.registers == OnRegisters::StoresImmediate) {
-      w.value = a.bytes[w.pc + 1];
-    } else if (m.a.known && m.a.span == 0) {
-      w.value = m.a.base;
-    } else {
-      return;
-    }
-    w.cell = pointer.base;
-  }
-
-  // The entries of the jmpp of use that the writes tell now, by their low
-  // bytes: for each value written into its cell, masked and added to, the
-  // byte there, if it may be an entry (no code, data given or byte read)
-  // whose target, in the page, is an instruction that runs, in no other
-  // instruction and no table.
-  void EntriesOf(const TableUse& use, std::uint32_t* entries) const {
-    for (unsigned i = 0; i < 8; ++i) entries[i] = 0;
-    if (use.cell < 0) return;
-    const unsigned page = StepAt(a, use.pc).target;
-    // Whether a path runs at pc outside an interrupt routine (bit 0), inside
-    // one (bit 1): those use register banks of their own.
-    const auto where = [&](std::size_t pc) {
-      return ((a.state[pc] & 0x3) != 0 ? 1u : 0u) | ((a.state[pc] & 0xC) != 0 ? 2u : 0u);
-    };
-    for (std::size_t i = 0; i < writeCount; ++i) {
-      const RamWrite& w = writes[i];
-      if (!w.decided || !SameCell(w.cell, use.cell)) continue;
-      // A register of no known bank is taken for the same only where both
-      // run outside interrupt routines or both inside.
-      if (w.cell >= static_cast<int>(RegisterCell) && use.cell >= static_cast<int>(RegisterCell) &&
-          (where(w.pc) & where(use.pc)) == 0)
-        continue;
-      const auto low = static_cast<std::uint8_t>((w.value & use.mask) + use.addend);
-      if (InByteSet(entries, low) || !InByteSet(use.allowed, low)) continue;
-      const std::size_t p = PositionOf(a, page | low);
-      if (p >= a.reach || (a.state[p] & (Code | Operand | DataHint)) != 0 ||
-          (a.marks[p] & Read) != 0)
-        continue;
-      const std::size_t to = PositionOf(a, page | a.bytes[p]);
-      if (to >= a.reach || to == p || !Runs(a, to) || (a.state[to] & Operand) != 0 ||
-          (a.marks[to] & (Entry | Read)) != 0)
-        continue;
-      AddToByteSet(entries, low);
-    }
-  }
-
-  // Traces the targets of the entries of the jmpp of use through a RAM
-  // cell that are new, in the states it was reached in, and all of them in
-  // the states new to it; whether there were any.
-  bool RunCellTargets(TableUse& use) {
-    if (use.cell < 0) return false;
-    const unsigned states = a.state[use.pc] & Reached;
-    std::uint32_t entries[8];
-    EntriesOf(use, entries);
-    const unsigned page = StepAt(a, use.pc).target;
-    bool ran = false;
-    for (unsigned low = 0; low < 256; ++low) {
-      if (!InByteSet(entries, low)) continue;
-      const unsigned in = InByteSet(use.via, low) ? states & ~use.ran : states;
-      if (in == 0) continue;
-      AddToByteSet(use.via, low);
-      const std::size_t p = PositionOf(a, page | low);
-      a.marks[p] |= Entry;
-      LabelAt(p, QUOLVERT_LABEL_TABLE);
-      const std::size_t to = PositionOf(a, page | a.bytes[p]);
-      LabelAt(to, QUOLVERT_LABEL_INDIRECT);
-      for (unsigned state = 0; state < 4; ++state)
-        if ((in >> state & 1u) != 0) Run(to, state);
-      ran = true;
-    }
-    use.ran = static_cast<std::uint8_t>(use.ran | states);
-    return ran;
-  }
-
-  // Whether the entry of a jump table at p, from base on, may be one: not
-  // code, data, a label or read; its target an instruction that runs, in
-  // none of the table's bytes so far, nor another table's, nor inside an
-  // instruction; targets holds the targets so far, by their low byte.
-  bool SoundEntry(std::size_t base, std::size_t p, const std::uint32_t* targets,
-                  unsigned page) const {
-    if ((a.state[p] & (Code | Operand | DataHint)) != 0 || (a.marks[p] & Read) != 0 ||
-        (p != base && a.labelKinds[p] != 0))
-      return false;
-    const std::uint8_t low = static_cast<std::uint8_t>(AddressOf(a.origin, p));
-    if (InByteSet(targets, low)) return false;
-    const std::size_t to = PositionOf(a, page | a.bytes[p]);
-    if (to >= a.reach || !Runs(a, to) || (to >= base && to <= p) ||
-        (a.marks[to] & (Entry | Read)) != 0 || (a.state[to] & Operand) != 0)
-      return false;
-    return true;
-  }
-
-  // The table that use uses as what is known now tells: its first
-  // position and its count of bytes, in the page that its instruction
-  // reads.
-  void Find(const TableUse& use, std::size_t& first, std::size_t& count) const {
-    FindFrom(use, ValueAt(use.pc), use.cap, first, count);
-  }
-
-  // The table that use uses where A is value, of at most cap bytes.
-  void FindFrom(const TableUse& use, const Value& value, std::size_t cap, std::size_t& first,
-                std::size_t& count) const {
-    first = use.pc;
-    count = 0;
-    if (!value.known || (!use.jumps && value.span == 255)) return;
-    const unsigned page = StepAt(a, use.pc).target;
-    const std::size_t base = PositionOf(a, page | value.base);
-    if (base >= a.reach) return;
-    first = base;
-    std::uint32_t targets[8] = {};
-    const std::size_t most = std::min<std::size_t>(
-        std::min<std::size_t>(value.span, 255u - value.base) + 1, cap);
-    for (; count < most; ++count) {
-      const std::size_t p = base + count;
-      if (p >= a.reach || PositionOf(a, page | (value.base + count)) != p) break;
-      if (!use.jumps) {
-        if ((a.state[p] & (Code | Operand)) != 0) break;
-        continue;
-      }
-      if (!SoundEntry(base, p, targets, page)) break;
-      const std::uint8_t to = a.bytes[p];
-      AddToByteSet(targets, to);
-    }
-  }
-
-  // Takes up the table that use finds now: marks its bytes and labels,
-  // and traces the targets in the states its jmpp was reached in.
-  void Take(TableUse& use) {
-    if (IsRoutine(use)) {
-      use.routine = true;
-      use.decided = true;
-      use.count = 0;
-      use.first = use.pc;
-      routines[routineCount++] = static_cast<std::uint32_t>(&use - uses);
-      std::sort(routines, routines + routineCount,
-                [&](std::uint32_t x, std::uint32_t y) { return uses[x].head < uses[y].head; });
-      return;
-    }
-    std::size_t first, count;
-    Find(use, first, count);
-    use.first = static_cast<std::uint32_t>(first);
-    use.count = static_cast<std::uint16_t>(count);
-    use.decided = true;
-    if (count == 0) {
-      TakeCell(use);
-      return;
-    }
-    LabelAt(first, QUOLVERT_LABEL_TABLE);
-    const unsigned page = StepAt(a, use.pc).target;
-    for (std::size_t p = first; p < first + count; ++p) {
-      a.marks[p] |= use.jumps ? Entry : Read;
-      if (use.jumps) LabelAt(PositionOf(a, page | a.bytes[p]), QUOLVERT_LABEL_INDIRECT);
-    }
-  }
-
-  // Where the jmpp of use, which has no table, jumps by a RAM cell's byte:
-  // takes up the cell, the mask and the addend.
-  void TakeCell(TableUse& use) const {
-    use.cell = -1;
-    if (!use.jumps) return;
-    const Value value = ValueAt(use.pc);
-    if (value.cell < 0) return;
-    use.cell = value.cell;
-    use.mask = value.mask;
-    use.addend = value.offset;
-  }
-
-  // Traces the targets of the jump table of use in each state its jmpp was
-  // reached in since; whether there were any.
-  bool RunTargets(TableUse& use) {
-    const unsigned states = a.state[use.pc] & Reached & ~use.ran;
-    if (!use.jumps || use.count == 0 || states == 0) return false;
-    use.ran = static_cast<std::uint8_t>(use.ran | states);
-    const unsigned page = StepAt(a, use.pc).target;
-    for (unsigned state = 0; state < 4; ++state) {
-      if ((states >> state & 1u) == 0) continue;
-      for (std::size_t p = use.first; p < use.first + use.count; ++p)
-        Run(PositionOf(a, page | a.bytes[p]), state);
-    }
-    return true;
-  }
-
-  // The use of the instruction at pc.
-  const TableUse* TableIn(std::size_t pc) const {
-    const TableUse* found = std::lower_bound(
-        uses, uses + useCount, pc, [](const TableUse& use, std::size_t at) { return use.pc < at; });
-    return found != uses + useCount && found->pc == pc ? found : nullptr;
-  }
-
-  // Whether the straight line before the instruction of use starts at a
-  // routine's head, which calls or jmps reach, and A on entry reaches the
-  // instruction: then each call site's A gives a table, and head is set.
-  bool IsRoutine(TableUse& use) const {
-    std::size_t line[LineLimit];
-    std::size_t head;
-    const std::size_t length = LineBack(use.pc, line, head);
-    if ((a.labelKinds[head] & (QUOLVERT_LABEL_CALL | QUOLVERT_LABEL_JUMP)) == 0 ||
-        (a.labelKinds[head] & (QUOLVERT_LABEL_INDIRECT | QUOLVERT_LABEL_BRANCH)) != 0)
-      return false;
-    for (std::size_t i = 0; i < length; ++i)
-      if (!PassesA(FirstByteAt(a, line[i]))) return false;
-    use.head = static_cast<std::uint32_t>(head);
-    return true;
-  }
-
-  // The table that the call or jmp at site.site gives the routine of use:
-  // A as the line before the site knows it, run along the routine's line.
-  // value is A there.
-  void FindSite(const TableUse& use, const TableUse& site, std::size_t& first,
-                std::size_t& count, Value& value) const {
-    first = use.pc;
-    count = 0;
-    value = {};
-    std::size_t line[LineLimit];
-    std::size_t head;
-    const std::size_t length = LineBack(use.pc, line, head);
-    if (head != use.head) return;
-    Machine m = MachineAt(site.site);
-    RunLine(m, line, length);
-    value = m.a;
-    FindFrom(use, m.a, site.cap, first, count);
-  }
-
-  // The state in which the instruction of use runs where its routine's
-  // line is entered in state: the line's sel mb0/sel mb1 select the bank.
-  unsigned StateThrough(const TableUse& use, unsigned state) const {
-    if (!a.chip->banked) return state;
-    for (std::size_t pc = use.head; pc != use.pc && pc < a.reach; pc = After(pc)) {
-      const FirstByte& facts = FirstByteAt(a, pc);
-      if (facts.flow == QUOLVERT_FLOW_NEXT && facts.bank >= 0)
-        state = StateOf(static_cast<unsigned>(facts.bank), state & 2u);
-    }
-    return state;
-  }
-
-  // The record of the table that site gives the routine of use, new where
-  // there is none yet; nullptr where its memory cannot be had.
-  TableUse* SiteOf(const TableUse& use, std::size_t site) {
-    for (std::size_t i = 0; i < siteCount; ++i)
-      if (sites[i].pc == use.pc && sites[i].site == site) return &sites[i];
-    if (!Grow(sites, siteCount, siteRoom)) return nullptr;
-    TableUse& made = sites[siteCount++];
-    made = {};
-    made.pc = use.pc;
-    made.site = static_cast<std::uint32_t>(site);
-    made.cap = 256;
-    made.jumps = use.jumps;
-    made.cell = -1;
-    return &made;
-  }
-
-  // Marks the table of use, count bytes from first, and its labels.
-  void MarkTable(const TableUse& use, std::size_t first, std::size_t count) {
-    LabelAt(first, QUOLVERT_LABEL_TABLE);
-    const unsigned page = StepAt(a, use.pc).target;
-    for (std::size_t p = first; p < first + count; ++p) {
-      a.marks[p] |= use.jumps ? Entry : Read;
-      if (use.jumps) LabelAt(PositionOf(a, page | a.bytes[p]), QUOLVERT_LABEL_INDIRECT);
-    }
-  }
-
-  // Takes up the table that the call or jmp at from gives the routine of
-  // use, and traces its targets in the state it enters it in; whether it
-  // traced any.
-  bool TakeSite(TableUse& use, std::size_t from, unsigned entered) {
-    TableUse* site = SiteOf(use, from);
-    if (site == nullptr) {
-      failed = true;
-      return false;
-    }
-    if (!site->decided) {
-      std::size_t first, count;
-      Value value;
-      FindSite(use, *site, first, count, value);
-      site->cell = value.cell;
-      site->mask = value.mask;
-      site->addend = value.offset;
-      site->first = static_cast<std::uint32_t>(first);
-      site->count = static_cast<std::uint16_t>(count);
-      site->decided = true;
-      if (count > 0) MarkTable(use, first, count);
-    }
-    const unsigned state = StateThrough(use, entered);
-    if (!use.jumps || site->count == 0 || (site->ran >> state & 1u) != 0) return false;
-    site->ran = static_cast<std::uint8_t>(site->ran | 1u << state);
-    const unsigned page = StepAt(a, use.pc).target;
-    const std::size_t first = site->first, end = site->first + site->count;
-    for (std::size_t p = first; p < end; ++p) Run(PositionOf(a, page | a.bytes[p]), state);
-    return true;
-  }
-
-  // Takes up what the calls and jmps followed before now tell the routines
-  // that they reach; whether it traced any target.
-  bool TakeEdges() {
-    const std::size_t end = edgeCount;
-    bool ran = false;
-    for (; edgesSeen < end; ++edgesSeen) {
-      const std::size_t site = edges[edgesSeen] >> 2;
-      const unsigned state = edges[edgesSeen] & 3u;
-      const std::size_t to = PositionOf(a, JumpTarget(a, StepAt(a, site), state));
-      const std::uint32_t* found = std::lower_bound(
-          routines, routines + routineCount, to,
-          [&](std::uint32_t use, std::size_t at) { return uses[use].head < at; });
-      for (; found != routines + routineCount && uses[*found].head == to; ++found)
-        ran = TakeSite(uses[*found], site, state) || ran;
-    }
-    return ran;
-  }
-
-  // Takes up the tables of the reached instructions until no more are
-  // reached; then whether each is what the whole trace tells, and where
-  // one is shorter now, keeps it so for the next start.
-  bool TakeTables() {
-    for (bool more = true; more;) {
-      more = false;
-      for (std::size_t i = 0; i < useCount; ++i)
-        if (!uses[i].decided && (a.state[uses[i].pc] & Code) != 0) {
-          Take(uses[i]);
-          more = true;
-        }
-      more = TakeEdges() || more;
-      for (std::size_t i = 0; i < writeCount; ++i)
-        if (!writes[i].decided && (a.state[writes[i].pc] & Code) != 0) {
-          Evaluate(writes[i]);
-          more = true;
-        }
-      for (std::size_t i = 0; i < useCount; ++i) {
-        more = RunTargets(uses[i]) || more;
-        more = RunCellTargets(uses[i]) || more;
-      }
-      more = more || edgesSeen < edgeCount;
-      // What the writes tell once the trace is whole, as later labels cut
-      // their lines shorter.
-      if (!more)
-        for (std::size_t i = 0; i < writeCount; ++i) {
-          if (!writes[i].decided) continue;
-          const RamWrite was = writes[i];
-          Evaluate(writes[i]);
-          more = more || writes[i].cell != was.cell || writes[i].value != was.value;
-        }
-    }
-    bool settled = true;
-    for (std::size_t i = 0; i < siteCount; ++i) {
-      TableUse& site = sites[i];
-      if (!site.decided || site.count == 0) continue;
-      std::size_t first, count;
-      const TableUse* use = TableIn(site.pc);
-      if (use == nullptr) continue;
-      Value value;
-      FindSite(*use, site, first, count, value);
-      if (first == site.first && count >= site.count) continue;
-      site.cap = static_cast<std::uint16_t>(first == site.first ? count : 0);
-      settled = false;
-    }
-    for (std::size_t i = 0; i < useCount; ++i) {
-      TableUse& use = uses[i];
-      if (use.decided && use.count == 0 && use.cell >= 0) {
-        // Every entry taken must be one that the whole trace gives.
-        TakeCell(use);
-        std::uint32_t entries[8];
-        EntriesOf(use, entries);
-        bool kept = true;
-        for (unsigned w = 0; w < 8; ++w) {
-          kept = kept && (use.via[w] & ~entries[w]) == 0;
-          use.allowed[w] &= entries[w] | ~use.via[w];
-        }
-        settled = settled && kept;
-        continue;
-      }
-      if (!use.decided || use.count == 0) continue;
-      std::size_t first, count;
-      Find(use, first, count);
-      if (first == use.first && count >= use.count) continue;
-      use.cap = static_cast<std::uint16_t>(first == use.first ? count : 0);
-      settled = false;
-    }
-    return settled;
-  }
-};
-
-// Calls found(pc of the target, QUOLVERT_LABEL_ kind) for each target
-// inside the bytes of the reached instruction at pc, once each: for a jmpp
-// or movp whose table the trace found, the table and each entry's target.
-template <class Found>
-void ForTargets(const quolvert_analysis& a, std::size_t pc, Found found) {
-  const Step step = StepAt(a, pc);
-  switch (step.flow) {
-    case QUOLVERT_FLOW_BRANCH: {
-      const std::size_t to = PositionOf(a, step.target);
-      if (to < a.reach) found(to, QUOLVERT_LABEL_BRANCH);
-      return;
-    }
-    case QUOLVERT_FLOW_JUMP:
-    case QUOLVERT_FLOW_CALL:
-      break;
-    default: {
-      const TableUse* use = TableAt(a, pc);
-      if (use == nullptr) return;
-      // The target of the entry at p, once however many entries hold it.
-      std::uint32_t seen[8] = {};
-      const auto target = [&](std::size_t p) {
-        const std::uint8_t low = a.bytes[p];
-        if (InByteSet(seen, low)) return;
-        AddToByteSet(seen, low);
-        const std::size_t to = PositionOf(a, step.target | low);
-        if (to < a.reach) found(to, QUOLVERT_LABEL_INDIRECT);
-      };
-      for (unsigned entry = 0; entry < 256; ++entry) {
-        if (!InByteSet(use->via, entry)) continue;
-        const std::size_t p = PositionOf(a, step.target | entry);
-        if (p >= a.reach) continue;
-        found(p, QUOLVERT_LABEL_TABLE);
-        target(p);
-      }
-      std::size_t siteCount;
-      const TableUse* sites = SitesAt(a, pc, siteCount);
-      for (std::size_t i = 0; i < siteCount; ++i) {
-        if (sites[i].count == 0) continue;
-        bool again = false;
-        for (std::size_t k = 0; k < i && !again; ++k)
-          again = sites[k].count != 0 && sites[k].first == sites[i].first;
-        if (again) continue;
-        found(sites[i].first, QUOLVERT_LABEL_TABLE);
-        if (!use->jumps) continue;
-        for (std::size_t p = sites[i].first; p < sites[i].first + sites[i].count; ++p) target(p);
-      }
-      if (use->count == 0) return;
-      found(use->first, QUOLVERT_LABEL_TABLE);
-      if (!use->jumps) return;
-      for (std::size_t p = use->first; p < use->first + use->count; ++p) target(p);
-      return;
-    }
-  }
-  const unsigned kind = step.flow == QUOLVERT_FLOW_JUMP ? QUOLVERT_LABEL_JUMP
-                                                        : QUOLVERT_LABEL_CALL;
-  std::size_t seen[4];
-  std::size_t seenCount = 0;
-  for (unsigned state = 0; state < 4; ++state) {
-    if ((a.state[pc] & (1u << state)) == 0) continue;
-    const std::size_t to =
-        PositionOf(a, JumpTarget(a, step, state));
-    if (to >= a.reach || std::find(seen, seen + seenCount, to) != seen + seenCount)
-      continue;
-    seen[seenCount++] = to;
-    found(to, kind);
-  }
-}
-
-// The labels and their cross-references, counted and then placed.
-bool Label(quolvert_analysis& a) {
-  const std::size_t reach = a.reach;
-  std::uint32_t* counts = Zeroed<std::uint32_t>(reach);
-  if (counts == nullptr) return false;
-  for (std::size_t pc = 0; pc < reach; ++pc) {
-    if ((a.state[pc] & Code) == 0) continue;
-    ForTargets(a, pc, [&](std::size_t to, unsigned kind) {
-      a.labelKinds[to] |= static_cast<std::uint16_t>(kind);
-      ++counts[to];
-    });
-  }
-  std::size_t labels = 0, refs = 0;
-  for (std::size_t pc = 0; pc < reach; ++pc) {
-    if (a.labelKinds[pc] == 0) continue;
-    ++labels;
-    refs += counts[pc];
-  }
-  a.labelPcs = Zeroed<std::uint32_t>(labels);
-  a.refStarts = Zeroed<std::uint32_t>(labels + 1);
-  a.refs = Zeroed<std::uint32_t>(refs);
-  if (a.labelPcs == nullptr || a.refStarts == nullptr || a.refs == nullptr) {
-    std::free(counts);
-    return false;
-  }
-  // Each label's count becomes where its next reference goes.
-  std::uint32_t placed = 0;
-  for (std::size_t pc = 0; pc < reach; ++pc) {
-    if (a.labelKinds[pc] == 0) continue;
-    a.labelPcs[a.labelCount] = static_cast<std::uint32_t>(pc);
-    a.refStarts[a.labelCount++] = placed;
-    const std::uint32_t count = counts[pc];
-    counts[pc] = placed;
-    placed += count;
-  }
-  a.refStarts[a.labelCount] = placed;
-  for (std::size_t pc = 0; pc < reach; ++pc) {
-    if ((a.state[pc] & Code) == 0) continue;
-    ForTargets(a, pc, [&](std::size_t to, unsigned) {
-      a.refs[counts[to]++] = static_cast<std::uint32_t>(pc);
-    });
-  }
-  std::free(counts);
-  return true;
-}
-
 // The instructions that the annotated listing lists: from the first byte
 // on, each reached instruction that does not begin inside the one listed
 // before it, and whose bytes do not straddle the addresses' wrap past
@@ -1169,38 +182,11 @@ void MarkText(quolvert_analysis& a) {
     for (std::size_t at = a.reach - run; at < a.reach; ++at) a.marks[at] |= Text;
 }
 
-}  // namespace
-
-int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
+// Lists the jmpp, movp and movp3 of the bytes, and their writes into RAM
+// cells and registers, by position.
+void ListUses(Tracer& tracer) {
+  quolvert_analysis& a = tracer.a;
   const std::size_t reach = a.reach;
-  a.state = Zeroed<std::uint8_t>(reach);
-  a.labelKinds = Zeroed<std::uint16_t>(reach);
-  a.marks = Zeroed<std::uint8_t>(reach);
-  if (a.state == nullptr || a.labelKinds == nullptr || a.marks == nullptr)
-    return QUOLVERT_E_MEMORY;
-  if (!MarkData(a, hints) || !MarkFormats(a)) return QUOLVERT_E_MEMORY;
-
-  std::size_t uses = 0, writes = 0;
-  for (std::size_t pc = 0; pc < reach; ++pc) {
-    uses += IsTable(a, pc);
-    writes += StoresByAddress(FirstByteAt(a, pc)) || SetsRegister(FirstByteAt(a, pc));
-  }
-  Tracer tracer{a,    Zeroed<std::uint32_t>(4 * reach), 0, Zeroed<TableUse>(uses), 0,
-                Zeroed<RamWrite>(writes), 0};
-  tracer.routines = Zeroed<std::uint32_t>(uses);
-  const auto freeTracer = [&] {
-    std::free(tracer.waiting);
-    std::free(tracer.writes);
-    std::free(tracer.edges);
-    std::free(tracer.routines);
-  };
-  if (tracer.waiting == nullptr || tracer.uses == nullptr || tracer.writes == nullptr ||
-      tracer.routines == nullptr) {
-    freeTracer();
-    std::free(tracer.uses);
-    std::free(tracer.sites);
-    return QUOLVERT_E_MEMORY;
-  }
   for (std::size_t pc = 0; pc < reach; ++pc) {
     if (IsTable(a, pc)) {
       TableUse& use = tracer.uses[tracer.useCount++];
@@ -1213,83 +199,88 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
     if (StoresByAddress(FirstByteAt(a, pc)) || SetsRegister(FirstByteAt(a, pc)))
       tracer.writes[tracer.writeCount++].pc = static_cast<std::uint32_t>(pc);
   }
+}
+
+// Clears what the start before found, keeping the tables' caps, for the
+// next start.
+void StartAgain(Tracer& tracer) {
+  quolvert_analysis& a = tracer.a;
+  const std::size_t reach = a.reach;
+  for (std::size_t pc = 0; pc < reach; ++pc) {
+    a.state[pc] &= DataHint;
+    a.labelKinds[pc] = 0;
+    a.marks[pc] = 0;
+  }
+  a.skippedVectors = 0;
+  for (std::size_t i = 0; i < tracer.useCount; ++i) {
+    TableUse& use = tracer.uses[i];
+    use.decided = false;
+    use.ran = 0;
+    use.count = 0;
+    use.cell = -1;
+    use.routine = false;
+    for (std::uint32_t& bits : use.via) bits = 0;
+  }
+  for (std::size_t i = 0; i < tracer.writeCount; ++i) tracer.writes[i].decided = false;
+  for (std::size_t i = 0; i < tracer.siteCount; ++i) {
+    TableUse& site = tracer.sites[i];
+    site.decided = false;
+    site.ran = 0;
+    site.count = 0;
+  }
+  tracer.edgeCount = tracer.edgesSeen = tracer.routineCount = 0;
+}
+
+// Runs the seeds of one start, the labels that the control and the hints
+// give first.
+void RunSeeds(Tracer& tracer, const quolvert_hints* hints) {
+  quolvert_analysis& a = tracer.a;
+  const std::size_t reach = a.reach;
   const bool banked = a.chip->banked;
-  // A table found shorter than first taken up starts the trace again, with
-  // it as short; each start leaves one shorter at least, and a few starts
-  // suffice for any program that a person wrote.
-  for (unsigned start = 0; start < 8; ++start) {
-    if (start > 0) {
-      for (std::size_t pc = 0; pc < reach; ++pc) {
-        a.state[pc] &= DataHint;
-        a.labelKinds[pc] = 0;
-        a.marks[pc] = 0;
-      }
-      a.skippedVectors = 0;
-      for (std::size_t i = 0; i < tracer.useCount; ++i) {
-        TableUse& use = tracer.uses[i];
-        use.decided = false;
-        use.ran = 0;
-        use.count = 0;
-        use.cell = -1;
-        use.routine = false;
-        for (std::uint32_t& bits : use.via) bits = 0;
-      }
-      for (std::size_t i = 0; i < tracer.writeCount; ++i) tracer.writes[i].decided = false;
-      for (std::size_t i = 0; i < tracer.siteCount; ++i) {
-        TableUse& site = tracer.sites[i];
-        site.decided = false;
-        site.ran = 0;
-        site.count = 0;
-      }
-      tracer.edgeCount = tracer.edgesSeen = tracer.routineCount = 0;
-    }
-    MarkNames(a);
-    ForEachEntry(a, hints, [&](std::uint32_t address) {
-      const std::size_t pc = PositionOf(a, address);
-      if (address <= 0xFFFF && pc < reach) a.labelKinds[pc] |= QUOLVERT_LABEL_HINT;
-    });
-    // Reset first, then the caller's entries, each in the bank its address
-    // is in; then the interrupt vectors, in the chip's interrupt state, each
-    // unless the code traced from reset and the entries runs through it as
-    // an operand byte: a program that does has no handler there. What one
-    // vector's handler runs through leaves the next one's alone. Then the
-    // tables that the code reached.
-    const auto vector = [&](unsigned i) {
-      const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
-      if (pc >= reach || (a.skippedVectors >> i & 1u) != 0) return;
-      a.labelKinds[pc] |= static_cast<std::uint16_t>(QUOLVERT_LABEL_RESET << i);
-      tracer.Run(pc, StateOf(0, i > 0 && banked));
-    };
-    vector(0);
-    ForEachEntry(a, hints, [&](std::uint32_t address) {
-      const std::size_t pc = PositionOf(a, address);
-      if (address > 0xFFFF || pc >= reach) return;
-      tracer.Run(pc, StateOf(banked ? address >> 11 & 1u : 0, false));
-    });
-    for (unsigned i = 1; i < a.chip->vectorCount; ++i) {
-      const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
-      if (pc < reach && (a.state[pc] & Operand) != 0)
-        a.skippedVectors |= static_cast<std::uint8_t>(1u << i);
-    }
-    for (unsigned i = 1; i < a.chip->vectorCount; ++i) vector(i);
-    if (tracer.TakeTables() || tracer.failed) break;
+  MarkNames(a);
+  ForEachEntry(a, hints, [&](std::uint32_t address) {
+    const std::size_t pc = PositionOf(a, address);
+    if (address <= 0xFFFF && pc < reach) a.labelKinds[pc] |= QUOLVERT_LABEL_HINT;
+  });
+  // Reset first, then the caller's entries, each in the bank its address
+  // is in; then the interrupt vectors, in the chip's interrupt state, each
+  // unless the code traced from reset and the entries runs through it as
+  // an operand byte: a program that does has no handler there. What one
+  // vector's handler runs through leaves the next one's alone. Then the
+  // tables that the code reached.
+  const auto vector = [&](unsigned i) {
+    const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
+    if (pc >= reach || (a.skippedVectors >> i & 1u) != 0) return;
+    a.labelKinds[pc] |= static_cast<std::uint16_t>(QUOLVERT_LABEL_RESET << i);
+    tracer.Run(pc, StateOf(0, i > 0 && banked));
+  };
+  vector(0);
+  ForEachEntry(a, hints, [&](std::uint32_t address) {
+    const std::size_t pc = PositionOf(a, address);
+    if (address > 0xFFFF || pc >= reach) return;
+    tracer.Run(pc, StateOf(banked ? address >> 11 & 1u : 0, false));
+  });
+  for (unsigned i = 1; i < a.chip->vectorCount; ++i) {
+    const std::size_t pc = PositionOf(a, a.chip->vectors[i]);
+    if (pc < reach && (a.state[pc] & Operand) != 0)
+      a.skippedVectors |= static_cast<std::uint8_t>(1u << i);
   }
-  a.tables = tracer.uses;
-  a.sites = tracer.sites;
-  if (tracer.failed) {
-    freeTracer();
-    return QUOLVERT_E_MEMORY;
-  }
+  for (unsigned i = 1; i < a.chip->vectorCount; ++i) vector(i);
+}
+
+// Keeps the tables that the trace found in the result: the reached uses
+// with the count of their sites' tables, and the sites' tables by the
+// instruction's position and by the site's; false where memory cannot be
+// had.
+bool KeepTables(Tracer& tracer) {
+  quolvert_analysis& a = tracer.a;
   for (std::size_t i = 0; i < tracer.siteCount; ++i)
     if (tracer.sites[i].decided) a.sites[a.siteCount++] = tracer.sites[i];
   std::sort(a.sites, a.sites + a.siteCount, [](const TableUse& x, const TableUse& y) {
     return x.pc != y.pc ? x.pc < y.pc : x.site < y.site;
   });
   a.sitesBySite = Zeroed<std::uint32_t>(a.siteCount);
-  if (a.sitesBySite == nullptr) {
-    freeTracer();
-    return QUOLVERT_E_MEMORY;
-  }
+  if (a.sitesBySite == nullptr) return false;
   for (std::size_t i = 0; i < a.siteCount; ++i) a.sitesBySite[i] = static_cast<std::uint32_t>(i);
   std::sort(a.sitesBySite, a.sitesBySite + a.siteCount, [&](std::uint32_t x, std::uint32_t y) {
     return a.sites[x].site != a.sites[y].site ? a.sites[x].site < a.sites[y].site : x < y;
@@ -1310,7 +301,55 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
     for (std::size_t k = 0; k < count; ++k) use.sites += site[k].count > 0;
     a.tables[a.tableCount++] = use;
   }
+  return true;
+}
+
+}  // namespace
+
+int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
+  const std::size_t reach = a.reach;
+  a.state = Zeroed<std::uint8_t>(reach);
+  a.labelKinds = Zeroed<std::uint16_t>(reach);
+  a.marks = Zeroed<std::uint8_t>(reach);
+  if (a.state == nullptr || a.labelKinds == nullptr || a.marks == nullptr)
+    return QUOLVERT_E_MEMORY;
+  if (!MarkData(a, hints) || !MarkFormats(a)) return QUOLVERT_E_MEMORY;
+
+  std::size_t uses = 0, writes = 0;
+  for (std::size_t pc = 0; pc < reach; ++pc) {
+    uses += IsTable(a, pc);
+    writes += StoresByAddress(FirstByteAt(a, pc)) || SetsRegister(FirstByteAt(a, pc));
+  }
+  Tracer tracer{{a}, Zeroed<std::uint32_t>(4 * reach), 0, Zeroed<TableUse>(uses), 0,
+                Zeroed<RamWrite>(writes), 0};
+  tracer.routines = Zeroed<std::uint32_t>(uses);
+  const auto freeTracer = [&] {
+    std::free(tracer.waiting);
+    std::free(tracer.writes);
+    std::free(tracer.edges);
+    std::free(tracer.routines);
+  };
+  if (tracer.waiting == nullptr || tracer.uses == nullptr || tracer.writes == nullptr ||
+      tracer.routines == nullptr) {
+    freeTracer();
+    std::free(tracer.uses);
+    std::free(tracer.sites);
+    return QUOLVERT_E_MEMORY;
+  }
+  ListUses(tracer);
+  // A table found shorter than first taken up starts the trace again, with
+  // it as short; each start leaves one shorter at least, and a few starts
+  // suffice for any program that a person wrote.
+  for (unsigned start = 0; start < 8; ++start) {
+    if (start > 0) StartAgain(tracer);
+    RunSeeds(tracer, hints);
+    if (tracer.TakeTables() || tracer.failed) break;
+  }
+  a.tables = tracer.uses;
+  a.sites = tracer.sites;
+  const bool kept = !tracer.failed && KeepTables(tracer);
   freeTracer();
+  if (!kept) return QUOLVERT_E_MEMORY;
 
   if (!Label(a)) return QUOLVERT_E_MEMORY;
   MarkListed(a);
@@ -1333,16 +372,6 @@ void Release(quolvert_analysis& a) {
   std::free(a.rows);
   std::free(a.given);
   std::free(a.format);
-}
-
-const control::Label* NameOf(const quolvert_analysis& a, unsigned address) {
-  if (a.given == nullptr) return nullptr;
-  const control::View given = control::ViewOf(*a.given);
-  const auto found = std::lower_bound(
-      given.labels.begin(), given.labels.end(), address,
-      [](const control::Label& label, unsigned at) { return label.address < at; });
-  return found != given.labels.end() && found->address == address ? &*found
-                                                                  : nullptr;
 }
 
 }  // namespace quolvert::detail::analysis
