@@ -2,7 +2,9 @@
 of a file, beside the quolvert program.
 
 Without options it prints exactly what ``quolvert FILE 0 SIZE`` prints.
-Messages are one line on standard error, with exit status 1. A reader that
+Messages are one line on standard error, with exit status 1; warnings of a
+control file's or Intel HEX file's lines, FILE:LINE: warning: TEXT, one a
+line there too, with status 0. A reader that
 stops early (``| head``) ends it by SIGPIPE, quietly, as it ends quolvert.
 """
 
@@ -19,7 +21,7 @@ from typing import Callable, Iterable, NoReturn, Optional, Sequence
 
 from . import _library, _listing
 from ._analysis import Analysis, analyze
-from ._control import Control, FileError, read_ihex
+from ._control import Control, FileError, FileWarning, read_ihex_warned
 from ._buffer import Buffer
 from ._chips import Chip
 from ._library import SONAME, LibraryError
@@ -233,20 +235,32 @@ def read_text(path: str, what: str) -> bytes:
         raise _Failure(f"{PROGRAM}: Couldn't read {what} {path}: {_reason(error)}") from None
 
 
+def warn(path: str, warnings: Iterable[FileWarning]) -> None:
+    """Each warning as a line on standard error, FILE:LINE: warning: TEXT;
+    the command goes on."""
+    for warning in warnings:
+        print(f"{PROGRAM}: {path}:{warning.line}: warning: {warning.text}", file=sys.stderr)
+
+
 def read_hex(path: str) -> tuple[bytes, int]:
     """The bytes and lowest address of an Intel HEX file."""
     try:
-        return read_ihex(read_text(path, "the Intel HEX file"))
+        code, lowest, warnings = read_ihex_warned(read_text(path, "the Intel HEX file"))
     except FileError as error:
         raise _Failure(f"{PROGRAM}: {path}, {error}") from None
+    warn(path, warnings)
+    return code, lowest
 
 
 def read_control(path: str) -> Control:
-    """A control file, or a _Failure that names it, its line and fault."""
+    """A control file, or a _Failure that names it, its line and fault;
+    its warnings go to standard error."""
     try:
-        return Control(read_text(path, "the control file"))
+        control = Control(read_text(path, "the control file"))
     except FileError as error:
         raise _Failure(f"{PROGRAM}: {path}, {error}") from None
+    warn(path, control.warnings())
+    return control
 
 
 def write_control(path: str, found: Analysis) -> None:

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "control_writer.h"
@@ -34,6 +35,20 @@ inline Parsed ParseControl(std::string_view text) {
   const int code = quolvert_control_parse(text.empty() ? nullptr : copy.get(),
                                           text.size(), &result, &line);
   return {Control(result), code, line};
+}
+
+// The control's warnings, each its line and code, fetched two a call.
+using Warned = std::vector<std::pair<std::size_t, int>>;
+inline Warned WarningsOf(const quolvert_control& control) {
+  Warned warned;
+  quolvert_warning out[2];
+  for (std::size_t first = 0;; first += 2) {
+    const std::ptrdiff_t left =
+        quolvert_control_warnings(&control, first, out, 2);
+    if (left <= 0) return warned;
+    for (std::ptrdiff_t i = 0; i < left && i < 2; ++i)
+      warned.emplace_back(out[i].line, out[i].code);
+  }
 }
 
 // The control's directives, call after call into room characters; the text
