@@ -136,6 +136,10 @@ struct quolvert_analysis {
   quolvert::detail::analysis::RowStart* rows;
   std::size_t rowCount;
   std::size_t tailAt;
+  // What the user gave, as the lines of a control file, each with its LF:
+  // the control's own lines as they came, then a line for each hint.
+  char* givenText;
+  std::size_t givenSize;
 };
 
 namespace quolvert::detail::analysis {

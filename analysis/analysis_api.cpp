@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "analysis.h"
+#include "control_writer.h"
 
 // The C API's code-flow analysis: its checks, its result object and the
 // accessors over it.
@@ -33,6 +34,36 @@ int CheckHints(const quolvert_hints* hints) {
   for (std::size_t i = 0; i < hints->data_count; ++i)
     if (hints->data[i][0] > hints->data[i][1]) return QUOLVERT_E_HINT;
   return 0;
+}
+
+// The lines of what the user gave: the control's own, then "c XXXX" for
+// each entry of the hints and "b XXXX-YYYY" for each data range, within
+// the chip's 16 bits, as the trace takes them. False where its memory
+// cannot be had.
+bool KeepGiven(quolvert_analysis& a, const quolvert_hints* hints,
+               const quolvert_control* control) {
+  const std::size_t own = control == nullptr ? 0 : control->givenSize;
+  const std::size_t entries = hints == nullptr ? 0 : hints->entry_count;
+  const std::size_t data = hints == nullptr ? 0 : hints->data_count;
+  if (entries > SIZE_MAX / 32 || data > SIZE_MAX / 32) return false;
+  a.givenText = static_cast<char*>(std::malloc(own + 7 * entries + 12 * data + 1));
+  if (a.givenText == nullptr) return false;
+  if (own > 0) std::memcpy(a.givenText, control->givenText, own);
+  char* out = a.givenText + own;
+  for (std::size_t i = 0; i < entries; ++i) {
+    if (hints->entries[i] > 0xFFFF) continue;
+    out = control::WriteEntry(out, hints->entries[i]);
+  }
+  for (std::size_t i = 0; i < data; ++i) {
+    const std::uint32_t first = hints->data[i][0];
+    if (first > 0xFFFF) continue;
+    const std::uint32_t last = hints->data[i][1] < 0xFFFF ? hints->data[i][1] : 0xFFFF;
+    out = control::WriteRange(out, {static_cast<std::uint16_t>(first),
+                                    static_cast<std::uint16_t>(last),
+                                    control::Format::Bytes});
+  }
+  a.givenSize = static_cast<std::size_t>(out - a.givenText);
+  return true;
 }
 
 }  // namespace
@@ -83,6 +114,10 @@ int quolvert_analyze_control(quolvert_chip chip, const uint8_t* bytes,
       return QUOLVERT_E_MEMORY;
     }
   }
+  if (!KeepGiven(*a, hints, control)) {
+    quolvert_analysis_free(a);
+    return QUOLVERT_E_MEMORY;
+  }
   if (const int code = Trace(*a, hints); code != 0) {
     quolvert_analysis_free(a);
     return code;
@@ -94,6 +129,7 @@ int quolvert_analyze_control(quolvert_chip chip, const uint8_t* bytes,
 void quolvert_analysis_free(quolvert_analysis* analysis) {
   if (analysis == nullptr) return;
   Release(*analysis);
+  std::free(analysis->givenText);
   analysis->~quolvert_analysis();
   std::free(analysis);
 }

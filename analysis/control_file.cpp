@@ -67,6 +67,7 @@ struct Counts {
   std::size_t entries = 0, ranges = 0, unused = 0, labels = 0, symbols = 0,
               lines = 0, ends = 0, banks = 0, directives = 0;
   std::size_t text = 0;  // the names' and comments' bytes, NULs included
+  std::size_t given = 0;  // the file's, an LF a line
 };
 
 // The pieces that ranges read in file order leave when each later one
@@ -84,6 +85,7 @@ Counts Count(const char* text, std::size_t size) {
   Counts counts;
   std::size_t line;
   ForEachLine(text, size, line, [&](const char* begin, const char* end) {
+    counts.given += static_cast<std::size_t>(end - begin) + 1;
     if (begin == end || IsBlank(*begin) || *begin == ';') return 0;
     ++counts.directives;
     const std::size_t bytes = static_cast<std::size_t>(end - begin) + 1;
@@ -135,7 +137,7 @@ Counts Count(const char* text, std::size_t size) {
 // comments' text, each part aligned for what it holds.
 struct Layout {
   std::size_t labels, symbols, lines, ends, warnings, ranges, unused, banks,
-      entries, text, size;
+      entries, text, given, size;
 };
 
 constexpr std::size_t AlignUp(std::size_t n, std::size_t alignment) {
@@ -157,7 +159,8 @@ Layout LayoutOf(const Counts& c) {
   l.entries =
       AlignUp(l.banks + c.banks * sizeof(Bank), alignof(std::uint16_t));
   l.text = l.entries + c.entries * sizeof(std::uint16_t);
-  l.size = l.text + c.text;
+  l.given = l.text + c.text;
+  l.size = l.given + c.given;
   return l;
 }
 
@@ -216,6 +219,8 @@ struct Parser {
   std::size_t givenCount = 0;
   std::size_t line = 0;  // the line's number
   std::size_t lineWarnings = 0;
+  bool inFound = false;
+  char* own = nullptr;  // where the next of the user's own lines goes
 
   static const char* SkipBlanks(const char* p, const char* end) {
     while (p < end && IsBlank(*p)) ++p;
@@ -530,6 +535,24 @@ struct Parser {
     return kept;
   }
 
+  // A line of the file: the user's own, kept as given and read, or one of
+  // what quolvert found, passed over.
+  int FileLine(const char* begin, const char* end) {
+    const std::string_view whole(begin, static_cast<std::size_t>(end - begin));
+    if (inFound) {
+      inFound = whole != FoundEnds;
+      return 0;
+    }
+    if (whole == FoundBegins) {
+      inFound = true;
+      return 0;
+    }
+    if (!whole.empty()) std::memcpy(own, begin, whole.size());
+    own += whole.size();
+    *own++ = '\n';
+    return Line(begin, end);
+  }
+
   int Line(const char* begin, const char* end) {
     lineWarnings = 0;
     if (static_cast<std::size_t>(end - begin) > QUOLVERT_CONTROL_LINE_MAX)
@@ -770,12 +793,15 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
                   given,
                   reinterpret_cast<std::uint32_t*>(scratch + room.ends),
                   endSlots - 1};
+    parser.own = reinterpret_cast<char*>(block + layout.given);
+    c->givenText = parser.own;
     code =
         ForEachLine(text, size, line, [&](const char* begin, const char* end) {
           parser.line = line;
-          return parser.Line(begin, end);
+          return parser.FileLine(begin, end);
         });
     givenCount = parser.givenCount;
+    c->givenSize = static_cast<std::size_t>(parser.own - c->givenText);
   }
   if (code == 0) {
     Sort(*c, reinterpret_cast<unsigned char*>(scratch + room.sort));
@@ -848,6 +874,7 @@ quolvert_control* Copy(const quolvert_control& from) {
   c->banks = moved(from.banks);
   c->symbols = moved(from.symbols);
   c->warnings = moved(from.warnings);
+  c->givenText = moved(from.givenText);
   for (std::size_t i = 0; i < c->labelCount; ++i)
     c->labels[i].name = moved(from.labels[i].name);
   for (std::size_t i = 0; i < c->lineCount; ++i)

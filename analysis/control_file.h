@@ -100,9 +100,19 @@ struct quolvert_control {
   std::size_t symbolCount;
   quolvert::detail::control::Warning* warnings;
   std::size_t warningCount;
+  // The user's own lines, each with an LF: every line of the file but
+  // those of the part that quolvert wrote as found and its markers.
+  const char* givenText;
+  std::size_t givenSize;
 };
 
 namespace quolvert::detail::control {
+
+// The lines that begin and end what quolvert writes as found, not given:
+// comments that d48 passes over, and quolvert too, with what is between
+// them.
+inline constexpr std::string_view FoundBegins = "; found by quolvert, not given";
+inline constexpr std::string_view FoundEnds = "; end of what quolvert found";
 
 inline View ViewOf(const quolvert_control& c) {
   return {{c.entries, c.entryCount},

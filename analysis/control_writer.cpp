@@ -35,6 +35,10 @@ char* WriteEntry(char* out, unsigned address) {
   return out;
 }
 
+char* WriteCode(char* out, unsigned first, unsigned last) {
+  return RangeLine(out, 'c', first, last);
+}
+
 char* WriteRange(char* out, const Range& range) {
   return RangeLine(out, FormatLetters[static_cast<int>(range.format)],
                    range.first, range.last);

@@ -21,6 +21,7 @@ inline constexpr std::size_t DirectiveLineMax =
 // Each writes its directive's line and newline at out, which has room for
 // DirectiveLineMax, and returns the line's end.
 char* WriteEntry(char* out, unsigned address);
+char* WriteCode(char* out, unsigned first, unsigned last);
 char* WriteRange(char* out, const Range& range);
 char* WriteLabel(char* out, unsigned address, std::string_view name);
 char* WriteSymbol(char* out, char letter, unsigned value,

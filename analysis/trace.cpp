@@ -19,6 +19,13 @@ T* Zeroed(std::size_t count) {
   return static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T)));
 }
 
+// Whether the code may reach pc otherwise than by the instruction before
+// it: a label that is more than a name, which changes nothing the trace
+// finds.
+bool EnteredAt(const quolvert_analysis& a, std::size_t pc) {
+  return (a.labelKinds[pc] & ~QUOLVERT_LABEL_NAMED) != 0;
+}
+
 // Calls take(first, last) for each data range of the hints and of the
 // control, its addresses.
 template <class Take>
@@ -73,6 +80,11 @@ bool MarkData(quolvert_analysis& a, const quolvert_hints* hints) {
     if (covered != 0) a.state[pc] |= DataHint;
   }
   std::free(ends);
+  // An entry's byte is code, whatever range holds it, as in d48.
+  ForEachEntry(a, hints, [&](std::uint32_t address) {
+    const std::size_t pc = PositionOf(a, address);
+    if (address <= 0xFFFF && pc < reach) a.state[pc] &= ~DataHint;
+  });
   return true;
 }
 
@@ -438,7 +450,7 @@ struct Tracer {
   // head, and every jump to head a djnz rN below it on the line, with
   // nothing else on the way that changes rN; then rN is 1 to k at head.
   void CountedLoop(std::size_t head, Machine& m) const {
-    if (a.labelKinds[head] != QUOLVERT_LABEL_BRANCH) return;
+    if ((a.labelKinds[head] & ~QUOLVERT_LABEL_NAMED) != QUOLVERT_LABEL_BRANCH) return;
     const std::size_t set = Before(head);
     if (set == a.reach) return;
     const FirstByte& init = FirstByteAt(a, set);
@@ -461,7 +473,7 @@ struct Tracer {
       }
       if (facts.flow != QUOLVERT_FLOW_NEXT && facts.flow != QUOLVERT_FLOW_BRANCH) break;
       pc = After(pc);
-      if (pc >= a.reach || a.labelKinds[pc] != 0) break;
+      if (pc >= a.reach || EnteredAt(a, pc)) break;
     }
     // Every conditional jump to head must be one of those on the line.
     const unsigned address = AddressOf(a.origin, head);
@@ -484,7 +496,7 @@ struct Tracer {
     std::size_t line[LineLimit];
     std::size_t length = 0;
     std::size_t head = pc;
-    while (length < LineLimit && a.labelKinds[head] == 0) {
+    while (length < LineLimit && !EnteredAt(a, head)) {
       const std::size_t before = Before(head);
       if (before == a.reach || FirstByteAt(a, before).flow == QUOLVERT_FLOW_CALL) break;
       line[length++] = before;
@@ -581,7 +593,7 @@ struct Tracer {
   bool SoundEntry(std::size_t base, std::size_t p, const std::uint32_t* targets,
                   unsigned page) const {
     if ((a.state[p] & (Code | Operand | DataHint)) != 0 || (a.marks[p] & Read) != 0 ||
-        (p != base && a.labelKinds[p] != 0))
+        (p != base && EnteredAt(a, p)))
       return false;
     const std::uint8_t low = static_cast<std::uint8_t>(AddressOf(a.origin, p));
     if (InByteSet(targets, low)) return false;

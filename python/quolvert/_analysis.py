@@ -322,10 +322,10 @@ class Analysis:
         return self._chunks(self._c["quolvert_annotate"])
 
     def control(self) -> str:
-        """What the analysis found as a control file, in the directives
-        that d48 reads (quolvert_write_control): the entries given, every
-        byte that is no code as a range in its format, every label with its
-        name, and the control's comments."""
+        """The analysis as a control file that d48 reads
+        (quolvert_write_control): the user's own lines, exactly as given,
+        then, between two comment lines, what the trace found, which
+        quolvert passes over when it reads the file back."""
         return b"".join(self.control_chunks()).decode("utf-8", "surrogateescape")
 
     def control_chunks(self) -> Iterable[bytes]:

@@ -75,7 +75,9 @@ def test_rows_carry_the_controls_comments_and_formats(blinker):
 def test_the_control_written_back_gives_the_same_listing(blinker):
     with quolvert.analyze(blinker, control=BLINKER_CONTROL) as found:
         written, text = found.control(), found.text()
-    assert "l 0043 scan_keys\n" in written and "! 0045 four rows\n" in written
+    # The user's own lines first, as given, then what the trace found.
+    assert written.startswith(BLINKER_CONTROL + "; found by quolvert, not given\n")
+    assert written.endswith("\n; end of what quolvert found\n")
     with quolvert.analyze(blinker, control=written) as again:
         assert again.text() == text
 
@@ -121,7 +123,7 @@ def test_the_command_takes_control_files_and_intel_hex(tmp_path, blinker):
                  "--write-control", str(out))
     assert listed.returncode == 0 and listed.stderr == b""
     assert b"\nL0029:  call scan_keys" in listed.stdout
-    assert "l 0043 scan_keys\n" in out.read_text()
+    assert out.read_text().startswith(BLINKER_CONTROL)
 
     for name in ("blinker.hex", "BLINKER.IHX"):
         path = tmp_path / name

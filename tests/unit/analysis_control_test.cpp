@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -157,19 +158,36 @@ TEST(AnalysisControl, WhatItWritesReadsBackToTheSameListing) {
   const std::vector<std::uint8_t> bytes = Blinker();
   const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
   const std::string written = ControlOf(a.get());
+  // The user's own lines first, exactly as given, then what was found.
+  const std::string found = "; found by quolvert, not given\n";
+  ASSERT_EQ(written.substr(0, std::strlen(BlinkerControl) + found.size()),
+            BlinkerControl + found)
+      << written;
+  EXPECT_TRUE(written.ends_with("\n; end of what quolvert found\n")) << written;
   for (const char* expected :
-       {"l 0043 scan_keys\n", "l 0029 L0029\n", "b 0002-0002\n",
-        "b 0089-00B7\n", "t 00B8-00BB\n", "w 00C0-00C7\n", "t 00C8-00CB\n",
-        "# 0043 Scan the four rows", "# 0043\n", "! 0045 four rows to scan\n"})
-    EXPECT_NE(written.find(expected), std::string::npos)
+       {"\nc 0000-0001\n", "\nb 0002-0002\n", "\nc 0010-0088\n",
+        "\nb 0089-00B7\n", "\nt 00B8-00BB\n", "\nw 00C0-00C7\n",
+        "\nt 00C8-00CB\n", "\nl 0029 L0029\n"})
+    EXPECT_NE(written.find(expected, std::strlen(BlinkerControl)),
+              std::string::npos)
         << "no " << expected << " in\n"
         << written;
+  // The names given are not found again.
+  EXPECT_EQ(written.find("l 0043 "), std::string::npos) << written;
   EXPECT_EQ(ListingWithWritten(bytes, written), Annotated(a.get()));
-  // In small rooms too, a line at a time.
+  const Parsed back = ParseControl(written);
+  ASSERT_EQ(back.code, 0);
+  EXPECT_EQ(WarningsOf(*back.control), Warned{});
+  // In small rooms too, a line at a time, a line of the user's in pieces
+  // where the room is smaller still.
   EXPECT_EQ(ControlOf(a.get(), 140), written);
   std::size_t cursor = 0;
   char small[4];
-  EXPECT_EQ(quolvert_write_control(a.get(), &cursor, small, sizeof small),
+  EXPECT_EQ(quolvert_write_control(a.get(), &cursor, small, sizeof small), 4);
+  EXPECT_EQ(std::string(small, 4), "; bl");
+  const Analysis bare = AnalyzeWith(bytes, 0, nullptr);
+  cursor = 0;
+  EXPECT_EQ(quolvert_write_control(bare.get(), &cursor, small, sizeof small),
             QUOLVERT_E_SPACE);
   EXPECT_EQ(quolvert_write_control(nullptr, &cursor, small, sizeof small),
             QUOLVERT_E_NULL);
@@ -449,7 +467,7 @@ TEST(AnalysisControl, DataOnAnInstructionsSecondByteIsKept) {
             std::string::npos)
       << listing;
   const std::string written = ControlOf(a.get());
-  EXPECT_NE(written.find("b 0001-0001\n"), std::string::npos) << written;
+  EXPECT_TRUE(written.starts_with("b 0001-0003\n; found by quolvert")) << written;
   EXPECT_EQ(ListingWithWritten(bytes, written), listing);
 }
 

@@ -50,7 +50,9 @@ SINGLE_FILE = SITE / "quolvert.html"
 # file: with the control files' reader and writer in it, and the page's
 # editing, 288 KiB.
 SITE_LIMIT = 288 * 1024
-SINGLE_FILE_LIMIT = 150 * 1024
+# The single file, with the control files read as d48 reads them, warnings
+# and all: 160 KiB.
+SINGLE_FILE_LIMIT = 160 * 1024
 # axe-core, from npm (as .ci/run installs it) or from Debian's node-axe-core.
 AXE_PLACES = [os.environ.get("QUOLVERT_AXE", ""),
               ROOT / "build" / "npm" / "node_modules" / "axe-core" / "axe.min.js",

@@ -568,7 +568,13 @@ QUOLVERT_API const char* quolvert_layout(void);
    text is an error: a line that holds a control character other than a
    tab, a name or comment over QUOLVERT_CONTROL_TEXT_MAX bytes, a line
    over QUOLVERT_CONTROL_LINE_MAX bytes or a file over
-   QUOLVERT_CONTROL_SIZE_MAX. */
+   QUOLVERT_CONTROL_SIZE_MAX.
+
+   The lines between "; found by quolvert, not given" and "; end of what
+   quolvert found" (or the file's end), which quolvert_write_control
+   writes, are found, not given: they are passed over, as d48 passes the
+   two over. The rest are the user's own, which the control keeps as
+   given, each with an LF. */
 typedef struct quolvert_control quolvert_control;
 
 #define QUOLVERT_CONTROL_NAME_MAX 32
@@ -730,7 +736,10 @@ QUOLVERT_API ptrdiff_t quolvert_control_directives(
    label, in each operand that goes there and in the comments, and name
    their address a label where nothing reaches it; its comment lines stand
    before their address's row and its end comments end it; its ranges'
-   formats write their data rows. control may be NULL, which is
+   formats write their data rows. A name changes nothing that the trace
+   finds; an entry's byte is code whatever data range holds it, the
+   hints' too, as in d48. The i, m, s, r, x and y directives are read and
+   written back, and change nothing yet. control may be NULL, which is
    quolvert_analyze; the result keeps its own copy of what it takes. */
 QUOLVERT_API int quolvert_analyze_control(quolvert_chip chip,
                                           const uint8_t* bytes, size_t size,
@@ -739,16 +748,21 @@ QUOLVERT_API int quolvert_analyze_control(quolvert_chip chip,
                                           const quolvert_control* control,
                                           quolvert_analysis** result);
 
-/* Writes what the analysis found as a control file, in the directives
-   that d48 reads and in the form that quolvert_control_parse reads back:
-   the entries that it traced from besides the chip's vectors (c), every
-   byte that it found to be no code as a range, in its format (b, t, w,
-   a), but the jump tables that the trace found, which it finds again
-   from the code, every label with its name (l), and the control's
-   comments (#, !). d48 given that file lists code where the analysis
-   found code, and those tables as code too. As many
-   whole lines as fit in text_size characters; start with *cursor = 0 and
-   call until it returns 0. Returns the characters written,
+/* Writes the analysis as a control file that d48 and
+   quolvert_control_parse read: first what the user gave, exactly as given
+   (the control's own lines, and a c line for each entry and a b line for
+   each data range of the hints), then, between the comment lines "; found
+   by quolvert, not given" and "; end of what quolvert found", what the
+   trace found: each run of listed code as a c range, each run of the rest
+   as a range in its format (b, t, w, a; a jump table's entries as b), and
+   the label of each row that the user named not (l LXXXX). d48 passes the
+   two comment lines over and lists code and data where the analysis has
+   them; quolvert_control_parse passes over them and what is between them,
+   so that read back the file gives the same analysis, and a line the user
+   adds to it, before or after that part, acts as on the user's own
+   control. As many whole lines as fit in text_size characters; a line of
+   the user's longer than text_size comes in pieces. Start with *cursor = 0
+   and call until it returns 0. Returns the characters written,
    QUOLVERT_E_SPACE where not even the next line fits (256 always do), or
    QUOLVERT_E_NULL. */
 QUOLVERT_API ptrdiff_t quolvert_write_control(
