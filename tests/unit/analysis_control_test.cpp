@@ -193,6 +193,122 @@ TEST(AnalysisControl, WhatItWritesReadsBackToTheSameListing) {
             QUOLVERT_E_NULL);
 }
 
+// The control as the user wrote it: one written by the analysis, read
+// back, with one more line at its end, lists as the user's own control
+// with that line, whatever the trace had found and written before.
+TEST(AnalysisControl, ALineAddedToAWrittenControlActsAsOnTheUsersOwn) {
+  // A loop at reset that calls $0010; a routine at $0020 that nothing
+  // calls, which the trace leaves as data; four bytes of a table at $0030.
+  const ReadBack source = ReadListing(QUOLVERT_CHIP_8048,
+                                      "        .org $0000\n"
+                                      "        call $0010\n"
+                                      "        jmp  $0000\n"
+                                      "        .org $0010\n"
+                                      "        mov  r0,#$20\n"
+                                      "        ret\n"
+                                      "        .org $0020\n"
+                                      "        mov  a,@r0\n"
+                                      "        inc  a\n"
+                                      "        mov  @r0,a\n"
+                                      "        ret\n"
+                                      "        .org $0030\n"
+                                      "        .db $27,$97,$A7,$83\n",
+                                      0x00);
+  ASSERT_EQ(source.error, "");
+  const std::string own = "; the counter\nl 0010 point\n! 0012 r0 at the count\n";
+  for (const std::string line : {"c 0020\n", "c 0020-0025\n", "i 0030-0033\n",
+                                 "b 0010-0011\n", "l 0020 bump\n"}) {
+    SCOPED_TRACE(line);
+    const Parsed given = ParseControl(own);
+    ASSERT_EQ(given.code, 0);
+    const std::string written =
+        ControlOf(AnalyzeWith(source.bytes, 0, given.control.get()).get());
+    const Parsed users = ParseControl(own + line);
+    ASSERT_EQ(users.code, 0);
+    const std::string expected =
+        Annotated(AnalyzeWith(source.bytes, 0, users.control.get()).get());
+    EXPECT_EQ(ListingWithWritten(source.bytes, written + line), expected);
+    // And the control written from that keeps the line with the user's.
+    const Parsed added = ParseControl(written + line);
+    const std::string again =
+        ControlOf(AnalyzeWith(source.bytes, 0, added.control.get()).get());
+    EXPECT_TRUE(again.starts_with(own + line + "; found by quolvert")) << again;
+  }
+  // The routine given as code lists as code.
+  const Parsed withCode = ParseControl(own + "c 0020\n");
+  const Analysis a = AnalyzeWith(source.bytes, 0, withCode.control.get());
+  EXPECT_EQ(quolvert_analysis_kind(a.get(), 0x20), QUOLVERT_BYTE_CODE);
+  const Parsed without = ParseControl(own);
+  const Analysis b = AnalyzeWith(source.bytes, 0, without.control.get());
+  EXPECT_EQ(quolvert_analysis_kind(b.get(), 0x20), QUOLVERT_BYTE_DATA);
+}
+
+// Hints the caller gave are written as the user's own lines: an entry
+// inside a data range too, whose byte is code in both.
+TEST(AnalysisControl, HintsAreWrittenAsGivenAndReadBackTheSame) {
+  const std::vector<std::uint8_t> bytes = Blinker();
+  const std::uint32_t entries[] = {0x0089, 0x00B9};
+  const std::uint32_t data[][2] = {{0x00B8, 0x00BB}, {0x0040, 0x0041}};
+  const quolvert_hints hints = {entries, 2, data, 2};
+  quolvert_analysis* result = nullptr;
+  ASSERT_EQ(quolvert_analyze(QUOLVERT_CHIP_8048, bytes.data(), bytes.size(), 0,
+                             &hints, &result),
+            0);
+  const Analysis a(result);
+  const std::string written = ControlOf(a.get());
+  EXPECT_TRUE(written.starts_with(
+      "c 0089\nc 00B9\nb 00B8-00BB\nb 0040-0041\n; found by quolvert"))
+      << written;
+  EXPECT_EQ(quolvert_analysis_kind(a.get(), 0xB9), QUOLVERT_BYTE_CODE);
+  EXPECT_EQ(ListingWithWritten(bytes, written), Annotated(a.get()));
+}
+
+// A name is only a name: naming every instruction of whole programs, by a
+// name of its own, changes no byte that the trace found, nor any table.
+TEST(AnalysisControl, NamesChangeNothingTheTraceFinds) {
+  const struct {
+    const char* file;
+    quolvert_chip chip;
+  } programs[] = {
+      {"keyboard-controller-8041.asm", QUOLVERT_CHIP_UPI41},
+      {"sound-board-8039.asm", QUOLVERT_CHIP_8048},
+      {"handheld-game-8049.asm", QUOLVERT_CHIP_8048},
+      {"vending-controller-8048.asm", QUOLVERT_CHIP_8048},
+  };
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.file);
+    const ReadBack source = ReadListing(
+        program.chip, FileText(std::string(QUOLVERT_FIRMWARE "/") + program.file), 0xFF);
+    ASSERT_EQ(source.error, "");
+    const Analysis plain = AnalyzeWith(source.bytes, 0, nullptr, program.chip);
+    std::string names;
+    for (std::size_t pc = 0; pc < source.bytes.size(); ++pc) {
+      if (quolvert_analysis_kind(plain.get(), pc) != QUOLVERT_BYTE_CODE) continue;
+      char line[48];
+      std::snprintf(line, sizeof line, "l %04X at_%04X\n", unsigned(pc), unsigned(pc));
+      names += line;
+    }
+    const Parsed control = ParseControl(names);
+    ASSERT_EQ(control.code, 0);
+    EXPECT_EQ(WarningsOf(*control.control), Warned{});
+    const Analysis named =
+        AnalyzeWith(source.bytes, 0, control.control.get(), program.chip);
+    for (std::size_t pc = 0; pc < source.bytes.size(); ++pc)
+      ASSERT_EQ(quolvert_analysis_kind(named.get(), pc),
+                quolvert_analysis_kind(plain.get(), pc))
+          << pc;
+    ASSERT_EQ(quolvert_analysis_table_count(named.get()),
+              quolvert_analysis_table_count(plain.get()));
+    for (std::size_t i = 0; i < quolvert_analysis_table_count(plain.get()); ++i) {
+      quolvert_table x, y;
+      ASSERT_EQ(quolvert_analysis_table(plain.get(), i, &x), 0);
+      ASSERT_EQ(quolvert_analysis_table(named.get(), i, &y), 0);
+      EXPECT_EQ(x.pc, y.pc);
+      EXPECT_EQ(x.kind, y.kind);
+    }
+  }
+}
+
 // What d48 lists at each position of bytes: 'C' a byte of an instruction,
 // '.' data or nothing, from its listing's org, db, dw and instruction lines
 // (an instruction's size is the chip's for the byte where it stands).
