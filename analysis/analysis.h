@@ -110,7 +110,8 @@ struct quolvert_analysis {
   // One for each of the first reach positions.
   std::uint8_t* state;
   std::uint16_t* labelKinds;  // QUOLVERT_LABEL_ bits
-  // What a control file gave, its own copy, or nullptr; and each position's
+  // What a control file gave, its own copy, with a line for each hint of
+  // the call after the file's own, or nullptr; and each position's
   // data format plus 1 from its ranges, 0 where it gave none, with WordStart
   // where a word of a range of words begins: words stand as their range
   // counts them, from its first byte.
@@ -136,10 +137,6 @@ struct quolvert_analysis {
   quolvert::detail::analysis::RowStart* rows;
   std::size_t rowCount;
   std::size_t tailAt;
-  // What the user gave, as the lines of a control file, each with its LF:
-  // the control's own lines as they came, then a line for each hint.
-  char* givenText;
-  std::size_t givenSize;
 };
 
 namespace quolvert::detail::analysis {

@@ -1,5 +1,6 @@
 #include <quolvert/quolvert.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -36,34 +37,55 @@ int CheckHints(const quolvert_hints* hints) {
   return 0;
 }
 
-// The lines of what the user gave: the control's own, then "c XXXX" for
-// each entry of the hints and "b XXXX-YYYY" for each data range, within
-// the chip's 16 bits, as the trace takes them. False where its memory
-// cannot be had.
-bool KeepGiven(quolvert_analysis& a, const quolvert_hints* hints,
-               const quolvert_control* control) {
+// What the user gave as one control: the control's own lines, then
+// "c XXXX" for each entry of the hints and "b XXXX-YYYY" for the bytes of
+// their data ranges, within the chip's 16 bits, as the trace takes them,
+// read as a control file is, so that the hints are written back as the
+// user's lines and read back to the same analysis. 0 or
+// QUOLVERT_E_MEMORY.
+int GivenWithHints(const quolvert_control* control, const quolvert_hints& hints,
+                   quolvert_control*& given) {
+  given = nullptr;
   const std::size_t own = control == nullptr ? 0 : control->givenSize;
-  const std::size_t entries = hints == nullptr ? 0 : hints->entry_count;
-  const std::size_t data = hints == nullptr ? 0 : hints->data_count;
-  if (entries > SIZE_MAX / 32 || data > SIZE_MAX / 32) return false;
-  a.givenText = static_cast<char*>(std::malloc(own + 7 * entries + 12 * data + 1));
-  if (a.givenText == nullptr) return false;
-  if (own > 0) std::memcpy(a.givenText, control->givenText, own);
-  char* out = a.givenText + own;
-  for (std::size_t i = 0; i < entries; ++i) {
-    if (hints->entries[i] > 0xFFFF) continue;
-    out = control::WriteEntry(out, hints->entries[i]);
+  const std::size_t entries = hints.entry_count, data = hints.data_count;
+  if (entries > SIZE_MAX / 32 || data > SIZE_MAX / 32) return QUOLVERT_E_MEMORY;
+  auto* text = static_cast<char*>(std::malloc(own + 7 * entries + 12 * data + 1));
+  // The data ranges as the bytes they cover, apart, so that no line of
+  // them warns of another.
+  auto* ranges = static_cast<control::Range*>(
+      std::malloc((data == 0 ? 1 : data) * sizeof(control::Range)));
+  if (text == nullptr || ranges == nullptr) {
+    std::free(text);
+    std::free(ranges);
+    return QUOLVERT_E_MEMORY;
   }
+  if (own > 0) std::memcpy(text, control->givenText, own);
+  char* out = text + own;
+  for (std::size_t i = 0; i < entries; ++i)
+    if (hints.entries[i] <= 0xFFFF) out = control::WriteEntry(out, hints.entries[i]);
+  std::size_t count = 0;
   for (std::size_t i = 0; i < data; ++i) {
-    const std::uint32_t first = hints->data[i][0];
+    const std::uint32_t first = hints.data[i][0];
     if (first > 0xFFFF) continue;
-    const std::uint32_t last = hints->data[i][1] < 0xFFFF ? hints->data[i][1] : 0xFFFF;
-    out = control::WriteRange(out, {static_cast<std::uint16_t>(first),
-                                    static_cast<std::uint16_t>(last),
-                                    control::Format::Bytes});
+    const std::uint32_t last = hints.data[i][1] < 0xFFFF ? hints.data[i][1] : 0xFFFF;
+    ranges[count++] = {static_cast<std::uint16_t>(first),
+                       static_cast<std::uint16_t>(last), control::Format::Bytes};
   }
-  a.givenSize = static_cast<std::size_t>(out - a.givenText);
-  return true;
+  std::sort(ranges, ranges + count,
+            [](const control::Range& x, const control::Range& y) {
+              return x.first < y.first;
+            });
+  for (std::size_t i = 0; i < count;) {
+    control::Range joined = ranges[i];
+    for (++i; i < count && ranges[i].first <= joined.last + 1u; ++i)
+      joined.last = std::max(joined.last, ranges[i].last);
+    out = control::WriteRange(out, joined);
+  }
+  std::free(ranges);
+  std::size_t line = 0;
+  const int code = control::Parse(text, static_cast<std::size_t>(out - text), given, line);
+  std::free(text);
+  return code;
 }
 
 }  // namespace
@@ -107,18 +129,21 @@ int quolvert_analyze_control(quolvert_chip chip, const uint8_t* bytes,
     return QUOLVERT_E_MEMORY;
   }
   if (size > 0) std::memcpy(a->bytes, bytes, size);
-  if (control != nullptr) {
+  const bool hinted =
+      hints != nullptr && (hints->entry_count > 0 || hints->data_count > 0);
+  if (hinted) {
+    if (const int code = GivenWithHints(control, *hints, a->given); code != 0) {
+      quolvert_analysis_free(a);
+      return code;
+    }
+  } else if (control != nullptr) {
     a->given = control::Copy(*control);
     if (a->given == nullptr) {
       quolvert_analysis_free(a);
       return QUOLVERT_E_MEMORY;
     }
   }
-  if (!KeepGiven(*a, hints, control)) {
-    quolvert_analysis_free(a);
-    return QUOLVERT_E_MEMORY;
-  }
-  if (const int code = Trace(*a, hints); code != 0) {
+  if (const int code = Trace(*a, nullptr); code != 0) {
     quolvert_analysis_free(a);
     return code;
   }
@@ -129,7 +154,6 @@ int quolvert_analyze_control(quolvert_chip chip, const uint8_t* bytes,
 void quolvert_analysis_free(quolvert_analysis* analysis) {
   if (analysis == nullptr) return;
   Release(*analysis);
-  std::free(analysis->givenText);
   analysis->~quolvert_analysis();
   std::free(analysis);
 }

@@ -53,10 +53,10 @@ bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
   for (;;) {
     switch (part) {
       case Given:
-        if (at < a.givenSize) {
-          const char* from = a.givenText + at;
+        if (a.given != nullptr && at < a.given->givenSize) {
+          const char* from = a.given->givenText + at;
           const auto* newline = static_cast<const char*>(
-              std::memchr(from, '\n', a.givenSize - at));
+              std::memchr(from, '\n', a.given->givenSize - at));
           std::size_t length = static_cast<std::size_t>(newline - from) + 1;
           if (length > room) length = room;
           std::memcpy(line, from, length);

@@ -752,7 +752,6 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
           std::size_t& line) {
   result = nullptr;
   line = 0;
-  if (size > QUOLVERT_CONTROL_SIZE_MAX) return QUOLVERT_E_CONTROL_SIZE;
   const Counts counts = Count(text, size);
   const Layout layout = LayoutOf(counts);
   std::size_t slots = 2, endSlots = 2;

@@ -146,7 +146,8 @@ quolvert_control* Copy(const quolvert_control& control);
 
 // Reads text[0..size) into a new *result, which std::free frees whole: 0,
 // or a QUOLVERT_E_ code with *result null and, for a fault of a line,
-// line its number. What it warns of is in the result.
+// line its number. What it warns of is in the result. It takes a text of
+// any size: the C API's call keeps to QUOLVERT_CONTROL_SIZE_MAX.
 int Parse(const char* text, std::size_t size, quolvert_control*& result,
           std::size_t& line);
 

@@ -26,6 +26,7 @@ int quolvert_control_parse(const char* text, size_t size,
   if (result == nullptr) return QUOLVERT_E_NULL;
   *result = nullptr;
   if (text == nullptr && size > 0) return QUOLVERT_E_NULL;
+  if (size > QUOLVERT_CONTROL_SIZE_MAX) return QUOLVERT_E_CONTROL_SIZE;
   std::size_t at = 0;
   const int code = control::Parse(TextOf(text), size, *result, at);
   if (line != nullptr) *line = at;

@@ -80,11 +80,6 @@ bool MarkData(quolvert_analysis& a, const quolvert_hints* hints) {
     if (covered != 0) a.state[pc] |= DataHint;
   }
   std::free(ends);
-  // An entry's byte is code, whatever range holds it, as in d48.
-  ForEachEntry(a, hints, [&](std::uint32_t address) {
-    const std::size_t pc = PositionOf(a, address);
-    if (address <= 0xFFFF && pc < reach) a.state[pc] &= ~DataHint;
-  });
   return true;
 }
 

@@ -257,7 +257,7 @@ TEST(AnalysisControl, HintsAreWrittenAsGivenAndReadBackTheSame) {
   const Analysis a(result);
   const std::string written = ControlOf(a.get());
   EXPECT_TRUE(written.starts_with(
-      "c 0089\nc 00B9\nb 00B8-00BB\nb 0040-0041\n; found by quolvert"))
+      "c 0089\nc 00B9\nb 0040-0041\nb 00B8-00BB\n; found by quolvert"))
       << written;
   EXPECT_EQ(quolvert_analysis_kind(a.get(), 0xB9), QUOLVERT_BYTE_CODE);
   EXPECT_EQ(ListingWithWritten(bytes, written), Annotated(a.get()));
