@@ -137,6 +137,9 @@ struct quolvert_analysis {
   quolvert::detail::analysis::RowStart* rows;
   std::size_t rowCount;
   std::size_t tailAt;
+  // The lines of what was given that name no address of the bytes.
+  quolvert::detail::control::Warning* outside;
+  std::size_t outsideCount;
 };
 
 namespace quolvert::detail::analysis {

@@ -85,7 +85,64 @@ int GivenWithHints(const quolvert_control* control, const quolvert_hints& hints,
   std::size_t line = 0;
   const int code = control::Parse(text, static_cast<std::size_t>(out - text), given, line);
   std::free(text);
+  if (code == 0 && control != nullptr) {
+    given->foundAfter = control->foundAfter;
+    given->foundLines = control->foundLines;
+  }
   return code;
+}
+
+// Whether any address from first to last, included, has a position.
+bool Inside(const quolvert_analysis& a, unsigned first, unsigned last) {
+  if (a.reach == 0) return false;
+  const std::size_t from = (first - a.origin) & 0xFFFFu;
+  // Past the last position, the next with one is the origin's.
+  return from < a.reach || last - first >= 0x10000u - from;
+}
+
+// Whether the directives of one line's control name only addresses that
+// have no position: the values of s and r are none.
+bool NamesOnlyOutside(const quolvert_analysis& a, const quolvert_control& c) {
+  bool any = false, inside = false;
+  control::Item item;
+  for (std::size_t index = 0; control::ItemAt(c, index, item); ++index) {
+    if (item.letter == 's' || item.letter == 'r') continue;
+    any = true;
+    inside = inside || Inside(a, item.first, item.last);
+  }
+  return any && !inside;
+}
+
+// A warning for each line of what was given that names no address of the
+// bytes, which the analysis keeps and writes back all the same. 0 or
+// QUOLVERT_E_MEMORY.
+int FindOutside(quolvert_analysis& a) {
+  if (a.given == nullptr || a.given->givenSize == 0) return 0;
+  const char* text = a.given->givenText;
+  const std::size_t size = a.given->givenSize;
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < size; ++i) lines += text[i] == '\n';
+  a.outside = static_cast<control::Warning*>(
+      std::malloc(lines * sizeof(control::Warning)));
+  if (a.outside == nullptr) return QUOLVERT_E_MEMORY;
+  std::size_t line = 0;
+  for (const char* p = text; p < text + size; ++line) {
+    const auto* end = static_cast<const char*>(
+        std::memchr(p, '\n', static_cast<std::size_t>(text + size - p)));
+    quolvert_control* one = nullptr;
+    std::size_t at = 0;
+    const int code = control::Parse(p, static_cast<std::size_t>(end - p), one, at);
+    if (code != 0) return code;
+    // The line in the file, past the part that quolvert found.
+    const std::size_t inFile =
+        line + 1 + (line >= a.given->foundAfter ? a.given->foundLines : 0);
+    if (NamesOnlyOutside(a, *one))
+      a.outside[a.outsideCount++] = {static_cast<std::uint32_t>(inFile),
+                                     QUOLVERT_W_OUTSIDE};
+    std::free(one);
+    p = end + 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -147,6 +204,10 @@ int quolvert_analyze_control(quolvert_chip chip, const uint8_t* bytes,
     quolvert_analysis_free(a);
     return code;
   }
+  if (const int code = FindOutside(*a); code != 0) {
+    quolvert_analysis_free(a);
+    return code;
+  }
   *result = a;
   return 0;
 }
@@ -154,6 +215,7 @@ int quolvert_analyze_control(quolvert_chip chip, const uint8_t* bytes,
 void quolvert_analysis_free(quolvert_analysis* analysis) {
   if (analysis == nullptr) return;
   Release(*analysis);
+  std::free(analysis->outside);
   analysis->~quolvert_analysis();
   std::free(analysis);
 }
@@ -249,6 +311,21 @@ ptrdiff_t quolvert_row_of(const quolvert_analysis* analysis, size_t pc) {
   if (analysis == nullptr) return QUOLVERT_E_NULL;
   if (pc >= analysis->size) return QUOLVERT_E_RANGE;
   return static_cast<ptrdiff_t>(RowHolding(*analysis, pc));
+}
+
+ptrdiff_t quolvert_analysis_warnings(const quolvert_analysis* analysis,
+                                     size_t first, quolvert_warning* out,
+                                     size_t count) {
+  if (analysis == nullptr || (out == nullptr && count > 0))
+    return QUOLVERT_E_NULL;
+  if (first >= analysis->outsideCount) return 0;
+  const std::size_t left = analysis->outsideCount - first;
+  for (std::size_t i = 0; i < count && i < left; ++i) {
+    out[i] = {};
+    out[i].line = analysis->outside[first + i].line;
+    out[i].code = analysis->outside[first + i].code;
+  }
+  return static_cast<ptrdiff_t>(left);
 }
 
 ptrdiff_t quolvert_write_control(const quolvert_analysis* analysis,

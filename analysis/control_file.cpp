@@ -221,6 +221,7 @@ struct Parser {
   std::size_t lineWarnings = 0;
   bool inFound = false;
   char* own = nullptr;  // where the next of the user's own lines goes
+  std::size_t ownLines = 0;
 
   static const char* SkipBlanks(const char* p, const char* end) {
     while (p < end && IsBlank(*p)) ++p;
@@ -541,12 +542,16 @@ struct Parser {
     const std::string_view whole(begin, static_cast<std::size_t>(end - begin));
     if (inFound) {
       inFound = whole != FoundEnds;
+      ++c.foundLines;
       return 0;
     }
     if (whole == FoundBegins) {
+      if (c.foundLines == 0) c.foundAfter = ownLines;
       inFound = true;
+      ++c.foundLines;
       return 0;
     }
+    ++ownLines;
     if (!whole.empty()) std::memcpy(own, begin, whole.size());
     own += whole.size();
     *own++ = '\n';

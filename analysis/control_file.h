@@ -104,6 +104,11 @@ struct quolvert_control {
   // those of the part that quolvert wrote as found and its markers.
   const char* givenText;
   std::size_t givenSize;
+  // How many of the user's lines come before the found part, and the
+  // lines of that part, its markers included: a user's line past it is
+  // that many lines further in the file.
+  std::size_t foundAfter;
+  std::size_t foundLines;
 };
 
 namespace quolvert::detail::control {

@@ -242,6 +242,20 @@ def warn(path: str, warnings: Iterable[FileWarning]) -> None:
         print(f"{PROGRAM}: {path}:{warning.line}: warning: {warning.text}", file=sys.stderr)
 
 
+def warn_outside(path: Optional[str], warnings: Iterable[FileWarning]) -> None:
+    """The analysis's warnings: a line of the control file, or past its
+    lines an --entry or --data."""
+    lines = 0
+    if path is not None:
+        text = read_text(path, "the control file")
+        lines = text.count(b"\n") + (not text.endswith(b"\n") and len(text) > 0)
+    for warning in warnings:
+        if warning.line <= lines:
+            warn(str(path), [warning])
+        else:
+            print(f"{PROGRAM}: warning: an --entry or --data: {warning.text}", file=sys.stderr)
+
+
 def read_hex(path: str) -> tuple[bytes, int]:
     """The bytes and lowest address of an Intel HEX file."""
     try:
@@ -300,6 +314,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             try:
                 with analyze(code, chip=chosen, origin=origin, entries=arguments.entry,
                              data=arguments.data, control=control) as found:
+                    warn_outside(arguments.control, found.warnings())
                     if arguments.write_control:
                         write_control(arguments.write_control, found)
                     write_all(found.text_chunks())

@@ -156,6 +156,7 @@ FILES = {
                                   ctypes.c_void_p, ctypes.POINTER(_analysis)]),
     "quolvert_write_control": (ctypes.c_ssize_t,
                                [_analysis, _size_p, ctypes.c_void_p, _size]),
+    "quolvert_analysis_warnings": (ctypes.c_ssize_t, [_analysis, _size, _struct, _size]),
 }
 
 

@@ -157,6 +157,15 @@ def test_the_command_prints_warnings_and_goes_on(tmp_path, blinker):
         " field: they are passed over",
         f"python3 -m quolvert: {control}:2: warning: no directive has that letter: the"
         " line is passed over"]
+    far = tmp_path / "far.ctl"
+    far.write_text("l 4000 far_away\n")
+    listed = run(str(EXAMPLES / "blinker.bin"), "--control", str(far), "--entry", "0x5000")
+    assert listed.returncode == 0
+    assert listed.stderr.decode().splitlines() == [
+        f"python3 -m quolvert: {far}:1: warning: the address is outside the bytes:"
+        " the directive is kept and written back",
+        "python3 -m quolvert: warning: an --entry or --data: the address is outside"
+        " the bytes: the directive is kept and written back"]
     unended = tmp_path / "asmx.hex"
     unended.write_text(intel_hex(blinker, 0).replace(":00000001FF\r\n", ""))
     listed = run(str(unended))

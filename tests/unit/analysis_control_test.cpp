@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <quolvert/quolvert.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -261,6 +262,53 @@ TEST(AnalysisControl, HintsAreWrittenAsGivenAndReadBackTheSame) {
       << written;
   EXPECT_EQ(quolvert_analysis_kind(a.get(), 0xB9), QUOLVERT_BYTE_CODE);
   EXPECT_EQ(ListingWithWritten(bytes, written), Annotated(a.get()));
+}
+
+// What names no address of the bytes warns, stays and is written back:
+// lines of the file, past a part that quolvert found too, and hints.
+TEST(AnalysisControl, WhatIsOutsideTheBytesWarnsAndIsWrittenBack) {
+  const std::vector<std::uint8_t> bytes = Blinker();  // 208 bytes at 0
+  const std::string own =
+      "c 1000\nl 2000 far_away\n# 3000 a note\nb 00C0-1000\ns 41 val\n"
+      "l 0043 scan_keys\n! ffff end\n";
+  const Parsed control = ParseControl(own);
+  ASSERT_EQ(control.code, 0);
+  const std::uint32_t entries[] = {0x5000, 0x0010};
+  const quolvert_hints hints = {entries, 2, nullptr, 0};
+  quolvert_analysis* result = nullptr;
+  ASSERT_EQ(quolvert_analyze_control(QUOLVERT_CHIP_8048, bytes.data(),
+                                     bytes.size(), 0, &hints,
+                                     control.control.get(), &result),
+            0);
+  const Analysis a(result);
+  const auto warned = [](const quolvert_analysis* of) {
+    Warned all;
+    quolvert_warning out[8];
+    const std::ptrdiff_t count = quolvert_analysis_warnings(of, 0, out, 8);
+    for (std::ptrdiff_t i = 0; i < count && i < 8; ++i)
+      all.emplace_back(out[i].line, out[i].code);
+    return all;
+  };
+  const int Outside = QUOLVERT_W_OUTSIDE;
+  EXPECT_EQ(warned(a.get()),
+            (Warned{{1, Outside}, {2, Outside}, {3, Outside}, {7, Outside},
+                    {8, Outside}}));
+  const std::string written = ControlOf(a.get());
+  EXPECT_TRUE(written.starts_with(own + "c 5000\nc 0010\n; found by")) << written;
+  // Read back with a line added past the found part: its line is the
+  // file's.
+  const std::string more = written + "c 7000\n";
+  const Parsed back = ParseControl(more);
+  ASSERT_EQ(back.code, 0);
+  const Analysis again = AnalyzeWith(bytes, 0, back.control.get());
+  const std::size_t lines =
+      static_cast<std::size_t>(std::count(more.begin(), more.end(), '\n'));
+  EXPECT_EQ(warned(again.get()),
+            (Warned{{1, Outside}, {2, Outside}, {3, Outside}, {7, Outside},
+                    {8, Outside}, {lines, Outside}}));
+  EXPECT_EQ(quolvert_analysis_warnings(again.get(), 6, nullptr, 0), 0);
+  EXPECT_EQ(quolvert_analysis_warnings(nullptr, 0, nullptr, 0), QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_analysis_warnings(again.get(), 0, nullptr, 1), QUOLVERT_E_NULL);
 }
 
 // A name is only a name: naming every instruction of whole programs, by a

@@ -765,6 +765,17 @@ QUOLVERT_API int quolvert_analyze_control(quolvert_chip chip,
    and call until it returns 0. Returns the characters written,
    QUOLVERT_E_SPACE where not even the next line fits (256 always do), or
    QUOLVERT_E_NULL. */
+/* Writes the analysis's warnings from index first on into out, up to
+   count of them, and returns how many there are from first on (0 past the
+   last), or QUOLVERT_E_NULL: a QUOLVERT_W_OUTSIDE for each line of what
+   was given that names no address of the bytes, which the analysis keeps
+   and quolvert_write_control writes back all the same. Lines count as in
+   the control file, then one for each entry of the hints, then one for
+   each run of bytes that their data ranges cover. */
+QUOLVERT_API ptrdiff_t quolvert_analysis_warnings(
+    const quolvert_analysis* analysis, size_t first, quolvert_warning* out,
+    size_t count);
+
 QUOLVERT_API ptrdiff_t quolvert_write_control(
     const quolvert_analysis* analysis, size_t* cursor, char* text,
     size_t text_size);
