@@ -453,8 +453,9 @@ TEST(AnalysisControl, D48ListsCodeWhereTheAnalysisFoundCode) {
     quolvert_chip chip;
     bool wholeAgrees;
   } programs[] = {
-      // d48 follows no jmpp, and the file leaves jump tables to the trace:
-      // 57 of this program's 1024 bytes, so d48 agrees on 94.34%.
+      // d48 lists the jump tables' entries as bytes, where the listing
+      // has them as entries: 57 of this program's 1024 bytes, so d48
+      // agrees on 94.43%.
       {"keyboard-controller-8041.asm", QUOLVERT_CHIP_UPI41, false},
       {"sound-board-8039.asm", QUOLVERT_CHIP_8048, true},
       {"handheld-game-8049.asm", QUOLVERT_CHIP_8048, true},
@@ -470,7 +471,9 @@ TEST(AnalysisControl, D48ListsCodeWhereTheAnalysisFoundCode) {
     SCOPED_TRACE("image " + std::to_string(i));
     const std::vector<std::uint8_t>& bytes = images[i].bytes;
     const quolvert_chip chip = images[i].chip;
-    const Analysis a = AnalyzeWith(bytes, 0, nullptr, chip);
+    // With the user's blinker control where the image is blinker.bin.
+    const Parsed given = ParseControl(i == 0 ? BlinkerControl : "");
+    const Analysis a = AnalyzeWith(bytes, 0, given.control.get(), chip);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "rom.bin", std::ios::binary)
@@ -481,6 +484,7 @@ TEST(AnalysisControl, D48ListsCodeWhereTheAnalysisFoundCode) {
         "cd '" + folder.string() + "' && d48 -b" +
         (chip == QUOLVERT_CHIP_UPI41 ? " -1" : "") + " rom >d48.out 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(D48Complaints(FileText((folder / "d48.out").string())), "");
     const std::string listing = FileText((folder / "rom.d48").string());
     const std::string theirs = D48Map(listing, bytes, chip);
     // Ours: the bytes of the listing's instructions; 'J' a jump table's.

@@ -403,21 +403,7 @@ TEST(ControlWriter, D48ReadsWhatItWrites) {
 
   // What d48 says, line by line: its progress, and nothing else.
   std::ifstream said(folder / "d48.out");
-  const std::string out{std::istreambuf_iterator<char>(said), {}};
-  std::stringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    std::stringstream parts(line);
-    for (std::string part; std::getline(parts, part, '\r');) {
-      if (part.empty()) continue;
-      bool progress = false;
-      for (const char* known :
-           {"D48 8048", "Copyright", "Released under", "Initializing",
-            "reading rom.bin", "Highest location", "Reading control file",
-            "Pass ", "Done"})
-        progress = progress || part.starts_with(known);
-      EXPECT_TRUE(progress) << "d48 says: " << part;
-    }
-  }
+  EXPECT_EQ(D48Complaints({std::istreambuf_iterator<char>(said), {}}), "");
 
   std::ifstream listed(folder / "rom.d48");
   const std::string listing{std::istreambuf_iterator<char>(listed), {}};

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,4 +71,27 @@ inline std::string Written(const quolvert_control& control,
     }
     text.append(buffer.data(), static_cast<std::size_t>(n));
   }
+}
+
+// What d48 says beyond its progress, a line each: nothing where it read a
+// control file without a word of complaint.
+inline std::string D48Complaints(const std::string& out) {
+  std::string complaints;
+  std::stringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::stringstream parts(line);
+    for (std::string part; std::getline(parts, part, '\r');) {
+      if (part.empty()) continue;
+      // Its counter of addresses, "0100", in place.
+      bool progress = part.size() == 4 &&
+                      part.find_first_not_of("0123456789abcdef") == std::string::npos;
+      for (const char* known :
+           {"D48 8048", "D48 8041", "Copyright", "Released under", "Initializing",
+            "reading rom.bin", "Highest location", "Reading control file",
+            "Pass ", "Done"})
+        progress = progress || part.starts_with(known);
+      if (!progress) complaints += part + "\n";
+    }
+  }
+  return complaints;
 }
