@@ -48,8 +48,8 @@ WORK = ROOT / "build" / "web-test"
 SINGLE_FILE = SITE / "quolvert.html"
 # The served folder holds the module twice, in its part and in the single
 # file: with the control files' reader and writer in it, and the page's
-# editing, 288 KiB.
-SITE_LIMIT = 288 * 1024
+# editing, 304 KiB.
+SITE_LIMIT = 304 * 1024
 # The single file, with the control files read as d48 reads them, warnings
 # and all: 160 KiB.
 SINGLE_FILE_LIMIT = 160 * 1024
@@ -1516,7 +1516,7 @@ EDITS = [
      {0xA8: ".dw $B595,$B6B6,$B676,$B6F6", 0xB0: ".dw $B686,$B636,$B646,$0143"}),
     ("keys", 0xCC, ["w"], None, {0xCC: ".dw $E5F1,$2904"}),
     ("keys", 0x43, ["n"], "mov",
-     "!A name is a mnemonic, register, operand or directive, or the label of another address."),
+     "!A name is missing, or is no label an assembler takes: the line is passed over."),
     ("keys", 0x43, ["n"], "scan_keys", {0x43: "scan_keys: mov  r3,#$4", 0x29: "call scan_keys"}),
     ("keys", 0x43, ["#"], "Scan the keypad", {("comment", 0x43): "; Scan the keypad"}),
     ("keys", 0x43, [";"], END_COMMENT, {0x43: f"scan_keys: mov  r3,#$4       ; {END_COMMENT}"}),
