@@ -106,8 +106,9 @@ Counts Count(const char* text, std::size_t size) {
         ++counts.banks;
         break;
       case 'l':
+        // The name, and its spelling as a label with a suffix.
         ++counts.labels;
-        counts.text += bytes;
+        counts.text += bytes + QUOLVERT_CONTROL_NAME_MAX + 1;
         break;
       case 's':
       case 'r':
@@ -203,7 +204,7 @@ struct Parser {
   quolvert_control& c;
   char* text;  // where the next name or comment goes
   AddressSet data, entries, labels, banks;
-  NameTable names;
+  NameTable names, spellings;
   Range* given;  // the data ranges in the file's order
   // The end comments by address, open-addressed: index plus 1, in twice
   // as many slots as there are ! lines.
@@ -415,21 +416,57 @@ struct Parser {
     return 0;
   }
 
+  // A label that every assembler takes for name, unique among those so
+  // far and no other given name: its characters but letters, digits and
+  // '_' as '_', after a '_' where it starts with a digit, at most 32, and
+  // a '_' and a number after it where it is still no label or not unique.
+  const char* Spell(std::string_view name, unsigned address) {
+    if (IsLabel(name, address) && !spellings.Has(name)) return nullptr;
+    char base[QUOLVERT_CONTROL_NAME_MAX + 1];
+    std::size_t length = 0;
+    if (IsDigit(name[0])) base[length++] = '_';
+    for (std::size_t i = 0; i < name.size() && length < QUOLVERT_CONTROL_NAME_MAX; ++i)
+      base[length++] = IsLetter(name[i]) || IsDigit(name[i]) ? name[i] : '_';
+    std::string_view candidate(base, length);
+    char numbered[QUOLVERT_CONTROL_NAME_MAX + 1];
+    for (unsigned n = 2;
+         !IsLabel(candidate, address) || spellings.Has(candidate) || names.Has(candidate);
+         ++n) {
+      char suffix[12];
+      std::size_t digits = 0;
+      for (unsigned v = n; v != 0; v /= 10) suffix[digits++] = static_cast<char>('0' + v % 10);
+      const std::size_t keep = std::min(length, QUOLVERT_CONTROL_NAME_MAX - 1 - digits);
+      std::memcpy(numbered, base, keep);
+      numbered[keep] = '_';
+      for (std::size_t i = 0; i < digits; ++i) numbered[keep + 1 + i] = suffix[digits - 1 - i];
+      candidate = {numbered, keep + 1 + digits};
+    }
+    return Keep(candidate);
+  }
+
   int Name(const char* p, const char* end) {
     unsigned address;
     if (!Address(p, end, ";", address)) return 0;
-    std::string_view name;
-    if (const int code = NameOfLine(address, p, end, name); code != 0)
-      return code;
-    if (name.empty()) return 0;
-    if (labels.Has(address)) {
+    const std::string_view name = NameField(p, end);
+    if (name.size() > LabelNameMax) return QUOLVERT_E_CONTROL_TEXT;
+    Rest(p, end);
+    if (name.empty()) {
+      Warn(QUOLVERT_W_NAME);
+      return 0;
+    }
+    if (labels.Has(address) || names.Has(name)) {
       Warn(QUOLVERT_W_TWICE);
       return 0;
     }
     const char* kept = Keep(name);
+    const char* spelled = Spell(name, address);
+    if (spelled == nullptr) spelled = kept;
     c.labels[c.labelCount++] = {kept, static_cast<std::uint16_t>(address),
-                                static_cast<std::uint8_t>(name.size())};
+                                static_cast<std::uint8_t>(name.size()),
+                                static_cast<std::uint8_t>(std::strlen(spelled)),
+                                spelled};
     names.Add(kept);
+    spellings.Add(spelled);
     labels.Add(address);
     return 0;
   }
@@ -737,7 +774,7 @@ void Sort(quolvert_control& c, unsigned char* temp) {
 // end comments' table, the names' table, the data ranges in the file's
 // order, and room to sort.
 struct Scratch {
-  std::size_t ends, names, given, sort, size;
+  std::size_t ends, names, spellings, given, sort, size;
 };
 
 Scratch ScratchOf(const Counts& c, std::size_t slots, std::size_t endSlots) {
@@ -745,7 +782,8 @@ Scratch ScratchOf(const Counts& c, std::size_t slots, std::size_t endSlots) {
   Scratch s{};
   s.ends = 4 * AddressWords;
   s.names = s.ends + words(endSlots * sizeof(std::uint32_t));
-  s.given = s.names + words(slots * sizeof(const char*));
+  s.spellings = s.names + words(slots * sizeof(const char*));
+  s.given = s.spellings + words(slots * sizeof(const char*));
   s.sort = s.given + words(c.ranges * sizeof(Range));
   s.size = s.sort + words(SortRoom(c));
   return s;
@@ -793,6 +831,8 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
                   {scratch + 2 * AddressWords},
                   {scratch + 3 * AddressWords},
                   {reinterpret_cast<const char**>(scratch + room.names),
+                   slots - 1},
+                  {reinterpret_cast<const char**>(scratch + room.spellings),
                    slots - 1},
                   given,
                   reinterpret_cast<std::uint32_t*>(scratch + room.ends),
@@ -879,8 +919,10 @@ quolvert_control* Copy(const quolvert_control& from) {
   c->symbols = moved(from.symbols);
   c->warnings = moved(from.warnings);
   c->givenText = moved(from.givenText);
-  for (std::size_t i = 0; i < c->labelCount; ++i)
+  for (std::size_t i = 0; i < c->labelCount; ++i) {
     c->labels[i].name = moved(from.labels[i].name);
+    c->labels[i].spelled = moved(from.labels[i].spelled);
+  }
   for (std::size_t i = 0; i < c->lineCount; ++i)
     c->lines[i].text = moved(from.lines[i].text);
   for (std::size_t i = 0; i < c->endCount; ++i)

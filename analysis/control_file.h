@@ -32,7 +32,14 @@ struct Label {
   const char* name;  // NUL-terminated, as given
   std::uint16_t address;
   std::uint8_t length;
+  // The name as a label that every assembler takes, unique among them:
+  // the name itself where it is one. NUL-terminated.
+  std::uint8_t spelledLength;
+  const char* spelled;
 };
+
+// The longest name of a label; a longer one is no name.
+inline constexpr std::size_t LabelNameMax = 48;
 
 struct Comment {
   const char* text;  // NUL-terminated, possibly empty

@@ -46,18 +46,32 @@ void CheckView(const quolvert_control& control) {
     Require(entry == v.entries.size() || v.entries[entry] > r.last,
             "no entry in a range");
   }
-  std::set<std::string> names;
+  std::set<std::string> names, spellings;
   for (std::size_t i = 0; i < v.labels.size(); ++i) {
     const Label& label = v.labels[i];
     Require(i == 0 || v.labels[i - 1].address < label.address,
             "labels in order, one an address");
-    Require(label.length >= 1 && label.length <= QUOLVERT_CONTROL_NAME_MAX &&
+    Require(label.length >= 1 && label.length <= LabelNameMax &&
                 label.name[label.length] == '\0',
             "a name's length");
+    Require(label.spelledLength >= 1 &&
+                label.spelledLength <= QUOLVERT_CONTROL_NAME_MAX &&
+                label.spelled[label.spelledLength] == '\0',
+            "a spelling's length");
+    for (std::size_t k = 0; k < label.spelledLength; ++k)
+      Require(std::isalnum(static_cast<unsigned char>(label.spelled[k])) ||
+                  label.spelled[k] == '_',
+              "a spelling is a label's characters");
+    Require(!std::isdigit(static_cast<unsigned char>(label.spelled[0])),
+            "and starts with no digit");
     std::string lower(label.name, label.length);
     for (char& c : lower)
       c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     Require(names.insert(lower).second, "no name twice in any case");
+    std::string spelled(label.spelled, label.spelledLength);
+    for (char& c : spelled)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Require(spellings.insert(spelled).second, "no spelling twice in any case");
   }
   for (const auto kind : {v.lines, v.ends})
     for (std::size_t i = 0; i < kind.size(); ++i) {

@@ -181,7 +181,7 @@ const char* quolvert_strerror(int code) {
     case QUOLVERT_E_CONTROL_TWICE:
       return "an address or a name is given twice";
     case QUOLVERT_E_CONTROL_TEXT:
-      return "a name or comment is over 128 characters, or a line holds a "
+      return "a name is over 48 characters or a comment over 128, or a line holds a "
              "control character";
     case QUOLVERT_E_HEX_CHARACTER:
       return "a HEX record is not ':' and hexadecimal digits";

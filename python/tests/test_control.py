@@ -93,7 +93,7 @@ def test_a_control_gives_back_its_directives():
 
 @pytest.mark.parametrize("text, line, fault", [
     ("c 0010\nq 0010\x01\n", 2, "control character"),
-    ("# 0010 " + "t" * 129 + "\n", 1, "over 128 characters"),
+    ("# 0010 " + "t" * 129 + "\n", 1, "a comment over 128"),
     ("c 0010\n;" + " " * 1024 + "\n", 2, "over 1024 characters"),
 ])
 def test_a_faulty_control_names_its_line(blinker, text, line, fault):
@@ -177,7 +177,7 @@ def test_the_command_prints_warnings_and_goes_on(tmp_path, blinker):
 
 
 @pytest.mark.parametrize("contents, option, message", [
-    ("l 0043 x\x01\n", "--control", "bad.ctl, line 1: a name or comment is over"),
+    ("l 0043 x\x01\n", "--control", "bad.ctl, line 1: a name is over 48 characters"),
     (":0100000004FA\n:00000001FF\n", None, "bad.hex, line 1: "),
 ])
 def test_a_bad_file_is_one_line_with_status_1(tmp_path, contents, option, message):

@@ -311,6 +311,35 @@ TEST(AnalysisControl, WhatIsOutsideTheBytesWarnsAndIsWrittenBack) {
   EXPECT_EQ(quolvert_analysis_warnings(again.get(), 0, nullptr, 1), QUOLVERT_E_NULL);
 }
 
+// Names that no assembler takes are kept as given, in the control and a
+// comment, while the listing spells each as a label of its own, which
+// reassembles.
+TEST(AnalysisControl, NamesNoAssemblerTakesAreSpelledAsLabels) {
+  const std::vector<std::uint8_t> bytes = Blinker();
+  const std::string own =
+      "l 0043 scan?keys[0]\nl 0056 mov\nl 0029 L0030\nl 0030 1st\n"
+      "l 0089 a_very_long_name_for_the_table_of_the_segments\n"
+      "l 0010 scan_keys_0_\n";
+  const Parsed control = ParseControl(own);
+  ASSERT_EQ(control.code, 0);
+  EXPECT_EQ(WarningsOf(*control.control), Warned{});
+  const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
+  const std::string text = Annotated(a.get());
+  for (const char* expected :
+       {"\nscan_keys_0_: mov  r3,#$4", "named scan?keys[0]; called from",
+        "call scan_keys_0_ ", "call mov_2 ", "named mov; called", "\nL0030_2: call",
+        "named L0030; jumped", "\n_1st:   jtf", "named 1st; branched",
+        "\na_very_long_name_for_the_table_o:",
+        "\nscan_keys_0__2: dis  i", "named scan_keys_0_; jumped"})
+    EXPECT_NE(text.find(expected), std::string::npos)
+        << "no " << expected << " in\n"
+        << text;
+  const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, text);
+  ASSERT_EQ(back.error, "") << text;
+  EXPECT_TRUE(back.bytes == bytes);
+  EXPECT_TRUE(ControlOf(a.get()).starts_with(own));
+}
+
 // A name is only a name: naming every instruction of whole programs, by a
 // name of its own, changes no byte that the trace found, nor any table.
 TEST(AnalysisControl, NamesChangeNothingTheTraceFinds) {

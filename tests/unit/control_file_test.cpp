@@ -154,13 +154,14 @@ TEST(ControlFile, ReadsEveryLineAsD48DoesAndWarnsWhereItGuesses) {
       // case: d48 stops at them; quolvert keeps the first.
       {"l 10 x1\nl 10 x2\nl 20 X1\n", "l 0010 x1\n", {{2, Twice}, {3, Twice}}},
       {"m 1 10\nm 0 10\nm 2 20\n", "m 1 0010\n", {{2, Twice}, {3, Bank}}},
-      // A name that no assembler takes as a label is passed over, and so
-      // is a missing one.
-      {"l 10 a?b[c]\nl 11 mov\nl 12 L0020\nl 13 " + std::string(33, 'n') +
+      // A name that no assembler takes as a label is kept as given, for
+      // the listing to spell; a missing one is passed over, and so is a
+      // symbol's that is no label.
+      {"l 10 a?b[c]\nl 11 mov\nl 12 L0020\nl 13 " + std::string(48, 'n') +
            "\nl 14\nl 15 ;x\nl 16 1abc\ns 41 R7\n",
-       "",
-       {{1, Name}, {2, Name}, {3, Name}, {4, Name}, {5, Name}, {6, Name},
-        {7, Name}, {8, Name}}},
+       "l 0010 a?b[c]\nl 0011 mov\nl 0012 L0020\nl 0013 " +
+           std::string(48, 'n') + "\nl 0015 ;x\nl 0016 1abc\n",
+       {{5, Name}, {8, Name}}},
       // Several ! at one address are joined, as d48 lists them.
       {"! 12 one\n! 12 two\n! 12\n! 12 three\n", "! 0012 one; two; three\n",
        {}},
@@ -192,7 +193,7 @@ TEST(ControlFile, RefusesOnlyWhatIsNoText) {
     std::size_t line;
   } cases[] = {
       {"# 10 " + std::string(129, 't') + "\n", QUOLVERT_E_CONTROL_TEXT, 1},
-      {"l 10 " + std::string(129, 'n') + "\n", QUOLVERT_E_CONTROL_TEXT, 1},
+      {"l 10 " + std::string(49, 'n') + "\n", QUOLVERT_E_CONTROL_TEXT, 1},
       {"! 10 a\x01z\n", QUOLVERT_E_CONTROL_TEXT, 1},
       {"# 10 a\x7F\n", QUOLVERT_E_CONTROL_TEXT, 1},
       {"# 10 a\rz\n", QUOLVERT_E_CONTROL_TEXT, 1},

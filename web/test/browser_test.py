@@ -1377,13 +1377,13 @@ class Checks:
             wait_for(driver, lambda d: holds_rows(d, EDITED) and page.view()["hash"].startswith("#traced"),
                      f"the control file read: {rows_near(driver, 0x43)}")
             page.settle()
-            # A line the core refuses: its line and the core's text.
+            # A line the core reads with a warning: its line and the core's text.
             faulty = self.folder / "faulty.ctl"
             faulty.write_text("l 0043 scan_keys\nq 0010\n")
             driver.find_element(By.ID, "control").send_keys(str(faulty))
             wait_for(driver, lambda d: d.execute_script(
                 "return document.getElementById('control-hint').textContent")
-                == "faulty.ctl, line 2: no directive has that letter",
+                == "faulty.ctl, line 2: no directive has that letter: the line is passed over",
                 "a faulty control file: " + driver.execute_script(
                     "return document.getElementById('control-hint').textContent"))
             driver.execute_script("document.getElementById('keys').open = false")
@@ -1515,8 +1515,8 @@ EDITS = [
     ("mouse", 0xA8, (0xB0, "words"), None,
      {0xA8: ".dw $B595,$B6B6,$B676,$B6F6", 0xB0: ".dw $B686,$B636,$B646,$0143"}),
     ("keys", 0xCC, ["w"], None, {0xCC: ".dw $E5F1,$2904"}),
-    ("keys", 0x43, ["n"], "mov",
-     "!A name is missing, or is no label an assembler takes: the line is passed over."),
+    ("keys", 0x43, ["n"], "two words",
+     "!Words follow the directive's last field: they are passed over."),
     ("keys", 0x43, ["n"], "scan_keys", {0x43: "scan_keys: mov  r3,#$4", 0x29: "call scan_keys"}),
     ("keys", 0x43, ["#"], "Scan the keypad", {("comment", 0x43): "; Scan the keypad"}),
     ("keys", 0x43, [";"], END_COMMENT, {0x43: f"scan_keys: mov  r3,#$4       ; {END_COMMENT}"}),

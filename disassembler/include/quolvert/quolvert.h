@@ -555,7 +555,10 @@ QUOLVERT_API const char* quolvert_layout(void);
    the byte at it, and for w and a the word at ADDR and ADDR+1. A NAME
    runs to the first blank. TEXT is the rest of the line after ADDR and
    the one blank that may follow it, trailing blanks dropped. Lines end in
-   LF or CR LF.
+   LF or CR LF. A name of a label that no assembler takes as one (with '?'
+   or brackets, over QUOLVERT_CONTROL_NAME_MAX characters, a mnemonic) is
+   kept as given; the annotated listing spells it as a label of its own,
+   unique, and names it as given in the label's comment.
 
    Where d48 reads a line in a way the user may not have meant, quolvert
    reads it the same way and keeps a warning (see QUOLVERT_W_ below) with
@@ -566,8 +569,8 @@ QUOLVERT_API const char* quolvert_layout(void);
    missing address is 0; words after the last field are passed over; a
    later range wins over an earlier one byte by byte. Only what is no
    text is an error: a line that holds a control character other than a
-   tab, a name or comment over QUOLVERT_CONTROL_TEXT_MAX bytes, a line
-   over QUOLVERT_CONTROL_LINE_MAX bytes or a file over
+   tab, a comment over QUOLVERT_CONTROL_TEXT_MAX bytes or a name over 48,
+   a line over QUOLVERT_CONTROL_LINE_MAX bytes or a file over
    QUOLVERT_CONTROL_SIZE_MAX.
 
    The lines between "; found by quolvert, not given" and "; end of what
@@ -616,7 +619,7 @@ enum {
      address. */
   QUOLVERT_E_CONTROL_TWICE = -16,
   /* A line of a control file that holds a control character other than a
-     tab, or a name or comment over QUOLVERT_CONTROL_TEXT_MAX bytes. */
+     tab, a name over 48 bytes or a comment over QUOLVERT_CONTROL_TEXT_MAX. */
   QUOLVERT_E_CONTROL_TEXT = -17,
   /* A HEX line that does not start with ':' or holds a character that is
      no hexadecimal digit after it. */
