@@ -282,26 +282,34 @@ struct Parser {
     if (p < end && *p != ';') Warn(QUOLVERT_W_EXTRA);
   }
 
-  // A range's second field, after '-' or '+', into last; false where the
-  // line is passed over.
+  // A range's second field, after '-', '+' or, as d48 reads it, any one
+  // character and a number, into last; false where the line is passed
+  // over.
   bool SecondField(const char*& p, const char* end, unsigned first,
                    unsigned& last, bool& given) {
     given = false;
     const char* q = SkipBlanks(p, end);
-    if (q == end || (*q != '-' && *q != '+')) return true;
+    if (q == end || *q == ';' || HexValue(*q) >= 0) return true;
+    const bool dash = *q == '-' || *q == '+';
     const bool count = *q == '+';
-    p = q + 1;
+    const char* r = q + 1;
     unsigned value;
-    switch (Number(p, end, value)) {
+    switch (Number(r, end, value)) {
       case Field::Past:
         Warn(QUOLVERT_W_NUMBER);
         return false;
       case Field::Missing:
-        Warn(QUOLVERT_W_NO_ADDRESS);
+        // "2-" is 2 alone; "2h" a loose address with a word after it.
+        if (dash) {
+          p = r;
+          Warn(QUOLVERT_W_NO_ADDRESS);
+        }
         return true;
       case Field::Number:
         break;
     }
+    p = r;
+    if (!dash) Warn(QUOLVERT_W_LOOSE);
     if (p < end && !IsBlank(*p) && *p != ';') Warn(QUOLVERT_W_LOOSE);
     if (count && value == 0) {
       Warn(QUOLVERT_W_BACKWARDS);

@@ -114,11 +114,13 @@ TEST(ControlFile, ReadsEveryLineAsD48DoesAndWarnsWhereItGuesses) {
        {{1, Unknown}, {3, Unknown}, {4, Unknown}, {5, Unknown}, {6, Passed},
         {7, Passed}, {8, Passed}, {9, Passed}, {10, Passed}}},
       // The address is the longest run of hexadecimal digits after 0x;
-      // the text, or the next field, starts at the character after it.
-      {"# 069f: text\n! die\nc 10h\nb 2,5\nl 43x name\n",
-       "c 0010\nb 0002-0002\nl 0043 x\n# 069F : text\n! 000D ie\n",
+      // the text, or the next field, starts at the character after it; a
+      // range's two numbers may have any character between them.
+      {"# 069f: text\n! die\nc 10h\nb 2,5\nl 43x name\nt 30:32\nb 20 21\n",
+       "c 0010\nb 0002-0005\nb 0020-0020\nt 0030-0032\nl 0043 x\n"
+       "# 069F : text\n! 000D ie\n",
        {{1, Loose}, {2, Loose}, {3, Loose}, {3, Extra}, {4, Loose},
-        {4, Extra}, {5, Loose}, {5, Extra}}},
+        {5, Loose}, {5, Extra}, {6, Loose}, {7, Extra}}},
       // A comment's range is the start of its text.
       {"# 0x40-0x5A the table\n", "# 0040 -0x5A the table\n", {{1, Loose}}},
       // The rest of the first word spells the directive out, so the
