@@ -1,6 +1,5 @@
 #include <quolvert/quolvert.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -50,38 +49,39 @@ int GivenWithHints(const quolvert_control* control, const quolvert_hints& hints,
   const std::size_t entries = hints.entry_count, data = hints.data_count;
   if (entries > SIZE_MAX / 32 || data > SIZE_MAX / 32) return QUOLVERT_E_MEMORY;
   auto* text = static_cast<char*>(std::malloc(own + 7 * entries + 12 * data + 1));
-  // The data ranges as the bytes they cover, apart, so that no line of
-  // them warns of another.
-  auto* ranges = static_cast<control::Range*>(
-      std::malloc((data == 0 ? 1 : data) * sizeof(control::Range)));
-  if (text == nullptr || ranges == nullptr) {
-    std::free(text);
-    std::free(ranges);
-    return QUOLVERT_E_MEMORY;
-  }
+  if (text == nullptr) return QUOLVERT_E_MEMORY;
   if (own > 0) std::memcpy(text, control->givenText, own);
   char* out = text + own;
   for (std::size_t i = 0; i < entries; ++i)
     if (hints.entries[i] <= 0xFFFF) out = control::WriteEntry(out, hints.entries[i]);
-  std::size_t count = 0;
+  // The data ranges as the runs of bytes they cover, so that no line of
+  // them warns of another: each range counted at its ends.
+  std::int32_t* ends = nullptr;
+  if (data > 0) {
+    ends = static_cast<std::int32_t*>(std::calloc(0x10001, sizeof(std::int32_t)));
+    if (ends == nullptr) {
+      std::free(text);
+      return QUOLVERT_E_MEMORY;
+    }
+  }
   for (std::size_t i = 0; i < data; ++i) {
     const std::uint32_t first = hints.data[i][0];
     if (first > 0xFFFF) continue;
     const std::uint32_t last = hints.data[i][1] < 0xFFFF ? hints.data[i][1] : 0xFFFF;
-    ranges[count++] = {static_cast<std::uint16_t>(first),
-                       static_cast<std::uint16_t>(last), control::Format::Bytes};
+    ++ends[first];
+    --ends[last + 1];
   }
-  std::sort(ranges, ranges + count,
-            [](const control::Range& x, const control::Range& y) {
-              return x.first < y.first;
-            });
-  for (std::size_t i = 0; i < count;) {
-    control::Range joined = ranges[i];
-    for (++i; i < count && ranges[i].first <= joined.last + 1u; ++i)
-      joined.last = std::max(joined.last, ranges[i].last);
-    out = control::WriteRange(out, joined);
+  std::int32_t covered = 0;
+  for (std::uint32_t at = 0, from = 0; data > 0 && at <= 0x10000; ++at) {
+    const bool before = covered != 0;
+    if (at < 0x10000) covered += ends[at];
+    if (!before && covered != 0) from = at;
+    if (before && (covered == 0 || at == 0x10000))
+      out = control::WriteRange(out, {static_cast<std::uint16_t>(from),
+                                      static_cast<std::uint16_t>(at - 1),
+                                      control::Format::Bytes});
   }
-  std::free(ranges);
+  std::free(ends);
   std::size_t line = 0;
   const int code = control::Parse(text, static_cast<std::size_t>(out - text), given, line);
   std::free(text);
