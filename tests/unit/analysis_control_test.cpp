@@ -340,6 +340,74 @@ TEST(AnalysisControl, NamesNoAssemblerTakesAreSpelledAsLabels) {
   EXPECT_TRUE(ControlOf(a.get()).starts_with(own));
 }
 
+// blinker.bin's control as it grows over years of work, in every form the
+// field's files hold, d48's reading of each line in the listing, with the
+// warnings expected; written back, d48 reads it without a word.
+TEST(AnalysisControl, TheFieldsFormsListAsD48ReadsThem) {
+  const std::string own =
+      ";blinker.ctl - keypad and display\n"
+      "   indented notes are passed over\n"
+      "Label 0x43 scan_keys the keypad\n"             // 3: words after the name
+      "# 0043: Scan the four rows.\n"                 // 4: a loose address
+      "#\n"                                           // 5: no address
+      "! 0045 four rows\n"
+      "! 0045 to scan\n"
+      "L 0056 show_digit\n"
+      "l 0089 seg[0..9]\n"
+      "b 0089-00A7\n"
+      "B 0x00A0 + 0x18\n"                             // 11: over the range before
+      "t 00B8+4\n"
+      "w 00C0-00C6\n"                                 // 13: an odd w range
+      "i 00CC-00CF\n"
+      "m 0 0029\n"
+      "s 0F low_nibble\n"
+      "c 0089-008A\n";                                // an entry in the table
+  const Parsed control = ParseControl(own);
+  ASSERT_EQ(control.code, 0);
+  EXPECT_EQ(WarningsOf(*control.control),
+            (Warned{{3, QUOLVERT_W_EXTRA}, {4, QUOLVERT_W_LOOSE},
+                    {5, QUOLVERT_W_NO_ADDRESS}, {11, QUOLVERT_W_OVERLAP},
+                    {13, QUOLVERT_W_WORDS}}));
+  const std::vector<std::uint8_t> bytes = Blinker();
+  const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
+  const std::string text = Annotated(a.get());
+  for (const char* expected :
+       {"\n; : Scan the four rows.\nscan_keys: mov  r3,#$4",
+        "; 0045  BC FE   four rows; to scan\n",
+        "\nseg_0__9_: mov  a,r2 ", "; 0089  FA      named seg[0..9]; entry\n",
+        "; 008A   a path ends here: given as data\n",
+        "\n        .dw $9AF0,$880F,$8A0F,$6B10 ; 00C0\n"})
+    EXPECT_NE(text.find(expected), std::string::npos)
+        << "no " << expected << " in\n"
+        << text;
+  const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, text);
+  ASSERT_EQ(back.error, "") << text;
+  EXPECT_TRUE(back.bytes == bytes);
+  const std::string written = ControlOf(a.get());
+  EXPECT_TRUE(written.starts_with(own)) << written;
+  EXPECT_EQ(ListingWithWritten(bytes, written), text);
+
+  if (std::system("command -v d48 >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "d48 is not installed (Debian's package d52)";
+  const std::filesystem::path folder =
+      std::filesystem::path(QUOLVERT_SCRATCH) / "d48-reads-the-fields-forms";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "rom.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(folder / "rom.ctl") << written;
+  const std::string command = "cd '" + folder.string() + "' && d48 -b rom >d48.out 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(D48Complaints(FileText((folder / "d48.out").string())), "");
+  const std::string listing = FileText((folder / "rom.d48").string());
+  for (const char* expected : {"\n; : Scan the four rows.\nscan_keys:\n\tmov\tr3,#4\n",
+                               "\tmov\tr4,#0feh\t; four rows\t; to scan\n"})
+    EXPECT_NE(listing.find(expected), std::string::npos)
+        << "d48 lists no " << expected << " in\n"
+        << listing;
+}
+
 // A name is only a name: naming every instruction of whole programs, by a
 // name of its own, changes no byte that the trace found, nor any table.
 TEST(AnalysisControl, NamesChangeNothingTheTraceFinds) {
