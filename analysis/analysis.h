@@ -140,6 +140,9 @@ struct quolvert_analysis {
   // The lines of what was given that name no address of the bytes.
   quolvert::detail::control::Warning* outside;
   std::size_t outsideCount;
+  // The bank that a control's m gives the jmp or call at each position,
+  // 0xFF where none; nullptr where it gives none at all.
+  std::uint8_t* bankOf;
 };
 
 namespace quolvert::detail::analysis {
@@ -184,13 +187,19 @@ inline const TableUse* TableAt(const quolvert_analysis& a, std::size_t pc) {
 }
 
 // Where a jmp or call goes in trace state: bit 11 from the selected bank,
-// except inside an interrupt routine, where the chip holds it at 0; on
-// chips without banks, where its record says.
+// except inside an interrupt routine, where the chip holds it at 0, or
+// from the bank that the control gives it; on chips without banks, where
+// its record says.
 inline unsigned JumpTarget(const quolvert_analysis& a, const Step& step,
                            unsigned state) {
   if (!a.chip->banked) return step.target;
-  return JumpAddress(step.address, step.target,
-                     (state & 2u) != 0 ? 0 : state & 1u);
+  unsigned bank = (state & 2u) != 0 ? 0 : state & 1u;
+  // A control's m gives the bank of that one jmp or call.
+  if (a.bankOf != nullptr) {
+    const std::size_t pc = PositionOf(a, step.address);
+    if (pc < a.reach && a.bankOf[pc] <= 1) bank = a.bankOf[pc];
+  }
+  return JumpAddress(step.address, step.target, bank);
 }
 
 // Runs the trace over a, whose chip, origin, bytes, size, reach and given

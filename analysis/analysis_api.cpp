@@ -92,6 +92,20 @@ int GivenWithHints(const quolvert_control* control, const quolvert_hints& hints,
   return code;
 }
 
+// The banks that the control's m lines give, by position; false where
+// the memory cannot be had.
+bool MarkBanks(quolvert_analysis& a) {
+  if (a.given == nullptr || a.given->bankCount == 0 || a.reach == 0) return true;
+  a.bankOf = static_cast<std::uint8_t*>(std::malloc(a.reach));
+  if (a.bankOf == nullptr) return false;
+  std::memset(a.bankOf, 0xFF, a.reach);
+  for (const control::Bank& bank : control::ViewOf(*a.given).banks) {
+    const std::size_t pc = PositionOf(a, bank.address);
+    if (pc < a.reach) a.bankOf[pc] = bank.bank;
+  }
+  return true;
+}
+
 // Whether any address from first to last, included, has a position.
 bool Inside(const quolvert_analysis& a, unsigned first, unsigned last) {
   if (a.reach == 0) return false;
@@ -200,6 +214,10 @@ int quolvert_analyze_control(quolvert_chip chip, const uint8_t* bytes,
       return QUOLVERT_E_MEMORY;
     }
   }
+  if (!MarkBanks(*a)) {
+    quolvert_analysis_free(a);
+    return QUOLVERT_E_MEMORY;
+  }
   if (const int code = Trace(*a, nullptr); code != 0) {
     quolvert_analysis_free(a);
     return code;
@@ -216,6 +234,7 @@ void quolvert_analysis_free(quolvert_analysis* analysis) {
   if (analysis == nullptr) return;
   Release(*analysis);
   std::free(analysis->outside);
+  std::free(analysis->bankOf);
   analysis->~quolvert_analysis();
   std::free(analysis);
 }

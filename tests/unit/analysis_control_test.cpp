@@ -408,6 +408,42 @@ TEST(AnalysisControl, TheFieldsFormsListAsD48ReadsThem) {
         << listing;
 }
 
+// m gives the one jmp or call at its address the bank that the code's
+// own sel mb0/sel mb1 would: here the reset's jmp, to $0810 or $0010.
+TEST(AnalysisControl, AnMLineSetsTheBankOfItsJump) {
+  // 01 begins no instruction of the 8048: nothing runs but what is traced.
+  std::vector<std::uint8_t> bytes(0x1000, 0x01);
+  bytes[0] = 0x04;  // jmp $010, in the bank the path selected
+  bytes[1] = 0x10;
+  bytes[0x010] = 0x83;  // ret
+  bytes[0x810] = 0x83;
+  const struct {
+    const char* text;
+    int at010, at810;
+    const char* jump;
+  } cases[] = {
+      {"", QUOLVERT_BYTE_CODE, QUOLVERT_BYTE_DATA, "jmp  L0010 "},
+      {"m 1 0000\n", QUOLVERT_BYTE_DATA, QUOLVERT_BYTE_CODE, "jmp  L0810 "},
+      {"m 0 0000\n", QUOLVERT_BYTE_CODE, QUOLVERT_BYTE_DATA, "jmp  L0010 "},
+      // One jmp only: a bank for another address changes nothing here.
+      {"m 1 0002\n", QUOLVERT_BYTE_CODE, QUOLVERT_BYTE_DATA, "jmp  L0010 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Parsed control = ParseControl(c.text);
+    ASSERT_EQ(control.code, 0);
+    const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
+    EXPECT_EQ(quolvert_analysis_kind(a.get(), 0x010), c.at010);
+    EXPECT_EQ(quolvert_analysis_kind(a.get(), 0x810), c.at810);
+    const std::string text = Annotated(a.get());
+    EXPECT_NE(text.find(c.jump), std::string::npos) << text.substr(0, 200);
+    const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, text);
+    ASSERT_EQ(back.error, "");
+    EXPECT_TRUE(back.bytes == bytes);
+    EXPECT_EQ(ListingWithWritten(bytes, ControlOf(a.get())), text);
+  }
+}
+
 // A name is only a name: naming every instruction of whole programs, by a
 // name of its own, changes no byte that the trace found, nor any table.
 TEST(AnalysisControl, NamesChangeNothingTheTraceFinds) {

@@ -741,8 +741,10 @@ QUOLVERT_API ptrdiff_t quolvert_control_directives(
    before their address's row and its end comments end it; its ranges'
    formats write their data rows. A name changes nothing that the trace
    finds; an entry's byte is code whatever data range holds it, the
-   hints' too, as in d48. The i, m, s, r, x and y directives are read and
-   written back, and change nothing yet. control may be NULL, which is
+   hints' too, as in d48; an m gives its jmp or call the bank it names,
+   in every path that reaches it. The i directive is data unless the trace
+   reaches it, as any byte is; s, r, x and y are read and written back,
+   and change nothing in the listing yet. control may be NULL, which is
    quolvert_analyze; the result keeps its own copy of what it takes. */
 QUOLVERT_API int quolvert_analyze_control(quolvert_chip chip,
                                           const uint8_t* bytes, size_t size,
