@@ -125,7 +125,8 @@ struct quolvert_analysis {
   // One for each of the first reach positions.
   std::uint8_t* state;
   std::uint16_t* labelKinds;  // QUOLVERT_LABEL_ bits
-  // What a control file gave, its own copy, or nullptr; and each position's
+  // What a control file gave, its own copy, with a line for each hint of
+  // the call after the file's own, or nullptr; and each position's
   // data format plus 1 from its ranges, 0 where it gave none, with WordStart
   // where a word of a range of words begins: words stand as their range
   // counts them, from its first byte.
@@ -157,6 +158,12 @@ struct quolvert_analysis {
   quolvert::detail::analysis::RowStart* rows;
   std::size_t rowCount;
   std::size_t tailAt;
+  // The lines of what was given that name no address of the bytes.
+  quolvert::detail::control::Warning* outside;
+  std::size_t outsideCount;
+  // The bank that a control's m gives the jmp or call at each position,
+  // 0xFF where none; nullptr where it gives none at all.
+  std::uint8_t* bankOf;
 };
 
 namespace quolvert::detail::analysis {
@@ -220,14 +227,27 @@ inline const TableUse* SitesAt(const quolvert_analysis& a, std::size_t pc,
   return a.sites + low;
 }
 
+// Whether the code may reach pc otherwise than by the instruction before
+// it: a label that is more than a name, which changes nothing the trace
+// finds.
+inline bool EnteredAt(const quolvert_analysis& a, std::size_t pc) {
+  return (a.labelKinds[pc] & ~QUOLVERT_LABEL_NAMED) != 0;
+}
+
 // Where a jmp or call goes in trace state: bit 11 from the selected bank,
-// except inside an interrupt routine, where the chip holds it at 0; on
-// chips without banks, where its record says.
+// except inside an interrupt routine, where the chip holds it at 0, or
+// from the bank that the control gives it; on chips without banks, where
+// its record says.
 inline unsigned JumpTarget(const quolvert_analysis& a, const Step& step,
                            unsigned state) {
   if (!a.chip->banked) return step.target;
-  return JumpAddress(step.address, step.target,
-                     (state & 2u) != 0 ? 0 : state & 1u);
+  unsigned bank = (state & 2u) != 0 ? 0 : state & 1u;
+  // A control's m gives the bank of that one jmp or call.
+  if (a.bankOf != nullptr) {
+    const std::size_t pc = PositionOf(a, step.address);
+    if (pc < a.reach && a.bankOf[pc] <= 1) bank = a.bankOf[pc];
+  }
+  return JumpAddress(step.address, step.target, bank);
 }
 
 // Runs the trace over a, whose chip, origin, bytes, size, reach and given

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "analysis.h"
+#include "control_writer.h"
 #include "label_names.h"
 
 // The C API's code-flow analysis: its checks, its result object and the
@@ -38,12 +39,13 @@ int CheckHints(const quolvert_hints* hints) {
   return 0;
 }
 
-// Label index's name, given or its own: the listing's.
+// Label index's name, given or its own, as the listing spells it: a name
+// that no assembler takes is spelled as one that it takes.
 std::string_view LabelName(const quolvert_analysis& a, std::size_t index,
                            char (&own)[OwnNameLength]) {
   const unsigned address = AddressOf(a.origin, a.labelPcs[index]);
   if (const control::Label* given = NameOf(a, address))
-    return {given->name, given->length};
+    return {given->spelled, given->spelledLength};
   AppendOwnName(own, address);
   return {own, OwnNameLength};
 }
@@ -62,6 +64,136 @@ ptrdiff_t WriteName(std::string_view text, char* out, size_t size) {
 
 constexpr char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// What the user gave as one control: the control's own lines, then
+// "c XXXX" for each entry of the hints and "b XXXX-YYYY" for the bytes of
+// their data ranges, within the chip's 16 bits, as the trace takes them,
+// read as a control file is, so that the hints are written back as the
+// user's lines and read back to the same analysis. 0 or
+// QUOLVERT_E_MEMORY.
+int GivenWithHints(const quolvert_control* control, const quolvert_hints& hints,
+                   quolvert_control*& given) {
+  given = nullptr;
+  const std::size_t own = control == nullptr ? 0 : control->givenSize;
+  const std::size_t entries = hints.entry_count, data = hints.data_count;
+  if (entries > SIZE_MAX / 32 || data > SIZE_MAX / 32) return QUOLVERT_E_MEMORY;
+  auto* text =
+      static_cast<char*>(std::malloc(own + 7 * entries + 12 * data + 1));
+  if (text == nullptr) return QUOLVERT_E_MEMORY;
+  if (own > 0) std::memcpy(text, control->givenText, own);
+  char* out = text + own;
+  for (std::size_t i = 0; i < entries; ++i)
+    if (hints.entries[i] <= 0xFFFF)
+      out = control::WriteEntry(out, hints.entries[i]);
+  // The data ranges as the runs of bytes they cover, so that no line of
+  // them warns of another: each range counted at its ends.
+  std::int32_t* ends = nullptr;
+  if (data > 0) {
+    ends =
+        static_cast<std::int32_t*>(std::calloc(0x10001, sizeof(std::int32_t)));
+    if (ends == nullptr) {
+      std::free(text);
+      return QUOLVERT_E_MEMORY;
+    }
+  }
+  for (std::size_t i = 0; i < data; ++i) {
+    const std::uint32_t first = hints.data[i][0];
+    if (first > 0xFFFF) continue;
+    const std::uint32_t last =
+        hints.data[i][1] < 0xFFFF ? hints.data[i][1] : 0xFFFF;
+    ++ends[first];
+    --ends[last + 1];
+  }
+  std::int32_t covered = 0;
+  for (std::uint32_t at = 0, from = 0; data > 0 && at <= 0x10000; ++at) {
+    const bool before = covered != 0;
+    if (at < 0x10000) covered += ends[at];
+    if (!before && covered != 0) from = at;
+    if (before && (covered == 0 || at == 0x10000))
+      out = control::WriteRange(
+          out, {static_cast<std::uint16_t>(from),
+                static_cast<std::uint16_t>(at - 1), control::Format::Bytes});
+  }
+  std::free(ends);
+  std::size_t line = 0;
+  const int code =
+      control::Parse(text, static_cast<std::size_t>(out - text), given, line);
+  std::free(text);
+  if (code == 0 && control != nullptr) {
+    given->foundAfter = control->foundAfter;
+    given->foundLines = control->foundLines;
+  }
+  return code;
+}
+
+// The banks that the control's m lines give, by position; false where
+// the memory cannot be had.
+bool MarkBanks(quolvert_analysis& a) {
+  if (a.given == nullptr || a.given->bankCount == 0 || a.reach == 0)
+    return true;
+  a.bankOf = static_cast<std::uint8_t*>(std::malloc(a.reach));
+  if (a.bankOf == nullptr) return false;
+  std::memset(a.bankOf, 0xFF, a.reach);
+  for (const control::Bank& bank : control::ViewOf(*a.given).banks) {
+    const std::size_t pc = PositionOf(a, bank.address);
+    if (pc < a.reach) a.bankOf[pc] = bank.bank;
+  }
+  return true;
+}
+
+// Whether any address from first to last, included, has a position.
+bool Inside(const quolvert_analysis& a, unsigned first, unsigned last) {
+  if (a.reach == 0) return false;
+  const std::size_t from = (first - a.origin) & 0xFFFFu;
+  // Past the last position, the next with one is the origin's.
+  return from < a.reach || last - first >= 0x10000u - from;
+}
+
+// Whether the directives of one line's control name only addresses that
+// have no position: the values of s and r are none.
+bool NamesOnlyOutside(const quolvert_analysis& a, const quolvert_control& c) {
+  bool any = false, inside = false;
+  control::Item item;
+  for (std::size_t index = 0; control::ItemAt(c, index, item); ++index) {
+    if (item.letter == 's' || item.letter == 'r') continue;
+    any = true;
+    inside = inside || Inside(a, item.first, item.last);
+  }
+  return any && !inside;
+}
+
+// A warning for each line of what was given that names no address of the
+// bytes, which the analysis keeps and writes back all the same. 0 or
+// QUOLVERT_E_MEMORY.
+int FindOutside(quolvert_analysis& a) {
+  if (a.given == nullptr || a.given->givenSize == 0) return 0;
+  const char* text = a.given->givenText;
+  const std::size_t size = a.given->givenSize;
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < size; ++i) lines += text[i] == '\n';
+  a.outside = static_cast<control::Warning*>(
+      std::malloc(lines * sizeof(control::Warning)));
+  if (a.outside == nullptr) return QUOLVERT_E_MEMORY;
+  std::size_t line = 0;
+  for (const char* p = text; p < text + size; ++line) {
+    const auto* end = static_cast<const char*>(
+        std::memchr(p, '\n', static_cast<std::size_t>(text + size - p)));
+    quolvert_control* one = nullptr;
+    std::size_t at = 0;
+    const int code =
+        control::Parse(p, static_cast<std::size_t>(end - p), one, at);
+    if (code != 0) return code;
+    // The line in the file, past the part that quolvert found.
+    const std::size_t inFile =
+        line + 1 + (line >= a.given->foundAfter ? a.given->foundLines : 0);
+    if (NamesOnlyOutside(a, *one))
+      a.outside[a.outsideCount++] = {static_cast<std::uint32_t>(inFile),
+                                     QUOLVERT_W_OUTSIDE};
+    std::free(one);
+    p = end + 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -105,14 +237,29 @@ int quolvert_analyze_control(quolvert_chip chip, const uint8_t* bytes,
     return QUOLVERT_E_MEMORY;
   }
   if (size > 0) std::memcpy(a->bytes, bytes, size);
-  if (control != nullptr) {
+  const bool hinted =
+      hints != nullptr && (hints->entry_count > 0 || hints->data_count > 0);
+  if (hinted) {
+    if (const int code = GivenWithHints(control, *hints, a->given); code != 0) {
+      quolvert_analysis_free(a);
+      return code;
+    }
+  } else if (control != nullptr) {
     a->given = control::Copy(*control);
     if (a->given == nullptr) {
       quolvert_analysis_free(a);
       return QUOLVERT_E_MEMORY;
     }
   }
-  if (const int code = Trace(*a, hints); code != 0) {
+  if (!MarkBanks(*a)) {
+    quolvert_analysis_free(a);
+    return QUOLVERT_E_MEMORY;
+  }
+  if (const int code = Trace(*a, nullptr); code != 0) {
+    quolvert_analysis_free(a);
+    return code;
+  }
+  if (const int code = FindOutside(*a); code != 0) {
     quolvert_analysis_free(a);
     return code;
   }
@@ -123,6 +270,8 @@ int quolvert_analyze_control(quolvert_chip chip, const uint8_t* bytes,
 void quolvert_analysis_free(quolvert_analysis* analysis) {
   if (analysis == nullptr) return;
   Release(*analysis);
+  std::free(analysis->outside);
+  std::free(analysis->bankOf);
   analysis->~quolvert_analysis();
   std::free(analysis);
 }
@@ -185,12 +334,18 @@ ptrdiff_t quolvert_analysis_find_label(const quolvert_analysis* analysis,
   if (analysis == nullptr || (name == nullptr && length > 0))
     return QUOLVERT_E_NULL;
   const std::string_view wanted(name, length);
+  const auto same = [wanted](std::string_view shown) {
+    return shown.size() == wanted.size() &&
+           std::equal(shown.begin(), shown.end(), wanted.begin(),
+                      [](char x, char y) { return Lower(x) == Lower(y); });
+  };
   for (std::size_t i = 0; i < analysis->labelCount; ++i) {
     char own[OwnNameLength];
-    const std::string_view shown = LabelName(*analysis, i, own);
-    if (shown.size() == wanted.size() &&
-        std::equal(shown.begin(), shown.end(), wanted.begin(),
-                   [](char x, char y) { return Lower(x) == Lower(y); }))
+    // As the listing spells it, or as the control gave it.
+    const control::Label* given =
+        NameOf(*analysis, AddressOf(analysis->origin, analysis->labelPcs[i]));
+    if (same(LabelName(*analysis, i, own)) ||
+        (given != nullptr && same({given->name, given->length})))
       return static_cast<ptrdiff_t>(i);
   }
   return QUOLVERT_E_RANGE;
@@ -253,6 +408,21 @@ ptrdiff_t quolvert_row_of(const quolvert_analysis* analysis, size_t pc) {
   if (analysis == nullptr) return QUOLVERT_E_NULL;
   if (pc >= analysis->size) return QUOLVERT_E_RANGE;
   return static_cast<ptrdiff_t>(RowHolding(*analysis, pc));
+}
+
+ptrdiff_t quolvert_analysis_warnings(const quolvert_analysis* analysis,
+                                     size_t first, quolvert_warning* out,
+                                     size_t count) {
+  if (analysis == nullptr || (out == nullptr && count > 0))
+    return QUOLVERT_E_NULL;
+  if (first >= analysis->outsideCount) return 0;
+  const std::size_t left = analysis->outsideCount - first;
+  for (std::size_t i = 0; i < count && i < left; ++i) {
+    out[i] = {};
+    out[i].line = analysis->outside[first + i].line;
+    out[i].code = analysis->outside[first + i].code;
+  }
+  return static_cast<ptrdiff_t>(left);
 }
 
 ptrdiff_t quolvert_write_control(const quolvert_analysis* analysis,

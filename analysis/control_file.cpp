@@ -11,11 +11,13 @@
 #include "reserved_names.h"
 #include "text_lines.h"
 
-// The parse: the lines in order, each checked against the ones before it
-// as it comes, so that the first fault found is the first in the file. A
-// first pass counts each kind of directive, so that the control is one
-// block of its exact size; the checks across lines use a bit for each
-// address and a table of the names, which go with the parse.
+// The parse: the lines in order, each read against the ones before it as
+// it comes, so that a warning is about the line that gives it and the
+// first fault found is the first in the file. A first pass counts each
+// kind of directive, so that the control is one block of the size that
+// they can take; the checks across lines use a bit for each address and a
+// table of the names, and the data ranges wait in the file's order until
+// the last has its bytes, all of which go with the parse.
 
 namespace quolvert::detail::control {
 
@@ -63,15 +65,31 @@ struct AddressSet {
 constexpr std::size_t AddressWords = 0x10000 / 64;
 
 struct Counts {
-  std::size_t entries = 0, ranges = 0, labels = 0, lines = 0, ends = 0;
+  std::size_t entries = 0, ranges = 0, unused = 0, labels = 0, symbols = 0,
+              lines = 0, ends = 0, banks = 0, directives = 0;
   std::size_t text = 0;  // the names' and comments' bytes, NULs included
+  std::size_t given = 0;  // the file's, an LF a line
 };
+
+// The pieces that ranges read in file order leave when each later one
+// wins, byte by byte, and each entry takes its byte: each cuts at most
+// one piece in two, and each piece of words may lose a half word at
+// either end.
+constexpr std::size_t PiecesOf(std::size_t ranges, std::size_t entries) {
+  return 3 * (2 * (ranges + entries) + 1);
+}
+
+// The warnings that a line may give at most: all but the rest are lost.
+constexpr std::size_t WarningsALine = 2;
 
 Counts Count(const char* text, std::size_t size) {
   Counts counts;
   std::size_t line;
   ForEachLine(text, size, line, [&](const char* begin, const char* end) {
-    if (begin == end) return 0;
+    counts.given += static_cast<std::size_t>(end - begin) + 1;
+    if (begin == end || IsBlank(*begin) || *begin == ';') return 0;
+    ++counts.directives;
+    const std::size_t bytes = static_cast<std::size_t>(end - begin) + 1;
     switch (Lower(*begin)) {
       case 'c':
         ++counts.entries;
@@ -82,17 +100,32 @@ Counts Count(const char* text, std::size_t size) {
       case 'a':
         ++counts.ranges;
         break;
+      case 'i':
+        ++counts.unused;
+        break;
+      case 'm':
+        ++counts.banks;
+        break;
       case 'l':
+        // The name, and its spelling as a label with a suffix.
         ++counts.labels;
-        counts.text += static_cast<std::size_t>(end - begin) + 1;
+        counts.text += bytes + QUOLVERT_CONTROL_NAME_MAX + 1;
+        break;
+      case 's':
+      case 'r':
+      case 'x':
+      case 'y':
+        ++counts.symbols;
+        counts.text += bytes;
         break;
       case '#':
         ++counts.lines;
-        counts.text += static_cast<std::size_t>(end - begin) + 1;
+        counts.text += bytes;
         break;
       case '!':
+        // Room to join it to the comment before it at its address.
         ++counts.ends;
-        counts.text += static_cast<std::size_t>(end - begin) + 1;
+        counts.text += bytes + QUOLVERT_CONTROL_TEXT_MAX + 1;
         break;
       default:
         break;
@@ -105,7 +138,8 @@ Counts Count(const char* text, std::size_t size) {
 // The control's block: the object, then its arrays, then the names' and
 // comments' text, each part aligned for what it holds.
 struct Layout {
-  std::size_t labels, lines, ends, ranges, entries, text, size;
+  std::size_t labels, symbols, lines, ends, warnings, ranges, unused, banks,
+      entries, text, given, size;
 };
 
 constexpr std::size_t AlignUp(std::size_t n, std::size_t alignment) {
@@ -115,20 +149,27 @@ constexpr std::size_t AlignUp(std::size_t n, std::size_t alignment) {
 Layout LayoutOf(const Counts& c) {
   Layout l{};
   l.labels = AlignUp(sizeof(quolvert_control), alignof(Label));
-  l.lines = AlignUp(l.labels + c.labels * sizeof(Label), alignof(Comment));
+  l.symbols = AlignUp(l.labels + c.labels * sizeof(Label), alignof(Symbol));
+  l.lines = AlignUp(l.symbols + c.symbols * sizeof(Symbol), alignof(Comment));
   l.ends = l.lines + c.lines * sizeof(Comment);
-  l.ranges = AlignUp(l.ends + c.ends * sizeof(Comment), alignof(Range));
+  l.warnings = AlignUp(l.ends + c.ends * sizeof(Comment), alignof(Warning));
+  l.ranges = AlignUp(
+      l.warnings + WarningsALine * c.directives * sizeof(Warning),
+      alignof(Range));
+  l.unused = l.ranges + PiecesOf(c.ranges, c.entries) * sizeof(Range);
+  l.banks = AlignUp(l.unused + c.unused * sizeof(Range), alignof(Bank));
   l.entries =
-      AlignUp(l.ranges + c.ranges * sizeof(Range), alignof(std::uint16_t));
+      AlignUp(l.banks + c.banks * sizeof(Bank), alignof(std::uint16_t));
   l.text = l.entries + c.entries * sizeof(std::uint16_t);
-  l.size = l.text + c.text;
+  l.given = l.text + c.text;
+  l.size = l.given + c.given;
   return l;
 }
 
-// Names as an open-addressed table of label numbers plus 1, compared in
-// any case: twice as many slots as there are l lines, so it never fills.
+// Names as an open-addressed table of the kept names, compared in any
+// case: twice as many slots as there are names, so it never fills.
 struct NameTable {
-  std::uint32_t* slots;
+  const char** slots;
   std::size_t mask;
 
   static std::size_t Hash(std::string_view name) {
@@ -143,143 +184,378 @@ struct NameTable {
       if (Lower(a[i]) != Lower(b[i])) return false;
     return true;
   }
-  // Adds label index of name unless a label of labels has it already.
-  bool Add(const Label* labels, std::size_t index, std::string_view name) {
-    for (std::size_t slot = Hash(name) & mask;; slot = (slot + 1) & mask) {
-      if (slots[slot] == 0) {
-        slots[slot] = static_cast<std::uint32_t>(index + 1);
-        return true;
-      }
-      const Label& other = labels[slots[slot] - 1];
-      if (Same({other.name, other.length}, name)) return false;
-    }
+  bool Has(std::string_view name) const {
+    for (std::size_t slot = Hash(name) & mask; slots[slot] != nullptr;
+         slot = (slot + 1) & mask)
+      if (Same(slots[slot], name)) return true;
+    return false;
+  }
+  // Adds kept, a NUL-terminated name that the table does not have.
+  void Add(const char* kept) {
+    std::size_t slot = Hash(kept) & mask;
+    while (slots[slot] != nullptr) slot = (slot + 1) & mask;
+    slots[slot] = kept;
   }
 };
+
+// How a field came out: a number, none there, or one past FFFF.
+enum class Field { Number, Missing, Past };
 
 struct Parser {
   quolvert_control& c;
   char* text;  // where the next name or comment goes
-  AddressSet data, entries, labels, ends;
-  NameTable names;
+  AddressSet data, entries, labels, banks;
+  NameTable names, spellings;
+  Range* given;  // the data ranges in the file's order
+  // The end comments by address, open-addressed: index plus 1, in twice
+  // as many slots as there are ! lines.
+  std::uint32_t* endSlots;
+  std::size_t endMask;
+
+  std::uint32_t& EndSlot(unsigned address) {
+    std::size_t slot = (address * 2654435761u) & endMask;
+    while (endSlots[slot] != 0 && c.ends[endSlots[slot] - 1].address != address)
+      slot = (slot + 1) & endMask;
+    return endSlots[slot];
+  }
+  std::size_t givenCount = 0;
+  std::size_t line = 0;  // the line's number
+  std::size_t lineWarnings = 0;
+  bool inFound = false;
+  char* own = nullptr;  // where the next of the user's own lines goes
+  std::size_t ownLines = 0;
 
   static const char* SkipBlanks(const char* p, const char* end) {
     while (p < end && IsBlank(*p)) ++p;
     return p;
   }
 
-  // The address at p, which may start with 0x, and which ends at a blank,
-  // the line's end or one of stops. A field missing is a malformed line;
-  // one that is there is a number, or a bad one.
-  static int Address(const char*& p, const char* end, std::string_view stops,
-                     unsigned& address) {
-    if (p == end || *p == ';') return QUOLVERT_E_CONTROL;
-    if (end - p >= 2 && p[0] == '0' && Lower(p[1]) == 'x') p += 2;
-    const char* digits = p;
-    unsigned value = 0;
-    for (int digit; p < end && (digit = HexValue(*p)) >= 0; ++p)
-      value = std::min(value * 16 + static_cast<unsigned>(digit), 0x10000u);
-    if (p == digits || value > 0xFFFF) return QUOLVERT_E_CONTROL_NUMBER;
-    if (p < end && !IsBlank(*p) && stops.find(*p) == std::string_view::npos)
-      return QUOLVERT_E_CONTROL_NUMBER;
-    address = value;
-    return 0;
+  void Warn(int code) {
+    if (lineWarnings == WarningsALine) return;
+    for (std::size_t i = c.warningCount - lineWarnings; i < c.warningCount; ++i)
+      if (c.warnings[i].code == code) return;
+    c.warnings[c.warningCount++] = {static_cast<std::uint32_t>(line), code};
+    ++lineWarnings;
   }
 
-  // What may follow the last field: blanks, and a comment.
-  static int Rest(const char* p, const char* end) {
+  // The number at p, past blanks: an optional 0x before a digit, then the
+  // longest run of hexadecimal digits, as d48 reads it. p is left after
+  // the digits, or at the field where there are none.
+  static Field Number(const char*& p, const char* end, unsigned& value) {
     p = SkipBlanks(p, end);
-    return p == end || *p == ';' ? 0 : QUOLVERT_E_CONTROL;
+    const char* digits = p;
+    if (end - p >= 3 && p[0] == '0' && Lower(p[1]) == 'x' && HexValue(p[2]) >= 0)
+      digits = p + 2;
+    const char* q = digits;
+    value = 0;
+    for (int digit; q < end && (digit = HexValue(*q)) >= 0; ++q)
+      value = std::min(value * 16 + static_cast<unsigned>(digit), 0x10000u);
+    if (q == digits) return Field::Missing;
+    p = q;
+    return value > 0xFFFF ? Field::Past : Field::Number;
+  }
+
+  // An address field: false where the line is passed over. A missing one
+  // reads as 0, and one that runs into any but the characters of stops
+  // is its digits, with warnings.
+  bool Address(const char*& p, const char* end, std::string_view stops,
+               unsigned& address) {
+    switch (Number(p, end, address)) {
+      case Field::Past:
+        Warn(QUOLVERT_W_NUMBER);
+        return false;
+      case Field::Missing:
+        Warn(QUOLVERT_W_NO_ADDRESS);
+        address = 0;
+        return true;
+      case Field::Number:
+        break;
+    }
+    if (p < end && !IsBlank(*p) && stops.find(*p) == std::string_view::npos)
+      Warn(QUOLVERT_W_LOOSE);
+    return true;
+  }
+
+  // What may follow the last field: blanks, and a comment; words after
+  // it are passed over.
+  void Rest(const char* p, const char* end) {
+    p = SkipBlanks(p, end);
+    if (p < end && *p != ';') Warn(QUOLVERT_W_EXTRA);
+  }
+
+  // A range's second field, after '-', '+' or, as d48 reads it, any one
+  // character and a number, into last; false where the line is passed
+  // over.
+  bool SecondField(const char*& p, const char* end, unsigned first,
+                   unsigned& last, bool& given) {
+    given = false;
+    const char* q = SkipBlanks(p, end);
+    if (q == end || *q == ';' || HexValue(*q) >= 0) return true;
+    const bool dash = *q == '-' || *q == '+';
+    const bool count = *q == '+';
+    const char* r = q + 1;
+    unsigned value;
+    switch (Number(r, end, value)) {
+      case Field::Past:
+        Warn(QUOLVERT_W_NUMBER);
+        return false;
+      case Field::Missing:
+        // "2-" is 2 alone; "2h" a loose address with a word after it.
+        if (dash) {
+          p = r;
+          Warn(QUOLVERT_W_NO_ADDRESS);
+        }
+        return true;
+      case Field::Number:
+        break;
+    }
+    p = r;
+    if (!dash) Warn(QUOLVERT_W_LOOSE);
+    if (p < end && !IsBlank(*p) && *p != ';') Warn(QUOLVERT_W_LOOSE);
+    if (count && value == 0) {
+      Warn(QUOLVERT_W_BACKWARDS);
+      return true;
+    }
+    last = count ? first + value - 1 : value;
+    if (last > 0xFFFF) {
+      Warn(QUOLVERT_W_NUMBER);
+      return false;
+    }
+    given = true;
+    return true;
   }
 
   int Entry(const char* p, const char* end) {
-    unsigned address;
-    if (const int code = Address(p, end, "-;", address); code != 0) return code;
-    p = SkipBlanks(p, end);
-    // d48 reads c with a range as code to disassemble, which the trace
-    // does not take: it starts at an entry and goes where the code goes.
-    if (p < end && *p == '-') return QUOLVERT_E_CONTROL_UNSUPPORTED;
-    if (const int code = Rest(p, end); code != 0) return code;
-    if (entries.Has(address)) return QUOLVERT_E_CONTROL_TWICE;
-    if (data.Has(address)) return QUOLVERT_E_CONTROL_OVERLAP;
-    entries.Add(address);
-    c.entries[c.entryCount++] = static_cast<std::uint16_t>(address);
+    unsigned address, last;
+    bool range;
+    if (!Address(p, end, "-+;", address)) return 0;
+    // A range is code from its first byte, where the trace starts.
+    if (!SecondField(p, end, address, last, range)) return 0;
+    Rest(p, end);
+    if (!entries.Has(address)) {
+      entries.Add(address);
+      c.entries[c.entryCount++] = static_cast<std::uint16_t>(address);
+    }
     return 0;
   }
 
-  int Data(Format format, const char* p, const char* end) {
+  int Data(char letter, const char* p, const char* end) {
     unsigned first, last;
-    if (const int code = Address(p, end, "-;", first); code != 0) return code;
-    p = SkipBlanks(p, end);
-    const bool words = format == Format::Words || format == Format::Addresses;
-    if (p < end && *p == '-') {
-      p = SkipBlanks(p + 1, end);
-      if (const int code = Address(p, end, ";", last); code != 0) return code;
-    } else {
-      // A lone address is the byte at it, or the word, as d48 reads it.
+    bool range;
+    if (!Address(p, end, "-+;", first)) return 0;
+    const bool words = letter == 'w' || letter == 'a';
+    last = first + (words ? 1 : 0);
+    if (!SecondField(p, end, first, last, range)) return 0;
+    Rest(p, end);
+    if (range && last < first) {
+      Warn(QUOLVERT_W_BACKWARDS);
       last = first + (words ? 1 : 0);
     }
-    if (const int code = Rest(p, end); code != 0) return code;
-    if (last < first) return QUOLVERT_E_CONTROL_RANGE;
-    if (words && ((last - first) % 2 == 0 || last > 0xFFFF))
-      return QUOLVERT_E_CONTROL_WORDS;
-    if (data.Any(first, last) || entries.Any(first, last))
-      return QUOLVERT_E_CONTROL_OVERLAP;
+    if (words && (last - first) % 2 == 0) {
+      // As d48 reads it: w takes a byte more and a one less.
+      Warn(QUOLVERT_W_WORDS);
+      if (letter == 'w' && last < 0xFFFF) ++last;
+      else if (last == first) return 0;
+      else --last;
+    }
+    if (last > 0xFFFF) {
+      Warn(QUOLVERT_W_WORDS);
+      return 0;
+    }
+    const Range read{static_cast<std::uint16_t>(first),
+                     static_cast<std::uint16_t>(last), Format::Bytes};
+    if (letter == 'i') {
+      c.unused[c.unusedCount++] = read;
+      return 0;
+    }
+    if (data.Any(first, last)) Warn(QUOLVERT_W_OVERLAP);
     data.AddAll(first, last);
-    c.ranges[c.rangeCount++] = {static_cast<std::uint16_t>(first),
-                                static_cast<std::uint16_t>(last), format};
+    given[givenCount] = read;
+    given[givenCount++].format = static_cast<Format>(
+        std::strchr(FormatLetters, letter) - FormatLetters);
     return 0;
+  }
+
+  // Whether an assembler takes name as a label of address.
+  static bool IsLabel(std::string_view name, unsigned address) {
+    if (name.size() > QUOLVERT_CONTROL_NAME_MAX || IsDigit(name[0]))
+      return false;
+    for (const char ch : name)
+      if (!IsLetter(ch) && !IsDigit(ch) && ch != '_') return false;
+    return !IsReserved(name) && !IsOthersOwnName(name, address);
+  }
+
+  // The name field at p, which runs to a blank, as d48 reads it; empty
+  // where there is none.
+  std::string_view NameField(const char*& p, const char* end) {
+    p = SkipBlanks(p, end);
+    const char* from = p;
+    while (p < end && !IsBlank(*p)) ++p;
+    return {from, static_cast<std::size_t>(p - from)};
+  }
+
+  // A name of the line: 0 and name, empty where the line is passed over;
+  // or a fault.
+  int NameOfLine(unsigned address, const char*& p, const char* end,
+                 std::string_view& name) {
+    name = NameField(p, end);
+    if (name.size() > QUOLVERT_CONTROL_TEXT_MAX) return QUOLVERT_E_CONTROL_TEXT;
+    Rest(p, end);
+    if (name.empty() || !IsLabel(name, address)) {
+      Warn(QUOLVERT_W_NAME);
+      name = {};
+    } else if (names.Has(name)) {
+      Warn(QUOLVERT_W_TWICE);
+      name = {};
+    }
+    return 0;
+  }
+
+  // A label that every assembler takes for name, unique among those so
+  // far and no other given name: its characters but letters, digits and
+  // '_' as '_', after a '_' where it starts with a digit, at most 32, and
+  // a '_' and a number after it where it is still no label or not unique.
+  const char* Spell(std::string_view name, unsigned address) {
+    if (IsLabel(name, address) && !spellings.Has(name)) return nullptr;
+    char base[QUOLVERT_CONTROL_NAME_MAX + 1];
+    std::size_t length = 0;
+    if (IsDigit(name[0])) base[length++] = '_';
+    for (std::size_t i = 0; i < name.size() && length < QUOLVERT_CONTROL_NAME_MAX; ++i)
+      base[length++] = IsLetter(name[i]) || IsDigit(name[i]) ? name[i] : '_';
+    std::string_view candidate(base, length);
+    char numbered[QUOLVERT_CONTROL_NAME_MAX + 1];
+    for (unsigned n = 2;
+         !IsLabel(candidate, address) || spellings.Has(candidate) || names.Has(candidate);
+         ++n) {
+      char suffix[12];
+      std::size_t digits = 0;
+      for (unsigned v = n; v != 0; v /= 10) suffix[digits++] = static_cast<char>('0' + v % 10);
+      const std::size_t keep = std::min(length, QUOLVERT_CONTROL_NAME_MAX - 1 - digits);
+      std::memcpy(numbered, base, keep);
+      numbered[keep] = '_';
+      for (std::size_t i = 0; i < digits; ++i) numbered[keep + 1 + i] = suffix[digits - 1 - i];
+      candidate = {numbered, keep + 1 + digits};
+    }
+    return Keep(candidate);
   }
 
   int Name(const char* p, const char* end) {
     unsigned address;
-    if (const int code = Address(p, end, ";", address); code != 0) return code;
-    p = SkipBlanks(p, end);
-    // The name runs to a blank, as d48 reads it, so that a ';' inside it
-    // is a bad name rather than a comment that d48 would take as name.
-    const char* from = p;
-    while (p < end && !IsBlank(*p)) ++p;
-    if (p == from || *from == ';') return QUOLVERT_E_CONTROL;
-    if (const int code = Rest(p, end); code != 0) return code;
-    const std::string_view name(from, static_cast<std::size_t>(p - from));
-    if (name.size() > QUOLVERT_CONTROL_NAME_MAX || IsDigit(name[0]))
-      return QUOLVERT_E_CONTROL_NAME;
-    for (const char ch : name)
-      if (!IsLetter(ch) && !IsDigit(ch) && ch != '_')
-        return QUOLVERT_E_CONTROL_NAME;
-    if (IsReserved(name) || IsOthersOwnName(name, address))
-      return QUOLVERT_E_CONTROL_RESERVED;
-    if (labels.Has(address)) return QUOLVERT_E_CONTROL_TWICE;
-    Label& label = c.labels[c.labelCount];
-    label = {Keep(name), static_cast<std::uint16_t>(address),
-             static_cast<std::uint8_t>(name.size())};
-    if (!names.Add(c.labels, c.labelCount, name))
-      return QUOLVERT_E_CONTROL_TWICE;
+    if (!Address(p, end, ";", address)) return 0;
+    const std::string_view name = NameField(p, end);
+    if (name.size() > LabelNameMax) return QUOLVERT_E_CONTROL_TEXT;
+    Rest(p, end);
+    if (name.empty()) {
+      Warn(QUOLVERT_W_NAME);
+      return 0;
+    }
+    if (labels.Has(address) || names.Has(name)) {
+      Warn(QUOLVERT_W_TWICE);
+      return 0;
+    }
+    const char* kept = Keep(name);
+    const char* spelled = Spell(name, address);
+    if (spelled == nullptr) spelled = kept;
+    c.labels[c.labelCount++] = {kept, static_cast<std::uint16_t>(address),
+                                static_cast<std::uint8_t>(name.size()),
+                                static_cast<std::uint8_t>(std::strlen(spelled)),
+                                spelled};
+    names.Add(kept);
+    spellings.Add(spelled);
     labels.Add(address);
-    ++c.labelCount;
+    return 0;
+  }
+
+  int SymbolLine(char letter, const char* p, const char* end) {
+    unsigned value;
+    if (!Address(p, end, ";", value)) return 0;
+    std::string_view name;
+    // A symbol's name is no address's own label.
+    if (const int code = NameOfLine(0x10000, p, end, name); code != 0)
+      return code;
+    if (name.empty()) return 0;
+    const char* kept = Keep(name);
+    c.symbols[c.symbolCount++] = {kept, static_cast<std::uint16_t>(value),
+                                  static_cast<std::uint8_t>(name.size()),
+                                  letter};
+    names.Add(kept);
+    return 0;
+  }
+
+  int BankLine(const char* p, const char* end) {
+    unsigned bank, address;
+    if (!Address(p, end, "", bank)) return 0;
+    if (!Address(p, end, ";", address)) return 0;
+    Rest(p, end);
+    if (bank > 1) {
+      Warn(QUOLVERT_W_BANK);
+      return 0;
+    }
+    if (banks.Has(address)) {
+      Warn(QUOLVERT_W_TWICE);
+      return 0;
+    }
+    banks.Add(address);
+    c.banks[c.bankCount++] = {static_cast<std::uint16_t>(address),
+                              static_cast<std::uint8_t>(bank)};
     return 0;
   }
 
   int Note(bool atEnd, const char* p, const char* end) {
     unsigned address;
-    if (const int code = Address(p, end, "", address); code != 0) return code;
-    // The text starts after the one blank that ends the address, so that
-    // a comment keeps its own indent.
-    if (p < end) ++p;
+    switch (Number(p, end, address)) {
+      case Field::Past:
+        Warn(QUOLVERT_W_NUMBER);
+        return 0;
+      case Field::Missing:
+        Warn(QUOLVERT_W_NO_ADDRESS);
+        address = 0;
+        break;
+      case Field::Number:
+        // The text starts after the one blank that may end the address,
+        // so that a comment keeps its own indent, or at the character
+        // that ends it otherwise.
+        if (p < end && IsBlank(*p)) ++p;
+        else if (p < end) Warn(QUOLVERT_W_LOOSE);
+        break;
+    }
     while (end > p && IsBlank(end[-1])) --end;
     const std::string_view text(p, static_cast<std::size_t>(end - p));
     if (text.size() > QUOLVERT_CONTROL_TEXT_MAX) return QUOLVERT_E_CONTROL_TEXT;
-    for (const char ch : text)
-      if (ch != '\t' && (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F))
-        return QUOLVERT_E_CONTROL_TEXT;
-    if (atEnd && ends.Has(address)) return QUOLVERT_E_CONTROL_TWICE;
+    std::uint32_t* endAt = atEnd ? &EndSlot(address) : nullptr;
+    if (endAt != nullptr && *endAt != 0)
+      return text.empty() ? 0 : Join(c.ends[*endAt - 1], text);
     const Comment comment{Keep(text), static_cast<std::uint16_t>(address),
                           static_cast<std::uint16_t>(text.size())};
     if (atEnd) {
-      ends.Add(address);
       c.ends[c.endCount++] = comment;
+      *endAt = static_cast<std::uint32_t>(c.endCount);
     } else {
       c.lines[c.lineCount++] = comment;
     }
+    return 0;
+  }
+
+  // Joins text to the end comment of its address, as d48 lists several.
+  int Join(Comment& comment, std::string_view more) {
+    if (comment.length == 0) {
+      comment.text = Keep(more);
+      comment.length = static_cast<std::uint16_t>(more.size());
+      return 0;
+    }
+    const std::size_t length = comment.length + 2 + more.size();
+    if (length > QUOLVERT_CONTROL_TEXT_MAX) {
+      Warn(QUOLVERT_W_JOINED);
+      return 0;
+    }
+    char* joined = text;
+    std::memcpy(joined, comment.text, comment.length);
+    std::memcpy(joined + comment.length, "; ", 2);
+    std::memcpy(joined + comment.length + 2, more.data(), more.size());
+    joined[length] = '\0';
+    text += length + 1;
+    comment.text = joined;
+    comment.length = static_cast<std::uint16_t>(length);
     return 0;
   }
 
@@ -292,61 +568,155 @@ struct Parser {
     return kept;
   }
 
+  // A line of the file: the user's own, kept as given and read, or one of
+  // what quolvert found, passed over.
+  int FileLine(const char* begin, const char* end) {
+    const std::string_view whole(begin, static_cast<std::size_t>(end - begin));
+    if (inFound) {
+      inFound = whole != FoundEnds;
+      ++c.foundLines;
+      return 0;
+    }
+    if (whole == FoundBegins) {
+      if (c.foundLines == 0) c.foundAfter = ownLines;
+      inFound = true;
+      ++c.foundLines;
+      return 0;
+    }
+    ++ownLines;
+    if (!whole.empty()) std::memcpy(own, begin, whole.size());
+    own += whole.size();
+    *own++ = '\n';
+    return Line(begin, end);
+  }
+
   int Line(const char* begin, const char* end) {
-    if (SkipBlanks(begin, end) == end) return 0;
+    lineWarnings = 0;
+    if (static_cast<std::size_t>(end - begin) > QUOLVERT_CONTROL_LINE_MAX)
+      return QUOLVERT_E_CONTROL_LINE;
+    for (const char* p = begin; p < end; ++p)
+      if (*p != '\t' && (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F))
+        return QUOLVERT_E_CONTROL_TEXT;
+    // Only the first column counts.
+    if (begin == end || IsBlank(*begin) || *begin == ';') return 0;
     const char letter = Lower(*begin);
+    // The rest of the first word spells the directive out.
+    const char* p = begin;
+    while (p < end && !IsBlank(*p)) ++p;
     switch (letter) {
-      case ';':
-        return 0;
       case 'c':
+        return Entry(p, end);
       case 'b':
       case 't':
       case 'w':
       case 'a':
-      case 'l':
-      case '#':
-      case '!':
-        break;
-      // The rest of d48's: d; i, bytes left out; m, code in bank 1; n, no
-      // label; o, an offset; p, a line of the user's; r, s, x and y, names
-      // of registers, symbols and operands; z, cycle counts.
-      case 'd':
       case 'i':
-      case 'm':
-      case 'n':
-      case 'o':
-      case 'p':
-      case 'r':
-      case 's':
-      case 'x':
-      case 'y':
-      case 'z':
-        return QUOLVERT_E_CONTROL_UNSUPPORTED;
-      default:
-        // A blank too: a directive starts in the first column.
-        return IsBlank(letter) ? QUOLVERT_E_CONTROL
-                               : QUOLVERT_E_CONTROL_UNKNOWN;
-    }
-    // Only the first character counts; the rest of its word spells it out.
-    const char* p = begin + 1;
-    for (; p < end && !IsBlank(*p); ++p)
-      if (!IsLetter(*p)) return QUOLVERT_E_CONTROL;
-    p = SkipBlanks(p, end);
-    switch (letter) {
-      case 'c':
-        return Entry(p, end);
+        return Data(letter, p, end);
       case 'l':
         return Name(p, end);
+      case 's':
+      case 'r':
+      case 'x':
+      case 'y':
+        return SymbolLine(letter, p, end);
+      case 'm':
+        return BankLine(p, end);
       case '#':
       case '!':
         return Note(letter == '!', p, end);
+      // The rest of d48's: d, n, o, p and z, which do nothing that an
+      // analysis or its listing can take.
+      case 'd':
+      case 'n':
+      case 'o':
+      case 'p':
+      case 'z':
+        Warn(QUOLVERT_W_PASSED);
+        return 0;
       default:
-        return Data(static_cast<Format>(std::strchr(FormatLetters, letter) -
-                                        FormatLetters),
-                    p, end);
+        Warn(QUOLVERT_W_UNKNOWN);
+        return 0;
     }
   }
 };
+
+// The data ranges as the file leaves them, each later one winning byte by
+// byte, an entry's byte code whatever range holds it, into c's ranges in
+// the order of their bytes: 0, or QUOLVERT_E_MEMORY. The tables it takes
+// cover the addresses from the lowest range's first to the highest's
+// last.
+int Resolve(quolvert_control& c, const Range* given, std::size_t count) {
+  if (count == 0) return 0;
+  std::uint32_t low = 0xFFFF, high = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    low = std::min<std::uint32_t>(low, given[i].first);
+    high = std::max<std::uint32_t>(high, given[i].last);
+  }
+  const std::size_t span = high - low + 1;
+  // Each byte's range, its index plus 1, 0 for none or an entry's; and the
+  // next byte from each that no later range took, as a union-find.
+  auto* owner = static_cast<std::uint32_t*>(
+      std::malloc((2 * span + 1) * sizeof(std::uint32_t)));
+  if (owner == nullptr) return QUOLVERT_E_MEMORY;
+  std::uint32_t* next = owner + span;
+  for (std::uint32_t a = 0; a < span; ++a) owner[a] = 0;
+  for (std::uint32_t a = 0; a <= span; ++a) next[a] = a;
+  const auto free = [&](std::uint32_t a) {
+    while (next[a] != a) {
+      next[a] = next[next[a]];
+      a = next[a];
+    }
+    return a;
+  };
+  for (std::size_t i = 0; i < c.entryCount; ++i)
+    if (c.entries[i] >= low && c.entries[i] <= high)
+      next[c.entries[i] - low] = c.entries[i] - low + 1u;
+  for (std::size_t i = count; i-- > 0;)
+    for (std::uint32_t a = free(given[i].first - low); a <= given[i].last - low;
+         a = free(a + 1)) {
+      owner[a] = static_cast<std::uint32_t>(i + 1);
+      next[a] = a + 1;
+    }
+  // Bytes that meet are one range, whichever ranges they were of.
+  const auto add = [&](std::uint32_t first, std::uint32_t last, Format f) {
+    Range* before = c.rangeCount > 0 ? &c.ranges[c.rangeCount - 1] : nullptr;
+    if (before != nullptr && f == Format::Bytes &&
+        before->format == Format::Bytes && before->last + 1u == first) {
+      before->last = static_cast<std::uint16_t>(last);
+      return;
+    }
+    c.ranges[c.rangeCount++] = {static_cast<std::uint16_t>(first),
+                                static_cast<std::uint16_t>(last), f};
+  };
+  for (std::uint32_t at = 0; at < span;) {
+    const std::uint32_t of = owner[at];
+    std::uint32_t end = at;
+    while (end + 1 < span && owner[end + 1] == of) ++end;
+    if (of != 0) {
+      const Range& range = given[of - 1];
+      std::uint32_t first = low + at;
+      const std::uint32_t last = low + end;
+      if (range.format == Format::Words || range.format == Format::Addresses) {
+        // Whole words from the range's first byte; a half word a byte.
+        if ((first - range.first) % 2 != 0) {
+          add(first, first, Format::Bytes);
+          ++first;
+        }
+        if (first <= last && (last - first) % 2 == 0) {
+          if (first < last) add(first, last - 1, range.format);
+          add(last, last, Format::Bytes);
+        } else if (first <= last) {
+          add(first, last, range.format);
+        }
+      } else {
+        add(first, last, range.format);
+      }
+    }
+    at = end + 1;
+  }
+  std::free(owner);
+  return 0;
+}
 
 // Sorts count items of size bytes by the address at offset in each, and
 // keeps the order of items of one address: a counting pass for each of the
@@ -373,21 +743,45 @@ void SortByAddress(void* items, std::size_t count, std::size_t size,
 
 // The room that sorting the largest kind takes.
 std::size_t SortRoom(const Counts& c) {
-  return std::max({c.entries * sizeof(std::uint16_t), c.ranges * sizeof(Range),
-                   c.labels * sizeof(Label), c.lines * sizeof(Comment),
-                   c.ends * sizeof(Comment)});
+  return std::max({c.entries * sizeof(std::uint16_t), c.unused * sizeof(Range),
+                   c.labels * sizeof(Label), c.symbols * sizeof(Symbol),
+                   c.lines * sizeof(Comment), c.ends * sizeof(Comment),
+                   c.banks * sizeof(Bank)});
 }
 
 void Sort(quolvert_control& c, unsigned char* temp) {
   SortByAddress(c.entries, c.entryCount, sizeof *c.entries, 0, temp);
-  SortByAddress(c.ranges, c.rangeCount, sizeof *c.ranges,
+  SortByAddress(c.unused, c.unusedCount, sizeof *c.unused,
                 offsetof(Range, first), temp);
   SortByAddress(c.labels, c.labelCount, sizeof *c.labels,
                 offsetof(Label, address), temp);
+  SortByAddress(c.symbols, c.symbolCount, sizeof *c.symbols,
+                offsetof(Symbol, value), temp);
   SortByAddress(c.lines, c.lineCount, sizeof *c.lines,
                 offsetof(Comment, address), temp);
   SortByAddress(c.ends, c.endCount, sizeof *c.ends, offsetof(Comment, address),
                 temp);
+  SortByAddress(c.banks, c.bankCount, sizeof *c.banks,
+                offsetof(Bank, address), temp);
+}
+
+// The parse's scratch, in 64-bit words: the bits of the addresses, the
+// end comments' table, the names' table, the data ranges in the file's
+// order, and room to sort.
+struct Scratch {
+  std::size_t ends, names, spellings, given, sort, size;
+};
+
+Scratch ScratchOf(const Counts& c, std::size_t slots, std::size_t endSlots) {
+  const auto words = [](std::size_t bytes) { return (bytes + 7) / 8; };
+  Scratch s{};
+  s.ends = 4 * AddressWords;
+  s.names = s.ends + words(endSlots * sizeof(std::uint32_t));
+  s.spellings = s.names + words(slots * sizeof(const char*));
+  s.given = s.spellings + words(slots * sizeof(const char*));
+  s.sort = s.given + words(c.ranges * sizeof(Range));
+  s.size = s.sort + words(SortRoom(c));
+  return s;
 }
 
 }  // namespace
@@ -396,18 +790,15 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
           std::size_t& line) {
   result = nullptr;
   line = 0;
-  // Every count is at most one a line, and the block some 32 bytes a line.
-  if (size > SIZE_MAX / 64) return QUOLVERT_E_MEMORY;
   const Counts counts = Count(text, size);
   const Layout layout = LayoutOf(counts);
+  std::size_t slots = 2, endSlots = 2;
+  while (slots < 2 * (counts.labels + counts.symbols)) slots *= 2;
+  while (endSlots < 2 * counts.ends) endSlots *= 2;
+  const Scratch room = ScratchOf(counts, slots, endSlots);
   auto* block = static_cast<unsigned char*>(std::malloc(layout.size));
-  std::size_t slots = 2;
-  while (slots < 2 * counts.labels) slots *= 2;
-  // The bits of the addresses, the names' table, and room to sort.
-  const std::size_t nameWords = (slots * sizeof(std::uint32_t) + 7) / 8;
   auto* scratch = static_cast<std::uint64_t*>(
-      std::calloc(4 * AddressWords + nameWords + (SortRoom(counts) + 7) / 8,
-                  sizeof(std::uint64_t)));
+      std::calloc(room.size, sizeof(std::uint64_t)));
   if (block == nullptr || scratch == nullptr) {
     std::free(block);
     std::free(scratch);
@@ -416,11 +807,17 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
   auto* c = new (block) quolvert_control{};
   c->blockSize = layout.size;
   c->labels = reinterpret_cast<Label*>(block + layout.labels);
+  c->symbols = reinterpret_cast<Symbol*>(block + layout.symbols);
   c->lines = reinterpret_cast<Comment*>(block + layout.lines);
   c->ends = reinterpret_cast<Comment*>(block + layout.ends);
+  c->warnings = reinterpret_cast<Warning*>(block + layout.warnings);
   c->ranges = reinterpret_cast<Range*>(block + layout.ranges);
+  c->unused = reinterpret_cast<Range*>(block + layout.unused);
+  c->banks = reinterpret_cast<Bank*>(block + layout.banks);
   c->entries = reinterpret_cast<std::uint16_t*>(block + layout.entries);
+  auto* given = reinterpret_cast<Range*>(scratch + room.given);
   int code;
+  std::size_t givenCount = 0;
   {
     Parser parser{*c,
                   reinterpret_cast<char*>(block + layout.text),
@@ -428,16 +825,27 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
                   {scratch + AddressWords},
                   {scratch + 2 * AddressWords},
                   {scratch + 3 * AddressWords},
-                  {reinterpret_cast<std::uint32_t*>(scratch + 4 * AddressWords),
-                   slots - 1}};
+                  {reinterpret_cast<const char**>(scratch + room.names),
+                   slots - 1},
+                  {reinterpret_cast<const char**>(scratch + room.spellings),
+                   slots - 1},
+                  given,
+                  reinterpret_cast<std::uint32_t*>(scratch + room.ends),
+                  endSlots - 1};
+    parser.own = reinterpret_cast<char*>(block + layout.given);
+    c->givenText = parser.own;
     code =
         ForEachLine(text, size, line, [&](const char* begin, const char* end) {
-          return parser.Line(begin, end);
+          parser.line = line;
+          return parser.FileLine(begin, end);
         });
+    givenCount = parser.givenCount;
+    c->givenSize = static_cast<std::size_t>(parser.own - c->givenText);
   }
-  if (code == 0)
-    Sort(*c, reinterpret_cast<unsigned char*>(scratch + 4 * AddressWords +
-                                              nameWords));
+  if (code == 0) {
+    Sort(*c, reinterpret_cast<unsigned char*>(scratch + room.sort));
+    code = Resolve(*c, given, givenCount);
+  }
   std::free(scratch);
   if (code != 0) {
     if (code == QUOLVERT_E_MEMORY) line = 0;
@@ -458,10 +866,19 @@ bool ItemAt(const quolvert_control& control, std::size_t index, Item& item) {
     const Range& range = view.ranges[k];
     item = {FormatLetters[static_cast<int>(range.format)], range.first,
             range.last, {}};
-  } else if ((k -= view.ranges.size()) < view.labels.size()) {
+  } else if ((k -= view.ranges.size()) < view.unused.size()) {
+    item = {'i', view.unused[k].first, view.unused[k].last, {}};
+  } else if ((k -= view.unused.size()) < view.banks.size()) {
+    const Bank& bank = view.banks[k];
+    item = {'m', bank.address, bank.address, bank.bank != 0 ? "1" : "0"};
+  } else if ((k -= view.banks.size()) < view.labels.size()) {
     const Label& label = view.labels[k];
     item = {'l', label.address, label.address, {label.name, label.length}};
-  } else if ((k -= view.labels.size()) < view.lines.size()) {
+  } else if ((k -= view.labels.size()) < view.symbols.size()) {
+    const Symbol& symbol = view.symbols[k];
+    item = {symbol.letter, symbol.value, symbol.value,
+            {symbol.name, symbol.length}};
+  } else if ((k -= view.symbols.size()) < view.lines.size()) {
     const Comment& comment = view.lines[k];
     item = {'#', comment.address, comment.address,
             {comment.text, comment.length}};
@@ -492,12 +909,21 @@ quolvert_control* Copy(const quolvert_control& from) {
   c->labels = moved(from.labels);
   c->lines = moved(from.lines);
   c->ends = moved(from.ends);
-  for (std::size_t i = 0; i < c->labelCount; ++i)
+  c->unused = moved(from.unused);
+  c->banks = moved(from.banks);
+  c->symbols = moved(from.symbols);
+  c->warnings = moved(from.warnings);
+  c->givenText = moved(from.givenText);
+  for (std::size_t i = 0; i < c->labelCount; ++i) {
     c->labels[i].name = moved(from.labels[i].name);
+    c->labels[i].spelled = moved(from.labels[i].spelled);
+  }
   for (std::size_t i = 0; i < c->lineCount; ++i)
     c->lines[i].text = moved(from.lines[i].text);
   for (std::size_t i = 0; i < c->endCount; ++i)
     c->ends[i].text = moved(from.ends[i].text);
+  for (std::size_t i = 0; i < c->symbolCount; ++i)
+    c->symbols[i].name = moved(from.symbols[i].name);
   return c;
 }
 

@@ -35,6 +35,10 @@ char* WriteEntry(char* out, unsigned address) {
   return out;
 }
 
+char* WriteCode(char* out, unsigned first, unsigned last) {
+  return RangeLine(out, 'c', first, last);
+}
+
 char* WriteRange(char* out, const Range& range) {
   return RangeLine(out, FormatLetters[static_cast<int>(range.format)],
                    range.first, range.last);
@@ -44,6 +48,25 @@ char* WriteLabel(char* out, unsigned address, std::string_view name) {
   out = Directive(out, 'l', address);
   *out++ = ' ';
   out = Put(out, name);
+  *out++ = '\n';
+  return out;
+}
+
+char* WriteSymbol(char* out, char letter, unsigned value,
+                  std::string_view name) {
+  out = Directive(out, letter, value);
+  *out++ = ' ';
+  out = Put(out, name);
+  *out++ = '\n';
+  return out;
+}
+
+char* WriteBank(char* out, unsigned bank, unsigned address) {
+  *out++ = 'm';
+  *out++ = ' ';
+  *out++ = static_cast<char>('0' + bank);
+  *out++ = ' ';
+  out = AppendHex(out, address, 4);
   *out++ = '\n';
   return out;
 }
@@ -73,6 +96,15 @@ std::ptrdiff_t Write(const quolvert_control& control, std::size_t& cursor,
         break;
       case 'l':
         end = WriteLabel(line, item.first, item.text);
+        break;
+      case 's':
+      case 'r':
+      case 'x':
+      case 'y':
+        end = WriteSymbol(line, item.letter, item.first, item.text);
+        break;
+      case 'm':
+        end = WriteBank(line, item.text == "1" ? 1 : 0, item.first);
         break;
       case '#':
       case '!':

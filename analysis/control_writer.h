@@ -21,14 +21,17 @@ inline constexpr std::size_t DirectiveLineMax =
 // Each writes its directive's line and newline at out, which has room for
 // DirectiveLineMax, and returns the line's end.
 char* WriteEntry(char* out, unsigned address);
+char* WriteCode(char* out, unsigned first, unsigned last);
 char* WriteRange(char* out, const Range& range);
 char* WriteLabel(char* out, unsigned address, std::string_view name);
+char* WriteSymbol(char* out, char letter, unsigned value,
+                  std::string_view name);
+char* WriteBank(char* out, unsigned bank, unsigned address);
 char* WriteComment(char* out, bool atEnd, unsigned address,
                    std::string_view text);
 
 // The control's directives from cursor on, as many whole lines as fit in
-// size characters: the entries, the data ranges, the labels, the comment
-// lines and the end comments, each kind by address. Start with cursor 0
+// size characters, in the order of ItemAt. Start with cursor 0
 // and call until it returns 0; QUOLVERT_E_SPACE where not even the next
 // line fits.
 std::ptrdiff_t Write(const quolvert_control& control, std::size_t& cursor,

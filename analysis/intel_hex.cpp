@@ -13,7 +13,8 @@
 // modulo 256. A data record's bytes go to the address in its field plus
 // the base that the last 02 (segment, times 16) or 04 (linear, times
 // 64 Ki) record set, in order and without wrapping, so that every one
-// must stay below 64 KiB.
+// must stay below 64 KiB. The start address records (03 and 05) are read
+// and passed over.
 
 namespace quolvert::detail::hex {
 
@@ -68,6 +69,10 @@ struct Reader {
         if (count != 2) return QUOLVERT_E_HEX_LENGTH;
         base = value() << 16;
         return 0;
+      case 0x03:
+      case 0x05:
+        // A start address, CS:IP or EIP: nothing here starts there.
+        return count == 4 ? 0 : QUOLVERT_E_HEX_LENGTH;
       default:
         return QUOLVERT_E_HEX_TYPE;
     }
@@ -95,9 +100,11 @@ struct Reader {
 
 }  // namespace
 
-int Parse(const char* text, std::size_t size, Image& image, std::size_t& line) {
+int Parse(const char* text, std::size_t size, Image& image, std::size_t& line,
+          std::size_t& unended) {
   image = {};
   line = 0;
+  unended = 0;
   auto* memory = static_cast<std::uint8_t*>(std::malloc(Space + Space / 8));
   if (memory == nullptr) return QUOLVERT_E_MEMORY;
   std::memset(memory, 0xFF, Space);
@@ -107,10 +114,8 @@ int Parse(const char* text, std::size_t size, Image& image, std::size_t& line) {
       ForEachLine(text, size, line, [&](const char* begin, const char* end) {
         return reader.Line(begin, end);
       });
-  if (code == 0 && !reader.ended) {
-    code = QUOLVERT_E_HEX_END;
-    ++line;
-  }
+  // asmx writes no end record unless the source's END has an address.
+  if (code == 0 && !reader.ended) unended = line + 1;
   if (code == 0 && reader.lowest < Space) {
     image.origin = static_cast<std::uint32_t>(reader.lowest);
     image.count = reader.highest - reader.lowest + 1;

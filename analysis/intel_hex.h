@@ -16,7 +16,9 @@ struct Image {
 };
 
 // Reads text[0..size) into image: 0, or a QUOLVERT_E_ code with image
-// empty and, for a fault of a line, line its number.
-int Parse(const char* text, std::size_t size, Image& image, std::size_t& line);
+// empty and, for a fault of a line, line its number. Where no end record
+// ends it, unended is the line after the last, else 0.
+int Parse(const char* text, std::size_t size, Image& image, std::size_t& line,
+          std::size_t& unended);
 
 }  // namespace quolvert::detail::hex

@@ -161,7 +161,7 @@ Instruction DecodeAt(const quolvert_analysis& a, std::size_t pc) {
 // The name of the label at pc: the control's, else L and its address.
 void PutName(const quolvert_analysis& a, std::size_t pc, Line& line) {
   if (const control::Label* name = NameOf(a, AddressOf(a.origin, pc))) {
-    line.Put(std::string_view(name->name, name->length));
+    line.Put(std::string_view(name->spelled, name->spelledLength));
     return;
   }
   line.end = AppendOwnName(line.end, AddressOf(a.origin, pc));
@@ -331,6 +331,13 @@ void PutNotes(const quolvert_analysis& a, std::size_t pc, bool inside,
     line.Put(what);
     named = true;
   };
+  // A name that no assembler takes as a label, as the control gave it.
+  if (const control::Label* given = NameOf(a, AddressOf(a.origin, pc));
+      !inside && given != nullptr && given->spelled != given->name) {
+    Separate(line, any);
+    line.Put("named ");
+    line.Put(std::string_view(given->name, given->length));
+  }
   for (unsigned i = 0; i < 3; ++i)
     if ((kinds & VectorKinds[i]) != 0) name(VectorName(a, i));
   if ((kinds & QUOLVERT_LABEL_HINT) != 0) name("entry");

@@ -170,7 +170,8 @@ std::size_t StraightLine::After(std::size_t pc) const {
 // head, and every jump to head a djnz rN below it on the line, with
 // nothing else on the way that changes rN; then rN is 1 to k at head.
 void StraightLine::CountedLoop(std::size_t head, Machine& m) const {
-  if (a.labelKinds[head] != QUOLVERT_LABEL_BRANCH) return;
+  if ((a.labelKinds[head] & ~QUOLVERT_LABEL_NAMED) != QUOLVERT_LABEL_BRANCH)
+    return;
   const std::size_t set = Before(head);
   if (set == a.reach) return;
   const FirstByte& init = FirstByteAt(a, set);
@@ -194,7 +195,7 @@ void StraightLine::CountedLoop(std::size_t head, Machine& m) const {
     if (facts.flow != QUOLVERT_FLOW_NEXT && facts.flow != QUOLVERT_FLOW_BRANCH)
       break;
     pc = After(pc);
-    if (pc >= a.reach || a.labelKinds[pc] != 0) break;
+    if (pc >= a.reach || EnteredAt(a, pc)) break;
   }
   // Every conditional jump to head must be one of those on the line.
   const unsigned address = AddressOf(a.origin, head);
@@ -232,7 +233,7 @@ std::size_t StraightLine::LineBack(std::size_t pc, std::size_t* line,
                                    std::size_t& head) const {
   std::size_t length = 0;
   head = pc;
-  while (length < LineLimit && a.labelKinds[head] == 0) {
+  while (length < LineLimit && !EnteredAt(a, head)) {
     const std::size_t before = Before(head);
     if (before == a.reach || FirstByteAt(a, before).flow == QUOLVERT_FLOW_CALL)
       break;

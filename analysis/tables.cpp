@@ -143,7 +143,7 @@ bool Tracer::RunCellTargets(TableUse& use) {
 bool Tracer::SoundEntry(std::size_t base, std::size_t p,
                         const std::uint32_t* targets, unsigned page) const {
   if ((a.state[p] & (Code | Operand | DataHint)) != 0 ||
-      (a.marks[p] & Read) != 0 || (p != base && a.labelKinds[p] != 0))
+      (a.marks[p] & Read) != 0 || (p != base && EnteredAt(a, p)))
     return false;
   const std::uint8_t low = static_cast<std::uint8_t>(AddressOf(a.origin, p));
   if (InByteSet(targets, low)) return false;

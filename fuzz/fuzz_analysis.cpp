@@ -113,7 +113,22 @@ std::string ControlFrom(const std::vector<std::uint8_t>& bytes,
   char line[96];
   for (std::size_t i = 0; i + 1 < bytes.size() && i < 16; i += 2) {
     const unsigned address = (origin + bytes[i] * 3u) & 0xFFFF;
-    switch (bytes[i + 1] % 8) {
+    switch (bytes[i + 1] % 12) {
+      case 8:
+        std::snprintf(line, sizeof line, "i %04X+%u\n", address, bytes[i + 1] % 7 + 1u);
+        break;
+      case 9:
+        std::snprintf(line, sizeof line, "m %u %04X\n", bytes[i] & 1u, address);
+        break;
+      case 10:
+        // Forms that warn: a loose address, words after a name.
+        std::snprintf(line, sizeof line, "# %04X: loose\nl %04X sym_%zu and more\n",
+                      address, (address + 1) & 0xFFFF, i);
+        break;
+      case 11:
+        std::snprintf(line, sizeof line, "s %02X val_%zu\nb %04X+%u\n", bytes[i], i,
+                      address, bytes[i + 1] % 5 + 1u);
+        break;
       case 0:
         std::snprintf(line, sizeof line, "l %04X name_%zu\n", address, i);
         break;
@@ -147,27 +162,13 @@ std::string ControlFrom(const std::vector<std::uint8_t>& bytes,
   return text;
 }
 
-// The annotated listing without its comments.
-std::string Uncommented(const std::string& text) {
-  std::string out;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find('\n', at);
-    std::string line = text.substr(at, text.find(';', at) < end
-                                           ? text.find(';', at) - at
-                                           : end - at);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line + '\n';
-    at = end + 1;
-  }
-  return out;
-}
-
-// The control written back reads, and gives the same listing but for the
-// comments: where a path ended at a byte that begins nothing, the written
-// control gives that byte as data.
+// The control written back reads with the warnings of the control read,
+// and gives the same listing, a line of the annotated listing at a time;
+// so does it with a name for each instruction, as a name changes nothing
+// that the trace finds.
 void CheckControlBack(const quolvert_analysis* a, quolvert_chip chip,
                       const std::vector<std::uint8_t>& bytes,
-                      std::uint32_t origin) {
+                      std::uint32_t origin, std::size_t warnings) {
   std::string written;
   std::vector<char> buffer(256);
   std::size_t cursor = 0;
@@ -176,19 +177,38 @@ void CheckControlBack(const quolvert_analysis* a, quolvert_chip chip,
     Require(n > 0, "256 holds every directive");
     written.append(buffer.data(), static_cast<std::size_t>(n));
   }
-  quolvert_control* again = nullptr;
-  std::size_t line = 0;
-  Require(quolvert_control_parse(written.data(), written.size(), &again,
-                                 &line) == 0,
-          "what the analysis writes reads as a control file");
-  quolvert_analysis* b = nullptr;
-  Require(quolvert_analyze_control(chip, bytes.data(), bytes.size(), origin,
-                                   nullptr, again, &b) == 0,
-          "the written control analyses");
-  Require(Uncommented(Annotated(a)) == Uncommented(Annotated(b)),
-          "the written control gives the same listing");
-  quolvert_analysis_free(b);
-  quolvert_control_free(again);
+  const std::string listing = Annotated(a);
+  for (const bool named : {false, true}) {
+    std::string text = written;
+    if (named)
+      for (std::size_t pc = 0; pc < bytes.size() && pc < 0x1000; ++pc) {
+        if (quolvert_analysis_kind(a, pc) != QUOLVERT_BYTE_CODE) continue;
+        char line[48];
+        std::snprintf(line, sizeof line, "l %04X at_%04X\n",
+                      unsigned((origin + pc) & 0xFFFF), unsigned(pc));
+        text += line;
+      }
+    quolvert_control* again = nullptr;
+    std::size_t line = 0;
+    Require(quolvert_control_parse(text.data(), text.size(), &again, &line) == 0,
+            "what the analysis writes reads as a control file");
+    Require(named || quolvert_control_warnings(again, 0, nullptr, 0) ==
+                         static_cast<std::ptrdiff_t>(warnings),
+            "with the warnings of the control that it was made with");
+    quolvert_analysis* b = nullptr;
+    Require(quolvert_analyze_control(chip, bytes.data(), bytes.size(), origin,
+                                     nullptr, again, &b) == 0,
+            "the written control analyses");
+    if (!named) {
+      Require(Annotated(b) == listing, "the written control gives the same listing");
+    } else {
+      for (std::size_t pc = 0; pc < bytes.size(); ++pc)
+        Require(quolvert_analysis_kind(a, pc) == quolvert_analysis_kind(b, pc),
+                "a name for each instruction changes nothing the trace finds");
+    }
+    quolvert_analysis_free(b);
+    quolvert_control_free(again);
+  }
 }
 
 }  // namespace
@@ -224,10 +244,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       Require(quolvert_analyze_control(chip, bytes.data(), bytes.size(), origin,
                                        nullptr, control, &result) == 0,
               "an analysis with a control succeeds");
+      const auto warnings =
+          static_cast<std::size_t>(quolvert_control_warnings(control, 0, nullptr, 0));
       quolvert_control_free(control);
       const Analysis owned(result);
       CheckResult(owned.get(), chip, bytes, origin, room);
-      CheckControlBack(owned.get(), chip, bytes, origin);
+      CheckControlBack(owned.get(), chip, bytes, origin, warnings);
       return 0;
     }
     quolvert_control_free(control);
@@ -240,8 +262,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                                            : 0;
   Require(code == expected, "the analysis fails only on a bad chip or hint");
   Require((a != nullptr) == (code == 0), "a result only on success");
-  if (a != nullptr)
+  if (a != nullptr) {
     CheckResult(a.get(), static_cast<quolvert_chip>(chipNumber), bytes, origin,
                 room);
+    // The hints, entries inside data too, come back as the user's lines.
+    if (bytes.size() <= 0x4000)
+      CheckControlBack(a.get(), static_cast<quolvert_chip>(chipNumber), bytes,
+                       origin, 0);
+  }
   return 0;
 }

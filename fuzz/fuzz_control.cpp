@@ -12,24 +12,18 @@
 #include "fuzz_support.h"
 
 // Any text as a control file, from a heap block of exactly its size. A
-// fault is one of a line, on a line of the text, with no control;
-// otherwise the control keeps its promises, every line that is no blank
-// or comment is one directive of it, and the writer writes them, in any
-// room, as text that reads back as the same control.
+// fault is what is no text, on a line of the text, with no control;
+// otherwise the control keeps its promises, its warnings are its lines',
+// and the writer writes it, in any room, as text that reads back as the
+// same control with no warning.
 
 namespace {
 
-std::size_t Directives(std::string_view text) {
-  std::size_t count = 0;
-  while (!text.empty()) {
-    const std::size_t newline = text.find('\n');
-    std::string_view line = text.substr(0, newline);
-    text = newline == std::string_view::npos ? "" : text.substr(newline + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
-    if (!blank && line[0] != ';') ++count;
-  }
-  return count;
+// The text's lines, as the parser counts them.
+std::size_t Lines(std::string_view text) {
+  const auto newlines =
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return newlines + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
 // What a control promises its readers: each kind in order, ranges apart
@@ -52,18 +46,32 @@ void CheckView(const quolvert_control& control) {
     Require(entry == v.entries.size() || v.entries[entry] > r.last,
             "no entry in a range");
   }
-  std::set<std::string> names;
+  std::set<std::string> names, spellings;
   for (std::size_t i = 0; i < v.labels.size(); ++i) {
     const Label& label = v.labels[i];
     Require(i == 0 || v.labels[i - 1].address < label.address,
             "labels in order, one an address");
-    Require(label.length >= 1 && label.length <= QUOLVERT_CONTROL_NAME_MAX &&
+    Require(label.length >= 1 && label.length <= LabelNameMax &&
                 label.name[label.length] == '\0',
             "a name's length");
+    Require(label.spelledLength >= 1 &&
+                label.spelledLength <= QUOLVERT_CONTROL_NAME_MAX &&
+                label.spelled[label.spelledLength] == '\0',
+            "a spelling's length");
+    for (std::size_t k = 0; k < label.spelledLength; ++k)
+      Require(std::isalnum(static_cast<unsigned char>(label.spelled[k])) ||
+                  label.spelled[k] == '_',
+              "a spelling is a label's characters");
+    Require(!std::isdigit(static_cast<unsigned char>(label.spelled[0])),
+            "and starts with no digit");
     std::string lower(label.name, label.length);
     for (char& c : lower)
       c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     Require(names.insert(lower).second, "no name twice in any case");
+    std::string spelled(label.spelled, label.spelledLength);
+    for (char& c : spelled)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Require(spellings.insert(spelled).second, "no spelling twice in any case");
   }
   for (const auto kind : {v.lines, v.ends})
     for (std::size_t i = 0; i < kind.size(); ++i) {
@@ -93,9 +101,11 @@ void CheckDirectives(const quolvert_control& control, std::string_view written,
       const std::string_view line = written.substr(0, newline);
       written.remove_prefix(newline + 1);
       const std::string_view text(d.text, d.length);
+      // m's text is its bank, the field before the address.
+      const std::string_view shown =
+          d.letter == 'm' ? line.substr(2, 1) : line.substr(line.size() - text.size());
       Require(line[0] == d.letter && d.first <= d.last && d.reserved == 0 &&
-                  d.text[d.length] == '\0' &&
-                  line.substr(line.size() - text.size()) == text,
+                  d.text[d.length] == '\0' && shown == text,
               "a directive is its line");
     }
   Require(written.empty(), "a directive for each line");
@@ -109,12 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const Parsed parsed = ParseControl(text);
   if (parsed.code != 0) {
     Require(parsed.control == nullptr, "a fault gives no control");
-    Require(parsed.code <= QUOLVERT_E_CONTROL &&
-                parsed.code >= QUOLVERT_E_CONTROL_TEXT,
-            "a control file's faults are faults of its lines");
-    const auto lines =
-        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    Require(parsed.line >= 1 && parsed.line <= lines + 1,
+    if (parsed.code == QUOLVERT_E_CONTROL_SIZE) {
+      Require(size > QUOLVERT_CONTROL_SIZE_MAX && parsed.line == 0,
+              "only a file over the limit is too large");
+      return 0;
+    }
+    Require(parsed.code == QUOLVERT_E_CONTROL_TEXT ||
+                parsed.code == QUOLVERT_E_CONTROL_LINE,
+            "a control file's faults are what is no text");
+    Require(parsed.line >= 1 && parsed.line <= Lines(text),
             "the line at fault is one of the text's");
     return 0;
   }
@@ -124,9 +137,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::ptrdiff_t error;
   const std::string written = Written(*parsed.control, 1 << 16, &error);
   Require(error == 0, "the longest line fits in 64 KiB");
-  Require(static_cast<std::size_t>(std::count(written.begin(), written.end(),
-                                              '\n')) == Directives(text),
-          "each directive of the text is one of the control");
+  const Warned warned = WarningsOf(*parsed.control);
+  for (std::size_t i = 0; i < warned.size(); ++i) {
+    Require(warned[i].first >= 1 && warned[i].first <= Lines(text) &&
+                (i == 0 || warned[i - 1].first <= warned[i].first) &&
+                (i < 2 || warned[i - 2].first < warned[i].first),
+            "warnings in the order of their lines, at most two a line");
+    Require(warned[i].second >= QUOLVERT_W_UNKNOWN &&
+                warned[i].second <= QUOLVERT_W_JOINED &&
+                warned[i].second != QUOLVERT_W_HEX_END &&
+                warned[i].second != QUOLVERT_W_OUTSIDE,
+            "a control's warnings are its lines'");
+  }
   const std::size_t room =
       quolvert::detail::control::DirectiveLineMax + (size > 0 ? data[0] : 0);
   Require(Written(*parsed.control, room, &error) == written && error == 0,
@@ -136,5 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Require(again.code == 0, "what the writer writes reads");
   Require(Written(*again.control, 1 << 16, &error) == written && error == 0,
           "and it reads as the same control");
+  Require(WarningsOf(*again.control).empty(), "with no warning");
   return 0;
 }

@@ -47,6 +47,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::unique_ptr<char[]> text(new char[size]);
   std::copy(data, data + size, text.get());
   const Read read = ReadHex(size == 0 ? nullptr : text.get(), size);
+  // The call that warns differs only where the end record is missing.
+  std::uint8_t* bytes = nullptr;
+  std::size_t count = 0, line = 0, warnedAt = 0;
+  std::uint32_t origin = 0;
+  int warning = 0;
+  const int code = quolvert_ihex_read(size == 0 ? nullptr : text.get(), size,
+                                      &bytes, &count, &origin, &line, &warning,
+                                      &warnedAt);
+  if (warning != 0) {
+    Require(code == 0 && warning == QUOLVERT_W_HEX_END &&
+                read.code == QUOLVERT_E_HEX_END && read.line == warnedAt,
+            "a missing end record warns where the strict call refuses");
+  } else {
+    Require(code == read.code && line == read.line &&
+                std::vector<std::uint8_t>(bytes, bytes + count) == read.bytes &&
+                origin == read.origin && warnedAt == 0,
+            "otherwise both calls read the same");
+  }
+  quolvert_free(bytes);
   if (read.code != 0) {
     Require(read.code <= QUOLVERT_E_HEX_CHARACTER &&
                 read.code >= QUOLVERT_E_HEX_END,

@@ -14,7 +14,7 @@ const ANALYSIS = [
   "quolvert_analysis_refs", "quolvert_analysis_table_count", "quolvert_analysis_table",
   "quolvert_annotate", "quolvert_row_count", "quolvert_rows", "quolvert_row_of",
   "quolvert_analyze_control", "quolvert_control_parse", "quolvert_control_free",
-  "quolvert_write_control", "quolvert_control_directives",
+  "quolvert_write_control", "quolvert_control_directives", "quolvert_control_warnings",
   "quolvert_analysis_label_name", "quolvert_analysis_find_label",
 ];
 // Rows of the annotated listing fetched a call.
@@ -324,6 +324,21 @@ class Core {
     } finally {
       this.free(at);
       this.free(cells);
+    }
+  }
+
+  // The first of a control's warnings, { line, code }, or null for none.
+  controlWarning(control) {
+    const { size, fields } = this.structs.quolvert_warning;
+    const out = this.malloc(size);
+    try {
+      if (out === 0) throw new Error("The page ran out of memory.");
+      const count = this.exports.quolvert_control_warnings(control, 0, out, 1);
+      if (count < 0) this.fail("quolvert_control_warnings", count);
+      const view = this.dataView();
+      return count === 0 ? null : { line: readField(view, out, fields.line), code: readField(view, out, fields.code) };
+    } finally {
+      this.free(out);
     }
   }
 

@@ -39,7 +39,7 @@ export class Work {
         work.lines.set(first, [...(work.lines.get(first) ?? []), text]);
       } else if (letter === "!") {
         work.ends.set(first, text);
-      } else {
+      } else if (Object.values(FORMATS).includes(letter)) {
         work.ranges.push({ first, last, letter });
       }
     }

@@ -307,6 +307,12 @@ const answers = {
     const parsed = core.controlParse(new TextEncoder().encode(text));
     if (parsed.error === undefined) {
       try {
+        // What the core read as d48 guesses, the page takes as a fault.
+        const warning = core.controlWarning(parsed.control);
+        if (warning !== null) {
+          post({ type: "checked", id, line: warning.line, message: core.strerror(warning.code) });
+          return;
+        }
         post({ type: "checked", id, line: 0, message: "", directives: core.controlDirectives(parsed.control) });
       } finally {
         core.controlFree(parsed.control);

@@ -181,7 +181,9 @@ const char* quolvert_strerror(int code) {
     case QUOLVERT_E_CONTROL_TWICE:
       return "an address or a name is given twice";
     case QUOLVERT_E_CONTROL_TEXT:
-      return "a comment is over 128 characters or holds a control character";
+      return "a name is over 48 characters or a comment over 128, or a line "
+             "holds a "
+             "control character";
     case QUOLVERT_E_HEX_CHARACTER:
       return "a HEX record is not ':' and hexadecimal digits";
     case QUOLVERT_E_HEX_LENGTH:
@@ -189,7 +191,7 @@ const char* quolvert_strerror(int code) {
     case QUOLVERT_E_HEX_CHECKSUM:
       return "a HEX record's checksum does not match its bytes";
     case QUOLVERT_E_HEX_TYPE:
-      return "a HEX record's type is none of 00, 01, 02 and 04";
+      return "a HEX record's type is none of 00 to 05";
     case QUOLVERT_E_HEX_ADDRESS:
       return "a HEX record's bytes reach past 64 KiB";
     case QUOLVERT_E_HEX_TWICE:
@@ -197,8 +199,55 @@ const char* quolvert_strerror(int code) {
     case QUOLVERT_E_HEX_END:
       return "a HEX record follows the end record, or the end record is "
              "missing";
+    case QUOLVERT_E_CONTROL_LINE:
+      return "a line of the control file is over 1024 characters";
+    case QUOLVERT_E_CONTROL_SIZE:
+      return "the control file is over 64 MiB";
+    case QUOLVERT_W_UNKNOWN:
+      return "no directive has that letter: the line is passed over";
+    case QUOLVERT_W_PASSED:
+      return "the directive is one of d48's that quolvert does not take: the "
+             "line is passed over";
+    case QUOLVERT_W_NO_ADDRESS:
+      return "an address is missing: it is read as 0, or a range as its first "
+             "byte";
+    case QUOLVERT_W_LOOSE:
+      return "an address runs into other characters: it is read as its "
+             "hexadecimal digits, and what follows them as the rest of the "
+             "line";
+    case QUOLVERT_W_EXTRA:
+      return "words follow the directive's last field: they are passed over";
+    case QUOLVERT_W_NUMBER:
+      return "an address is past FFFF: the line is passed over";
+    case QUOLVERT_W_BACKWARDS:
+      return "a range ends before it begins: it is read as its first byte, or "
+             "word";
+    case QUOLVERT_W_WORDS:
+      return "a range of words holds an odd number of bytes: w takes a byte "
+             "more and a one less, as d48 does";
+    case QUOLVERT_W_OVERLAP:
+      return "a range shares bytes with an earlier one: the later one wins, "
+             "byte by byte";
+    case QUOLVERT_W_TWICE:
+      return "a second name or bank for an address, or a name given twice: the "
+             "line is passed over";
+    case QUOLVERT_W_NAME:
+      return "a name is missing, or is no label an assembler takes: the line "
+             "is passed over";
+    case QUOLVERT_W_BANK:
+      return "a bank is neither 0 nor 1: the line is passed over";
+    case QUOLVERT_W_HEX_END:
+      return "the Intel HEX has no end record: it is read to its end";
+    case QUOLVERT_W_OUTSIDE:
+      return "the address is outside the bytes: the directive is kept and "
+             "written back";
+    case QUOLVERT_W_JOINED:
+      return "the comments at the end of one line are over 128 characters "
+             "together: this one is passed over";
     default:
-      return code >= 0 ? "no error" : "unknown error code";
+      return code == 0  ? "no error"
+             : code > 0 ? "unknown warning code"
+                        : "unknown error code";
   }
 }
 

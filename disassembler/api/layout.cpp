@@ -106,6 +106,8 @@ constexpr Field Fields[] = {
     QUOLVERT_FIELD(quolvert_directive, reserved, ""),
     QUOLVERT_FIELD(quolvert_directive, length, ""),
     QUOLVERT_FIELD(quolvert_directive, text, ""),
+    QUOLVERT_FIELD(quolvert_warning, line, ""),
+    QUOLVERT_FIELD(quolvert_warning, code, ""),
 };
 #undef QUOLVERT_FIELD
 

@@ -26,15 +26,15 @@ from any number of threads, and the library runs without the GIL.
 from ._analysis import (Analysis, ByteKind, Format, Label, LabelKind, Row, RowKind, Span,
                         SpanKind, Table, TableKind, analyze)
 from ._chips import Chip, Flow
-from ._control import Control, Directive, FileError, read_ihex
+from ._control import Control, Directive, FileError, FileWarning, read_ihex, read_ihex_warned
 from ._library import LibraryError, has_analysis
 from ._listing import Instruction, disasm, listing
 
 __all__ = [
-    "Analysis", "ByteKind", "Chip", "Control", "Directive", "FileError", "Flow", "Format",
-    "Instruction", "Label", "LabelKind",
+    "Analysis", "ByteKind", "Chip", "Control", "Directive", "FileError", "FileWarning", "Flow",
+    "Format", "Instruction", "Label", "LabelKind",
     "LibraryError", "Row", "RowKind", "Span", "SpanKind", "Table", "TableKind", "analyze",
-    "disasm", "has_analysis", "listing", "read_ihex", "__version__",
+    "disasm", "has_analysis", "listing", "read_ihex", "read_ihex_warned", "__version__",
 ]
 
 #: The library's version, such as "4.0.0" (quolvert_version); reading it
@@ -50,7 +50,7 @@ def __getattr__(name: str) -> str:
 
 
 # Shown as quolvert.Chip, quolvert.LibraryError, ... in messages and help.
-for _public in (Analysis, ByteKind, Chip, Control, Directive, FileError, Flow, Format,
+for _public in (Analysis, ByteKind, Chip, Control, Directive, FileError, FileWarning, Flow, Format,
                 Instruction, Label, LabelKind, LibraryError, Row, RowKind, Span, SpanKind, Table,
                 TableKind):
     _public.__module__ = __name__

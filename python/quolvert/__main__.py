@@ -2,9 +2,11 @@
 of a file, beside the quolvert program.
 
 Without options it prints exactly what ``quolvert FILE 0 SIZE`` prints.
-Messages are one line on standard error, with exit status 1; an interrupt
-(SIGINT) is one line too, with status 130. A reader that stops early
-(``| head``) ends it by SIGPIPE, quietly, as it ends quolvert.
+Messages are one line on standard error, with exit status 1; warnings of a
+control file's or Intel HEX file's lines, FILE:LINE: warning: TEXT, one a
+line there too, with status 0; an interrupt (SIGINT) is one line too, with
+status 130. A reader that stops early (``| head``) ends it by SIGPIPE,
+quietly, as it ends quolvert.
 """
 
 from __future__ import annotations
@@ -20,7 +22,7 @@ from typing import Callable, Iterable, NoReturn, Optional, Sequence
 
 from . import _files, _library, _listing
 from ._analysis import Analysis, ByteKind, analyze
-from ._control import Control, FileError, read_ihex
+from ._control import Control, FileError, FileWarning, read_ihex_warned
 from ._buffer import Buffer
 from ._chips import Chip
 from ._library import SONAME, LibraryError
@@ -237,20 +239,46 @@ def read_text(path: str, what: str, most: int) -> bytes:
         raise _Failure(f"{PROGRAM}: Couldn't read {what} {path}: {_reason(error)}") from None
 
 
+def warn(path: str, warnings: Iterable[FileWarning]) -> None:
+    """Each warning as a line on standard error, FILE:LINE: warning: TEXT;
+    the command goes on."""
+    for warning in warnings:
+        print(f"{PROGRAM}: {path}:{warning.line}: warning: {warning.text}", file=sys.stderr)
+
+
+def warn_outside(path: Optional[str], warnings: Iterable[FileWarning]) -> None:
+    """The analysis's warnings: a line of the control file, or past its
+    lines an --entry or --data."""
+    lines = 0
+    if path is not None:
+        text = read_text(path, "the control file", _files.CONTROL_MOST)
+        lines = text.count(b"\n") + (not text.endswith(b"\n") and len(text) > 0)
+    for warning in warnings:
+        if warning.line <= lines:
+            warn(str(path), [warning])
+        else:
+            print(f"{PROGRAM}: warning: an --entry or --data: {warning.text}", file=sys.stderr)
+
+
 def read_hex(path: str) -> tuple[bytes, int]:
     """The bytes and lowest address of an Intel HEX file."""
     try:
-        return read_ihex(read_text(path, "the Intel HEX file", _files.HEX_MOST))
+        code, lowest, warnings = read_ihex_warned(read_text(path, "the Intel HEX file", _files.HEX_MOST))
     except FileError as error:
         raise _Failure(f"{PROGRAM}: {path}, {error}") from None
+    warn(path, warnings)
+    return code, lowest
 
 
 def read_control(path: str) -> Control:
-    """A control file, or a _Failure that names it, its line and fault."""
+    """A control file, or a _Failure that names it, its line and fault;
+    its warnings go to standard error."""
     try:
-        return Control(read_text(path, "the control file", _files.CONTROL_MOST))
+        control = Control(read_text(path, "the control file", _files.CONTROL_MOST))
     except FileError as error:
         raise _Failure(f"{PROGRAM}: {path}, {error}") from None
+    warn(path, control.warnings())
+    return control
 
 
 def refuse_inputs(path: str, inputs: Iterable[tuple[Optional[str], str]]) -> None:
@@ -337,6 +365,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             try:
                 with analyze(code, chip=chosen, origin=origin, entries=arguments.entry,
                              data=arguments.data, control=control) as found:
+                    warn_outside(arguments.control, found.warnings())
                     if arguments.write_control:
                         write_control(arguments.write_control, found)
                     write_all(found.text_chunks())

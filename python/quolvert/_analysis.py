@@ -15,7 +15,7 @@ from typing import Any, Callable, Iterable, Iterator, Optional, Type
 from . import _library
 from ._buffer import Buffer, Bytes
 from ._chips import Chip, address, chip_value
-from ._control import ControlText, as_control
+from ._control import ControlText, FileWarning, _warning, as_control
 from ._listing import Instruction, instruction
 
 # quolvert_annotate writes this much a call; a row always fits.
@@ -331,11 +331,26 @@ class Analysis:
         return self._chunks(self._c["quolvert_annotate"])
 
     def control(self) -> str:
-        """What the analysis found as a control file, in the directives
-        that d48 reads (quolvert_write_control): the entries given, every
-        byte that is no code as a range in its format, every label with its
-        name, and the control's comments."""
+        """The analysis as a control file that d48 reads
+        (quolvert_write_control): the user's own lines, exactly as given,
+        then, between two comment lines, what the trace found, which
+        quolvert passes over when it reads the file back."""
         return b"".join(self.control_chunks()).decode("utf-8", "surrogateescape")
+
+    def warnings(self) -> list[FileWarning]:
+        """The lines of what was given that name no address of the bytes,
+        which the analysis keeps and writes back all the same
+        (quolvert_analysis_warnings): lines count as in the control, then
+        one for each entry, then one for each run of data of the hints."""
+        record = _library.layout()["quolvert_warning"]
+        unpack = record.format(("line", "code")).iter_unpack
+        read = _library.files()["quolvert_analysis_warnings"]
+        with self._open() as handle:
+            count = read(handle, 0, None, 0)
+            out = ctypes.create_string_buffer(max(count, 1) * record.size)
+            if count > 0:
+                read(handle, 0, out, count)
+        return [_warning(line, code) for line, code in unpack(out.raw[:count * record.size])]
 
     def control_chunks(self) -> Iterable[bytes]:
         """The control file as it comes from the library, whole lines up to

@@ -26,16 +26,33 @@ class FileError(ValueError):
         self.code = code
 
 
+class FileWarning(NamedTuple):
+    """A line of a control file or of Intel HEX that the library read in a
+    way its writer may not have meant, as d48 reads it: line is its number
+    from 1, code the library's QUOLVERT_W_ code, and text says what was
+    done."""
+
+    line: int
+    code: int
+    text: str
+
+
+def _warning(line: int, code: int) -> FileWarning:
+    return FileWarning(line, code, _library.message(code))
+
+
 class Directive(NamedTuple):
     """One directive of a control, as the library holds it."""
 
-    #: "c", "b", "t", "w", "a", "l", "#" or "!".
+    #: "c", "b", "t", "w", "a", "i", "m", "l", "s", "r", "x", "y", "#"
+    #: or "!".
     letter: str
-    #: Its address, or a range's first byte.
+    #: Its address, a range's first byte, or s, r, x and y's value.
     first: int
     #: A range's last byte, included; first for the rest.
     last: int
-    #: l: the name as given; # and !: the comment; the rest: "".
+    #: l, s, r, x, y: the name as given; # and !: the comment; m: the
+    #: bank, "0" or "1"; the rest: "".
     text: str
 
 
@@ -44,11 +61,13 @@ _DIRECTIVES = 64
 
 
 class Control:
-    """A control file as the library reads it (quolvert_control_parse):
-    c, b, t, w, a, l, # and ! directives, one a line. Hold it as long as
-    analyses are made with it; close() frees it, as does the end of a with
-    block or of the object. Any number of threads may use it at once;
-    close() waits for the calls in flight, and refuses new ones.
+    """A control file as the library reads it (quolvert_control_parse), as
+    d48 reads it: c, b, t, w, a, i, m, l, s, r, x, y, # and ! directives,
+    one a line, with warnings where it guesses (warnings()). Only what is
+    no text raises FileError. Hold it as long as analyses are made with
+    it; close() frees it, as does the end of a with block or of the
+    object. Any number of threads may use it at once; close() waits for
+    the calls in flight, and refuses new ones.
 
     >>> control = quolvert.Control("l 0043 scan_keys\\n# 0043 the keypad\\n")
     """
@@ -108,6 +127,19 @@ class Control:
             raise ValueError(_library.message(count))
         return directives
 
+    def warnings(self) -> list[FileWarning]:
+        """What the library warned of as it read the control, in the order
+        of the lines (quolvert_control_warnings)."""
+        record = _library.layout()["quolvert_warning"]
+        unpack = record.format(("line", "code")).iter_unpack
+        read = _library.files()["quolvert_control_warnings"]
+        count = read(self.handle, 0, None, 0)
+        if count < 0:
+            raise ValueError(_library.message(count))
+        out = ctypes.create_string_buffer(max(count, 1) * record.size)
+        read(self.handle, 0, out, count)
+        return [_warning(line, code) for line, code in unpack(out.raw[:count * record.size])]
+
     def close(self) -> None:
         """Frees the library's control once the calls in flight are done;
         calls after this raise ValueError. Closing twice is fine."""
@@ -159,6 +191,28 @@ def _raw(text: object, what: str) -> bytes:
     if isinstance(text, (bytes, bytearray, memoryview)):
         return bytes(text)
     raise TypeError(f"{what} is its text, str or bytes, not {type(text).__name__}")
+def read_ihex_warned(text: Union[str, bytes]) -> tuple[bytes, int, list[FileWarning]]:
+    """read_ihex for a file as tools write it (quolvert_ihex_read): one
+    with no end record is read to its end, with a warning."""
+    raw = _raw(text, "Intel HEX")
+    functions = _library.files()
+    block = ctypes.c_void_p()
+    count, origin, line = ctypes.c_size_t(0), ctypes.c_uint32(0), ctypes.c_size_t(0)
+    warning, warned_at = ctypes.c_int(0), ctypes.c_size_t(0)
+    code = functions["quolvert_ihex_read"](raw, len(raw), ctypes.byref(block),
+                                           ctypes.byref(count), ctypes.byref(origin),
+                                           ctypes.byref(line), ctypes.byref(warning),
+                                           ctypes.byref(warned_at))
+    if code == _library.E_MEMORY:
+        raise MemoryError(_library.message(code))
+    if code < 0:
+        raise FileError(line.value, code)
+    try:
+        data = ctypes.string_at(block.value, count.value) if count.value else b""
+    finally:
+        functions["quolvert_free"](block)
+    warned = [_warning(warned_at.value, warning.value)] if warning.value else []
+    return data, origin.value, warned
 
 
 def as_control(control: Optional[ControlText]) -> tuple[Optional[Control], bool]:

@@ -182,15 +182,22 @@ FILES = {
     "quolvert_control_free": (None, [ctypes.c_void_p]),
     "quolvert_control_directives": (ctypes.c_ssize_t,
                                     [ctypes.c_void_p, _size_p, _struct, _size]),
+    "quolvert_control_warnings": (ctypes.c_ssize_t,
+                                  [ctypes.c_void_p, _size, _struct, _size]),
     "quolvert_ihex_parse": (ctypes.c_int, [ctypes.c_char_p, _size,
                                            ctypes.POINTER(ctypes.c_void_p), _size_p,
                                            ctypes.POINTER(ctypes.c_uint32), _size_p]),
+    "quolvert_ihex_read": (ctypes.c_int, [ctypes.c_char_p, _size,
+                                          ctypes.POINTER(ctypes.c_void_p), _size_p,
+                                          ctypes.POINTER(ctypes.c_uint32), _size_p,
+                                          ctypes.POINTER(ctypes.c_int), _size_p]),
     "quolvert_free": (None, [ctypes.c_void_p]),
     "quolvert_analyze_control": (ctypes.c_int,
                                  [ctypes.c_int, _bytes, _size, ctypes.c_uint32, _struct,
                                   ctypes.c_void_p, ctypes.POINTER(_analysis)]),
     "quolvert_write_control": (ctypes.c_ssize_t,
                                [_analysis, _size_p, ctypes.c_void_p, _size]),
+    "quolvert_analysis_warnings": (ctypes.c_ssize_t, [_analysis, _size, _struct, _size]),
 }
 
 
@@ -302,7 +309,8 @@ class NumberError(ValueError):
 
 
 def message(code: int) -> str:
-    """The library's own text for a negative QUOLVERT_E_ code."""
+    """The library's own text for a negative QUOLVERT_E_ code, or a
+    positive QUOLVERT_W_ warning."""
     return core()["quolvert_strerror"](code).decode()
 
 

@@ -77,7 +77,9 @@ def test_rows_carry_the_controls_comments_and_formats(blinker):
 def test_the_control_written_back_gives_the_same_listing(blinker):
     with quolvert.analyze(blinker, control=BLINKER_CONTROL) as found:
         written, text = found.control(), found.text()
-    assert "l 0043 scan_keys\n" in written and "! 0045 four rows\n" in written
+    # The user's own lines first, as given, then what the trace found.
+    assert written.startswith(BLINKER_CONTROL + "; found by quolvert, not given\n")
+    assert written.endswith("\n; end of what quolvert found\n")
     with quolvert.analyze(blinker, control=written) as again:
         assert again.text() == text
 
@@ -92,11 +94,9 @@ def test_a_control_gives_back_its_directives():
 
 
 @pytest.mark.parametrize("text, line, fault", [
-    ("l 0043 mov\n", 1, "a mnemonic"),
-    ("c 0010\nq 0010\n", 2, "no directive has that letter"),
-    ("b 0020-0010\n", 1, "ends before it begins"),
-    ("l 0010 9lives\n", 1, "a name is no label"),
-    ("l 0010 here\nl 0020 HERE\n", 2, "twice"),
+    ("c 0010\nq 0010\x01\n", 2, "control character"),
+    ("# 0010 " + "t" * 129 + "\n", 1, "a comment over 128"),
+    ("c 0010\n;" + " " * 1024 + "\n", 2, "over 1024 characters"),
 ])
 def test_a_faulty_control_names_its_line(blinker, text, line, fault):
     with pytest.raises(quolvert.FileError) as raised:
@@ -125,7 +125,7 @@ def test_the_command_takes_control_files_and_intel_hex(tmp_path, blinker):
                  "--write-control", str(out))
     assert listed.returncode == 0 and listed.stderr == b""
     assert b"\nL0029:  call scan_keys" in listed.stdout
-    assert "l 0043 scan_keys\n" in out.read_text()
+    assert out.read_text().startswith(BLINKER_CONTROL)
 
     for name in ("blinker.hex", "BLINKER.IHX"):
         path = tmp_path / name
@@ -139,8 +139,47 @@ def test_the_command_takes_control_files_and_intel_hex(tmp_path, blinker):
         b"        .org $0000\n")
 
 
+def test_a_control_warns_where_it_reads_as_d48_guesses():
+    with quolvert.Control("c 10\nq 5\n! die\nb 2-5\nt 4-6\n") as control:
+        assert [(w.line, w.code) for w in control.warnings()] == [(2, 1), (3, 4), (5, 9)]
+        assert control.warnings()[0].text.startswith("no directive has that letter")
+        assert isinstance(control.warnings()[0], quolvert.FileWarning)
+    with quolvert.Control("c 10\n") as control:
+        assert control.warnings() == []
+
+
+def test_the_command_prints_warnings_and_goes_on(tmp_path, blinker):
+    control = tmp_path / "loose.ctl"
+    control.write_text("l 0043 scan_keys the keypad\nq\n")
+    listed = run(str(EXAMPLES / "blinker.bin"), "--control", str(control))
+    assert listed.returncode == 0
+    assert b"\nL0029:  call scan_keys" in listed.stdout
+    assert listed.stderr.decode().splitlines() == [
+        f"python3 -m quolvert: {control}:1: warning: words follow the directive's last"
+        " field: they are passed over",
+        f"python3 -m quolvert: {control}:2: warning: no directive has that letter: the"
+        " line is passed over"]
+    far = tmp_path / "far.ctl"
+    far.write_text("l 4000 far_away\n")
+    listed = run(str(EXAMPLES / "blinker.bin"), "--control", str(far), "--entry", "0x5000")
+    assert listed.returncode == 0
+    assert listed.stderr.decode().splitlines() == [
+        f"python3 -m quolvert: {far}:1: warning: the address is outside the bytes:"
+        " the directive is kept and written back",
+        "python3 -m quolvert: warning: an --entry or --data: the address is outside"
+        " the bytes: the directive is kept and written back"]
+    unended = tmp_path / "asmx.hex"
+    unended.write_text(intel_hex(blinker, 0).replace(":00000001FF\r\n", ""))
+    listed = run(str(unended))
+    assert listed.returncode == 0
+    assert listed.stdout == (EXAMPLES / "blinker.lst").read_bytes()
+    assert listed.stderr.decode() == (
+        f"python3 -m quolvert: {unended}:{len(blinker) // 16 + 1}: warning: the Intel HEX"
+        " has no end record: it is read to its end\n")
+
+
 @pytest.mark.parametrize("contents, option, message", [
-    ("l 0043 mov\n", "--control", "bad.ctl, line 1: a name is a mnemonic"),
+    ("l 0043 x\x01\n", "--control", "bad.ctl, line 1: a name is over 48 characters"),
     (":0100000004FA\n:00000001FF\n", None, "bad.hex, line 1: "),
 ])
 def test_a_bad_file_is_one_line_with_status_1(tmp_path, contents, option, message):

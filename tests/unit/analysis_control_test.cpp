@@ -6,6 +6,7 @@
 #include <quolvert/quolvert.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,22 +160,335 @@ TEST(AnalysisControl, WhatItWritesReadsBackToTheSameListing) {
   const std::vector<std::uint8_t> bytes = Blinker();
   const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
   const std::string written = ControlOf(a.get());
+  // The user's own lines first, exactly as given, then what was found.
+  const std::string found = "; found by quolvert, not given\n";
+  ASSERT_EQ(written.substr(0, std::strlen(BlinkerControl) + found.size()),
+            BlinkerControl + found)
+      << written;
+  EXPECT_TRUE(written.ends_with("\n; end of what quolvert found\n")) << written;
   for (const char* expected :
-       {"l 0043 scan_keys\n", "l 0029 L0029\n", "b 0002-0002\n",
-        "b 0089-00B7\n", "t 00B8-00BB\n", "w 00C0-00C7\n", "t 00C8-00CB\n",
-        "# 0043 Scan the four rows", "# 0043\n", "! 0045 four rows to scan\n"})
-    EXPECT_NE(written.find(expected), std::string::npos)
+       {"\nc 0000-0001\n", "\nb 0002-0002\n", "\nc 0010-0088\n",
+        "\nb 0089-00B7\n", "\nt 00B8-00BB\n", "\nw 00C0-00C7\n",
+        "\nt 00C8-00CB\n", "\nl 0029 L0029\n"})
+    EXPECT_NE(written.find(expected, std::strlen(BlinkerControl)),
+              std::string::npos)
         << "no " << expected << " in\n"
         << written;
+  // The names given are not found again.
+  EXPECT_EQ(written.find("l 0043 "), std::string::npos) << written;
   EXPECT_EQ(ListingWithWritten(bytes, written), Annotated(a.get()));
-  // In small rooms too, a line at a time.
+  const Parsed back = ParseControl(written);
+  ASSERT_EQ(back.code, 0);
+  EXPECT_EQ(WarningsOf(*back.control), Warned{});
+  // In small rooms too, a line at a time, a line of the user's in pieces
+  // where the room is smaller still.
   EXPECT_EQ(ControlOf(a.get(), 140), written);
   std::size_t cursor = 0;
   char small[4];
-  EXPECT_EQ(quolvert_write_control(a.get(), &cursor, small, sizeof small),
+  EXPECT_EQ(quolvert_write_control(a.get(), &cursor, small, sizeof small), 4);
+  EXPECT_EQ(std::string(small, 4), "; bl");
+  const Analysis bare = AnalyzeWith(bytes, 0, nullptr);
+  cursor = 0;
+  EXPECT_EQ(quolvert_write_control(bare.get(), &cursor, small, sizeof small),
             QUOLVERT_E_SPACE);
   EXPECT_EQ(quolvert_write_control(nullptr, &cursor, small, sizeof small),
             QUOLVERT_E_NULL);
+}
+
+// The control as the user wrote it: one written by the analysis, read
+// back, with one more line at its end, lists as the user's own control
+// with that line, whatever the trace had found and written before.
+TEST(AnalysisControl, ALineAddedToAWrittenControlActsAsOnTheUsersOwn) {
+  // A loop at reset that calls $0010; a routine at $0020 that nothing
+  // calls, which the trace leaves as data; four bytes of a table at $0030.
+  const ReadBack source = ReadListing(QUOLVERT_CHIP_8048,
+                                      "        .org $0000\n"
+                                      "        call $0010\n"
+                                      "        jmp  $0000\n"
+                                      "        .org $0010\n"
+                                      "        mov  r0,#$20\n"
+                                      "        ret\n"
+                                      "        .org $0020\n"
+                                      "        mov  a,@r0\n"
+                                      "        inc  a\n"
+                                      "        mov  @r0,a\n"
+                                      "        ret\n"
+                                      "        .org $0030\n"
+                                      "        .db $27,$97,$A7,$83\n",
+                                      0x00);
+  ASSERT_EQ(source.error, "");
+  const std::string own = "; the counter\nl 0010 point\n! 0012 r0 at the count\n";
+  for (const std::string line : {"c 0020\n", "c 0020-0025\n", "i 0030-0033\n",
+                                 "b 0010-0011\n", "l 0020 bump\n"}) {
+    SCOPED_TRACE(line);
+    const Parsed given = ParseControl(own);
+    ASSERT_EQ(given.code, 0);
+    const std::string written =
+        ControlOf(AnalyzeWith(source.bytes, 0, given.control.get()).get());
+    const Parsed users = ParseControl(own + line);
+    ASSERT_EQ(users.code, 0);
+    const std::string expected =
+        Annotated(AnalyzeWith(source.bytes, 0, users.control.get()).get());
+    EXPECT_EQ(ListingWithWritten(source.bytes, written + line), expected);
+    // And the control written from that keeps the line with the user's.
+    const Parsed added = ParseControl(written + line);
+    const std::string again =
+        ControlOf(AnalyzeWith(source.bytes, 0, added.control.get()).get());
+    EXPECT_TRUE(again.starts_with(own + line + "; found by quolvert")) << again;
+  }
+  // The routine given as code lists as code.
+  const Parsed withCode = ParseControl(own + "c 0020\n");
+  const Analysis a = AnalyzeWith(source.bytes, 0, withCode.control.get());
+  EXPECT_EQ(quolvert_analysis_kind(a.get(), 0x20), QUOLVERT_BYTE_CODE);
+  const Parsed without = ParseControl(own);
+  const Analysis b = AnalyzeWith(source.bytes, 0, without.control.get());
+  EXPECT_EQ(quolvert_analysis_kind(b.get(), 0x20), QUOLVERT_BYTE_DATA);
+}
+
+// Hints the caller gave are written as the user's own lines: an entry
+// inside a data range too, whose byte is code in both.
+TEST(AnalysisControl, HintsAreWrittenAsGivenAndReadBackTheSame) {
+  const std::vector<std::uint8_t> bytes = Blinker();
+  const std::uint32_t entries[] = {0x0089, 0x00B9};
+  const std::uint32_t data[][2] = {{0x00B8, 0x00BB}, {0x0040, 0x0041}};
+  const quolvert_hints hints = {entries, 2, data, 2};
+  quolvert_analysis* result = nullptr;
+  ASSERT_EQ(quolvert_analyze(QUOLVERT_CHIP_8048, bytes.data(), bytes.size(), 0,
+                             &hints, &result),
+            0);
+  const Analysis a(result);
+  const std::string written = ControlOf(a.get());
+  EXPECT_TRUE(written.starts_with(
+      "c 0089\nc 00B9\nb 0040-0041\nb 00B8-00BB\n; found by quolvert"))
+      << written;
+  EXPECT_EQ(quolvert_analysis_kind(a.get(), 0xB9), QUOLVERT_BYTE_CODE);
+  EXPECT_EQ(ListingWithWritten(bytes, written), Annotated(a.get()));
+}
+
+// What names no address of the bytes warns, stays and is written back:
+// lines of the file, past a part that quolvert found too, and hints.
+TEST(AnalysisControl, WhatIsOutsideTheBytesWarnsAndIsWrittenBack) {
+  const std::vector<std::uint8_t> bytes = Blinker();  // 208 bytes at 0
+  const std::string own =
+      "c 1000\nl 2000 far_away\n# 3000 a note\nb 00C0-1000\ns 41 val\n"
+      "l 0043 scan_keys\n! ffff end\n";
+  const Parsed control = ParseControl(own);
+  ASSERT_EQ(control.code, 0);
+  const std::uint32_t entries[] = {0x5000, 0x0010};
+  const quolvert_hints hints = {entries, 2, nullptr, 0};
+  quolvert_analysis* result = nullptr;
+  ASSERT_EQ(quolvert_analyze_control(QUOLVERT_CHIP_8048, bytes.data(),
+                                     bytes.size(), 0, &hints,
+                                     control.control.get(), &result),
+            0);
+  const Analysis a(result);
+  const auto warned = [](const quolvert_analysis* of) {
+    Warned all;
+    quolvert_warning out[8];
+    const std::ptrdiff_t count = quolvert_analysis_warnings(of, 0, out, 8);
+    for (std::ptrdiff_t i = 0; i < count && i < 8; ++i)
+      all.emplace_back(out[i].line, out[i].code);
+    return all;
+  };
+  const int Outside = QUOLVERT_W_OUTSIDE;
+  EXPECT_EQ(warned(a.get()),
+            (Warned{{1, Outside}, {2, Outside}, {3, Outside}, {7, Outside},
+                    {8, Outside}}));
+  const std::string written = ControlOf(a.get());
+  EXPECT_TRUE(written.starts_with(own + "c 5000\nc 0010\n; found by")) << written;
+  // Read back with a line added past the found part: its line is the
+  // file's.
+  const std::string more = written + "c 7000\n";
+  const Parsed back = ParseControl(more);
+  ASSERT_EQ(back.code, 0);
+  const Analysis again = AnalyzeWith(bytes, 0, back.control.get());
+  const std::size_t lines =
+      static_cast<std::size_t>(std::count(more.begin(), more.end(), '\n'));
+  EXPECT_EQ(warned(again.get()),
+            (Warned{{1, Outside}, {2, Outside}, {3, Outside}, {7, Outside},
+                    {8, Outside}, {lines, Outside}}));
+  EXPECT_EQ(quolvert_analysis_warnings(again.get(), 6, nullptr, 0), 0);
+  EXPECT_EQ(quolvert_analysis_warnings(nullptr, 0, nullptr, 0), QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_analysis_warnings(again.get(), 0, nullptr, 1), QUOLVERT_E_NULL);
+}
+
+// Names that no assembler takes are kept as given, in the control and a
+// comment, while the listing spells each as a label of its own, which
+// reassembles.
+TEST(AnalysisControl, NamesNoAssemblerTakesAreSpelledAsLabels) {
+  const std::vector<std::uint8_t> bytes = Blinker();
+  const std::string own =
+      "l 0043 scan?keys[0]\nl 0056 mov\nl 0029 L0030\nl 0030 1st\n"
+      "l 0089 a_very_long_name_for_the_table_of_the_segments\n"
+      "l 0010 scan_keys_0_\n";
+  const Parsed control = ParseControl(own);
+  ASSERT_EQ(control.code, 0);
+  EXPECT_EQ(WarningsOf(*control.control), Warned{});
+  const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
+  const std::string text = Annotated(a.get());
+  for (const char* expected :
+       {"\nscan_keys_0_: mov  r3,#$4", "named scan?keys[0]; called from",
+        "call scan_keys_0_ ", "call mov_2 ", "named mov; called", "\nL0030_2: call",
+        "named L0030; jumped", "\n_1st:   jtf", "named 1st; branched",
+        "\na_very_long_name_for_the_table_o:",
+        "\nscan_keys_0__2: dis  i", "named scan_keys_0_; jumped"})
+    EXPECT_NE(text.find(expected), std::string::npos)
+        << "no " << expected << " in\n"
+        << text;
+  const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, text);
+  ASSERT_EQ(back.error, "") << text;
+  EXPECT_TRUE(back.bytes == bytes);
+  EXPECT_TRUE(ControlOf(a.get()).starts_with(own));
+}
+
+// blinker.bin's control as it grows over years of work, in every form the
+// field's files hold, d48's reading of each line in the listing, with the
+// warnings expected; written back, d48 reads it without a word.
+TEST(AnalysisControl, TheFieldsFormsListAsD48ReadsThem) {
+  const std::string own =
+      ";blinker.ctl - keypad and display\n"
+      "   indented notes are passed over\n"
+      "Label 0x43 scan_keys the keypad\n"             // 3: words after the name
+      "# 0043: Scan the four rows.\n"                 // 4: a loose address
+      "#\n"                                           // 5: no address
+      "! 0045 four rows\n"
+      "! 0045 to scan\n"
+      "L 0056 show_digit\n"
+      "l 0089 seg[0..9]\n"
+      "b 0089-00A7\n"
+      "B 0x00A0 + 0x18\n"                             // 11: over the range before
+      "t 00B8+4\n"
+      "w 00C0-00C6\n"                                 // 13: an odd w range
+      "i 00CC-00CF\n"
+      "m 0 0029\n"
+      "s 0F low_nibble\n"
+      "c 0089-008A\n";                                // an entry in the table
+  const Parsed control = ParseControl(own);
+  ASSERT_EQ(control.code, 0);
+  EXPECT_EQ(WarningsOf(*control.control),
+            (Warned{{3, QUOLVERT_W_EXTRA}, {4, QUOLVERT_W_LOOSE},
+                    {5, QUOLVERT_W_NO_ADDRESS}, {11, QUOLVERT_W_OVERLAP},
+                    {13, QUOLVERT_W_WORDS}}));
+  const std::vector<std::uint8_t> bytes = Blinker();
+  const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
+  const std::string text = Annotated(a.get());
+  for (const char* expected :
+       {"\n; : Scan the four rows.\nscan_keys: mov  r3,#$4",
+        "; 0045  BC FE   four rows; to scan\n",
+        "\nseg_0__9_: mov  a,r2 ", "; 0089  FA      named seg[0..9]; entry\n",
+        "; 008A   a path ends here: given as data\n",
+        "\n        .dw $9AF0,$880F,$8A0F,$6B10 ; 00C0\n"})
+    EXPECT_NE(text.find(expected), std::string::npos)
+        << "no " << expected << " in\n"
+        << text;
+  const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, text);
+  ASSERT_EQ(back.error, "") << text;
+  EXPECT_TRUE(back.bytes == bytes);
+  const std::string written = ControlOf(a.get());
+  EXPECT_TRUE(written.starts_with(own)) << written;
+  EXPECT_EQ(ListingWithWritten(bytes, written), text);
+
+  if (std::system("command -v d48 >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "d48 is not installed (Debian's package d52)";
+  const std::filesystem::path folder =
+      std::filesystem::path(QUOLVERT_SCRATCH) / "d48-reads-the-fields-forms";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "rom.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(folder / "rom.ctl") << written;
+  const std::string command = "cd '" + folder.string() + "' && d48 -b rom >d48.out 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(D48Complaints(FileText((folder / "d48.out").string())), "");
+  const std::string listing = FileText((folder / "rom.d48").string());
+  for (const char* expected : {"\n; : Scan the four rows.\nscan_keys:\n\tmov\tr3,#4\n",
+                               "\tmov\tr4,#0feh\t; four rows\t; to scan\n"})
+    EXPECT_NE(listing.find(expected), std::string::npos)
+        << "d48 lists no " << expected << " in\n"
+        << listing;
+}
+
+// m gives the one jmp or call at its address the bank that the code's
+// own sel mb0/sel mb1 would: here the reset's jmp, to $0810 or $0010.
+TEST(AnalysisControl, AnMLineSetsTheBankOfItsJump) {
+  // 01 begins no instruction of the 8048: nothing runs but what is traced.
+  std::vector<std::uint8_t> bytes(0x1000, 0x01);
+  bytes[0] = 0x04;  // jmp $010, in the bank the path selected
+  bytes[1] = 0x10;
+  bytes[0x010] = 0x83;  // ret
+  bytes[0x810] = 0x83;
+  const struct {
+    const char* text;
+    int at010, at810;
+    const char* jump;
+  } cases[] = {
+      {"", QUOLVERT_BYTE_CODE, QUOLVERT_BYTE_DATA, "jmp  L0010 "},
+      {"m 1 0000\n", QUOLVERT_BYTE_DATA, QUOLVERT_BYTE_CODE, "jmp  L0810 "},
+      {"m 0 0000\n", QUOLVERT_BYTE_CODE, QUOLVERT_BYTE_DATA, "jmp  L0010 "},
+      // One jmp only: a bank for another address changes nothing here.
+      {"m 1 0002\n", QUOLVERT_BYTE_CODE, QUOLVERT_BYTE_DATA, "jmp  L0010 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Parsed control = ParseControl(c.text);
+    ASSERT_EQ(control.code, 0);
+    const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
+    EXPECT_EQ(quolvert_analysis_kind(a.get(), 0x010), c.at010);
+    EXPECT_EQ(quolvert_analysis_kind(a.get(), 0x810), c.at810);
+    const std::string text = Annotated(a.get());
+    EXPECT_NE(text.find(c.jump), std::string::npos) << text.substr(0, 200);
+    const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, text);
+    ASSERT_EQ(back.error, "");
+    EXPECT_TRUE(back.bytes == bytes);
+    EXPECT_EQ(ListingWithWritten(bytes, ControlOf(a.get())), text);
+  }
+}
+
+// A name is only a name: naming every instruction of whole programs, by a
+// name of its own, changes no byte that the trace found, nor any table.
+TEST(AnalysisControl, NamesChangeNothingTheTraceFinds) {
+  const struct {
+    const char* file;
+    quolvert_chip chip;
+  } programs[] = {
+      {"keyboard-controller-8041.asm", QUOLVERT_CHIP_UPI41},
+      {"sound-board-8039.asm", QUOLVERT_CHIP_8048},
+      {"handheld-game-8049.asm", QUOLVERT_CHIP_8048},
+      {"vending-controller-8048.asm", QUOLVERT_CHIP_8048},
+  };
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.file);
+    const ReadBack source = ReadListing(
+        program.chip, FileText(std::string(QUOLVERT_FIRMWARE "/") + program.file), 0xFF);
+    ASSERT_EQ(source.error, "");
+    const Analysis plain = AnalyzeWith(source.bytes, 0, nullptr, program.chip);
+    std::string names;
+    for (std::size_t pc = 0; pc < source.bytes.size(); ++pc) {
+      if (quolvert_analysis_kind(plain.get(), pc) != QUOLVERT_BYTE_CODE) continue;
+      char line[48];
+      std::snprintf(line, sizeof line, "l %04X at_%04X\n", unsigned(pc), unsigned(pc));
+      names += line;
+    }
+    const Parsed control = ParseControl(names);
+    ASSERT_EQ(control.code, 0);
+    EXPECT_EQ(WarningsOf(*control.control), Warned{});
+    const Analysis named =
+        AnalyzeWith(source.bytes, 0, control.control.get(), program.chip);
+    for (std::size_t pc = 0; pc < source.bytes.size(); ++pc)
+      ASSERT_EQ(quolvert_analysis_kind(named.get(), pc),
+                quolvert_analysis_kind(plain.get(), pc))
+          << pc;
+    ASSERT_EQ(quolvert_analysis_table_count(named.get()),
+              quolvert_analysis_table_count(plain.get()));
+    for (std::size_t i = 0; i < quolvert_analysis_table_count(plain.get()); ++i) {
+      quolvert_table x, y;
+      ASSERT_EQ(quolvert_analysis_table(plain.get(), i, &x), 0);
+      ASSERT_EQ(quolvert_analysis_table(named.get(), i, &y), 0);
+      EXPECT_EQ(x.pc, y.pc);
+      EXPECT_EQ(x.kind, y.kind);
+    }
+  }
 }
 
 // What d48 lists at each position of bytes: 'C' a byte of an instruction,
@@ -273,8 +587,9 @@ TEST(AnalysisControl, D48ListsCodeWhereTheAnalysisFoundCode) {
     quolvert_chip chip;
     bool wholeAgrees;
   } programs[] = {
-      // d48 follows no jmpp, and the file leaves jump tables to the trace:
-      // 57 of this program's 1024 bytes, so d48 agrees on 94.34%.
+      // d48 lists the jump tables' entries as bytes, where the listing
+      // has them as entries: 57 of this program's 1024 bytes, so d48
+      // agrees on 94.43%.
       {"keyboard-controller-8041.asm", QUOLVERT_CHIP_UPI41, false},
       {"sound-board-8039.asm", QUOLVERT_CHIP_8048, true},
       {"handheld-game-8049.asm", QUOLVERT_CHIP_8048, true},
@@ -290,7 +605,9 @@ TEST(AnalysisControl, D48ListsCodeWhereTheAnalysisFoundCode) {
     SCOPED_TRACE("image " + std::to_string(i));
     const std::vector<std::uint8_t>& bytes = images[i].bytes;
     const quolvert_chip chip = images[i].chip;
-    const Analysis a = AnalyzeWith(bytes, 0, nullptr, chip);
+    // With the user's blinker control where the image is blinker.bin.
+    const Parsed given = ParseControl(i == 0 ? BlinkerControl : "");
+    const Analysis a = AnalyzeWith(bytes, 0, given.control.get(), chip);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "rom.bin", std::ios::binary)
@@ -301,6 +618,7 @@ TEST(AnalysisControl, D48ListsCodeWhereTheAnalysisFoundCode) {
         "cd '" + folder.string() + "' && d48 -b" +
         (chip == QUOLVERT_CHIP_UPI41 ? " -1" : "") + " rom >d48.out 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(D48Complaints(FileText((folder / "d48.out").string())), "");
     const std::string listing = FileText((folder / "rom.d48").string());
     const std::string theirs = D48Map(listing, bytes, chip);
     // Ours: the bytes of the listing's instructions; 'J' a jump table's.
@@ -451,7 +769,7 @@ TEST(AnalysisControl, DataOnAnInstructionsSecondByteIsKept) {
             std::string::npos)
       << listing;
   const std::string written = ControlOf(a.get());
-  EXPECT_NE(written.find("b 0001-0001\n"), std::string::npos) << written;
+  EXPECT_TRUE(written.starts_with("b 0001-0003\n; found by quolvert")) << written;
   EXPECT_EQ(ListingWithWritten(bytes, written), listing);
 }
 

@@ -80,139 +80,162 @@ TEST(ControlFile, ReadsEachDirectiveAsD48Does) {
   }
 }
 
-// Every fault, each with the line it is on: d48 reads most of these
-// lines in some way, often by passing over part of them, and quolvert
-// refuses them rather than guess.
-TEST(ControlFile, RefusesEachFaultWithItsLine) {
+// The forms that control files for real ROMs hold, as d48 reads them:
+// each line taken, what d48 guesses at with a warning of its line.
+TEST(ControlFile, ReadsEveryLineAsD48DoesAndWarnsWhereItGuesses) {
+  constexpr int Unknown = QUOLVERT_W_UNKNOWN, Passed = QUOLVERT_W_PASSED,
+                NoAddress = QUOLVERT_W_NO_ADDRESS, Loose = QUOLVERT_W_LOOSE,
+                Extra = QUOLVERT_W_EXTRA, Number = QUOLVERT_W_NUMBER,
+                Backwards = QUOLVERT_W_BACKWARDS, Words = QUOLVERT_W_WORDS,
+                Overlap = QUOLVERT_W_OVERLAP, Twice = QUOLVERT_W_TWICE,
+                Name = QUOLVERT_W_NAME, Bank = QUOLVERT_W_BANK,
+                Joined = QUOLVERT_W_JOINED;
+  const struct {
+    std::string text, written;
+    Warned warned;
+  } cases[] = {
+      // Only the first column counts: a blank, a tab or ';' there passes
+      // the line over, as d48 does, with no word.
+      {" c 10\n\tb 2-5\n;c 20\n", "", {}},
+      // The directives that the trace and the listing take beyond c, b,
+      // t, w, a, l, # and !; c with a range is code from its first byte.
+      {"i 2-5\nm 1 0\nM 0 0x345\ns 41 state\nr 1 count\nx 23 xval\n"
+       "y 41 yval\nc 2-5\nc 40+10\n",
+       "c 0002\nc 0040\ni 0002-0005\nm 1 0000\nm 0 0345\nr 0001 count\n"
+       "x 0023 xval\ns 0041 state\ny 0041 yval\n",
+       {}},
+      // Both range forms: START-END and START+COUNT.
+      {"t 0x0a+4\nb 20 + 2\nw 30+4\n",
+       "t 000A-000D\nb 0020-0021\nw 0030-0033\n", {}},
+      // An unknown letter, and d48's own that do nothing here.
+      {"q 5\nc 1\n$ 10\n0 10\n\xC3\xA4 10\nd 10\nn 10\no 100\np 10 nop\n"
+       "z cycles\n",
+       "c 0001\n",
+       {{1, Unknown}, {3, Unknown}, {4, Unknown}, {5, Unknown}, {6, Passed},
+        {7, Passed}, {8, Passed}, {9, Passed}, {10, Passed}}},
+      // The address is the longest run of hexadecimal digits after 0x;
+      // the text, or the next field, starts at the character after it; a
+      // range's two numbers may have any character between them.
+      {"# 069f: text\n! die\nc 10h\nb 2,5\nl 43x name\nt 30:32\nb 20 21\n",
+       "c 0010\nb 0002-0005\nb 0020-0020\nt 0030-0032\nl 0043 x\n"
+       "# 069F : text\n! 000D ie\n",
+       {{1, Loose}, {2, Loose}, {3, Loose}, {3, Extra}, {4, Loose},
+        {5, Loose}, {5, Extra}, {6, Loose}, {7, Extra}}},
+      // A comment's range is the start of its text.
+      {"# 0x40-0x5A the table\n", "# 0040 -0x5A the table\n", {{1, Loose}}},
+      // The rest of the first word spells the directive out, so the
+      // address after "b2" is missing: 0, as for a bare # and ! .
+      {"b2-5\n#\n!\n! \ni\n#10 text\n",
+       "b 0000-0000\ni 0000-0000\n# 0000\n# 0000 text\n! 0000\n",
+       {{1, NoAddress}, {2, NoAddress}, {3, NoAddress}, {4, NoAddress},
+        {5, NoAddress}, {6, NoAddress}}},
+      // Words after the last field are passed over; so is a name's.
+      {"l 18dc pad display with spaces\nc 10 20\nb 3a 3c\nb 2-5 7-9\n",
+       "c 0010\nb 0002-0005\nb 003A-003A\nl 18DC pad\n",
+       {{1, Extra}, {2, Extra}, {3, Extra}, {4, Extra}}},
+      // Past FFFF d48 says so and passes over the line.
+      {"c 10000\nb 2-10005\nb fff0+20\n# 12345 text\n", "",
+       {{1, Number}, {2, Number}, {3, Number}, {4, Number}}},
+      // A range backwards is its first byte, or word.
+      {"b 38-36\nw 8-6\nt 50+0\n", "w 0008-0009\nb 0038-0038\nt 0050-0050\n",
+       {{1, Backwards}, {2, Backwards}, {3, Backwards}}},
+      // d48 makes w 2-4 a word more and a 2-4 a byte less.
+      {"w 2-4\na 10-14\na 21-21\nw ffff\n", "w 0002-0005\na 0010-0013\n",
+       {{1, Words}, {2, Words}, {3, Words}, {4, Words}}},
+      // A later range wins, byte by byte; a word cut in half is a byte.
+      {"b 2-5\nt 4-6\n", "b 0002-0003\nt 0004-0006\n", {{2, Overlap}}},
+      {"t 4-6\nb 2-4\n", "b 0002-0004\nt 0005-0006\n", {{2, Overlap}}},
+      {"w 0-f\nb 5\n", "w 0000-0003\nb 0004-0005\nw 0006-000F\n",
+       {{2, Overlap}}},
+      {"b 0-9\nb 3-4\nt 2-7\n", "b 0000-0001\nt 0002-0007\nb 0008-0009\n",
+       {{2, Overlap}, {3, Overlap}}},
+      // An entry's byte is code, whatever range holds it, as in d48.
+      {"c 3\nb 2-5\n", "c 0003\nb 0002-0002\nb 0004-0005\n", {}},
+      {"b 0-4\nc 4\nc 4\n", "c 0004\nb 0000-0003\n", {}},
+      // A second name for an address, a name for a second address in any
+      // case: d48 stops at them; quolvert keeps the first.
+      {"l 10 x1\nl 10 x2\nl 20 X1\n", "l 0010 x1\n", {{2, Twice}, {3, Twice}}},
+      {"m 1 10\nm 0 10\nm 2 20\n", "m 1 0010\n", {{2, Twice}, {3, Bank}}},
+      // A name that no assembler takes as a label is kept as given, for
+      // the listing to spell; a missing one is passed over, and so is a
+      // symbol's that is no label.
+      {"l 10 a?b[c]\nl 11 mov\nl 12 L0020\nl 13 " + std::string(48, 'n') +
+           "\nl 14\nl 15 ;x\nl 16 1abc\ns 41 R7\n",
+       "l 0010 a?b[c]\nl 0011 mov\nl 0012 L0020\nl 0013 " +
+           std::string(48, 'n') + "\nl 0015 ;x\nl 0016 1abc\n",
+       {{5, Name}, {8, Name}}},
+      // Several ! at one address are joined, as d48 lists them.
+      {"! 12 one\n! 12 two\n! 12\n! 12 three\n", "! 0012 one; two; three\n",
+       {}},
+      {"! 12 " + std::string(120, 'a') + "\n! 12 bbbbbbbb\n! 12 cccccc\n",
+       "! 0012 " + std::string(120, 'a') + "; cccccc\n", {{2, Joined}}},
+      // At most two warnings a line, each once.
+      {"b 5-2x 7\n", "b 0005-0005\n", {{1, Loose}, {1, Extra}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Parsed parsed = ParseControl(c.text);
+    ASSERT_EQ(parsed.code, 0) << quolvert_strerror(parsed.code);
+    EXPECT_EQ(Written(*parsed.control), c.written);
+    EXPECT_EQ(WarningsOf(*parsed.control), c.warned);
+    // What the writer writes reads back as the same control, unwarned.
+    const Parsed again = ParseControl(c.written);
+    ASSERT_EQ(again.code, 0);
+    EXPECT_EQ(Written(*again.control), c.written);
+    EXPECT_EQ(WarningsOf(*again.control), Warned{});
+  }
+}
+
+// Only what is no text is refused: a control character, a name or
+// comment over its limit, a line or a file over theirs.
+TEST(ControlFile, RefusesOnlyWhatIsNoText) {
   const struct {
     std::string text;
     int code;
     std::size_t line;
   } cases[] = {
-      // d48 passes over a directive that does not start the line.
-      {" c 10\n", QUOLVERT_E_CONTROL, 1},
-      {"c 1\n\tb 2-5\n", QUOLVERT_E_CONTROL, 2},
-      // A field missing, or more than the directive takes: d48 reads 0
-      // for a missing address, and passes over the rest.
-      {"c\n", QUOLVERT_E_CONTROL, 1},
-      {"c ;10\n", QUOLVERT_E_CONTROL, 1},
-      {"c 10 20\n", QUOLVERT_E_CONTROL, 1},
-      {"b2-5\n", QUOLVERT_E_CONTROL, 1},
-      {"b 2-\n", QUOLVERT_E_CONTROL, 1},
-      {"b 2 5\n", QUOLVERT_E_CONTROL, 1},
-      {"b 2-5 7-9\n", QUOLVERT_E_CONTROL, 1},
-      {"l 10\n", QUOLVERT_E_CONTROL, 1},
-      {"l 10 ;x\n", QUOLVERT_E_CONTROL, 1},
-      {"l 10 two words\n", QUOLVERT_E_CONTROL, 1},
-      {"#\n", QUOLVERT_E_CONTROL, 1},
-      {"#10 text\n", QUOLVERT_E_CONTROL, 1},
-      // Letters that d48 does not know, and those it knows that quolvert
-      // does not honour; c with a range is d48's code range.
-      {"e 10\n", QUOLVERT_E_CONTROL_UNKNOWN, 1},
-      {"Q 10\n", QUOLVERT_E_CONTROL_UNKNOWN, 1},
-      {"$ 10\n", QUOLVERT_E_CONTROL_UNKNOWN, 1},
-      {"0 10\n", QUOLVERT_E_CONTROL_UNKNOWN, 1},
-      {"\x01 10\n", QUOLVERT_E_CONTROL_UNKNOWN, 1},
-      {"\xC3\xA4 10\n", QUOLVERT_E_CONTROL_UNKNOWN, 1},
-      {"d 10\n", QUOLVERT_E_CONTROL_UNSUPPORTED, 1},
-      {"i 2-5\n", QUOLVERT_E_CONTROL_UNSUPPORTED, 1},
-      {"M 2-5\n", QUOLVERT_E_CONTROL_UNSUPPORTED, 1},
-      {"n 10\n", QUOLVERT_E_CONTROL_UNSUPPORTED, 1},
-      {"o 100\n", QUOLVERT_E_CONTROL_UNSUPPORTED, 1},
-      {"p 10 nop\n", QUOLVERT_E_CONTROL_UNSUPPORTED, 1},
-      {"r 5 count\n", QUOLVERT_E_CONTROL_UNSUPPORTED, 1},
-      {"s 41 sym\n", QUOLVERT_E_CONTROL_UNSUPPORTED, 1},
-      {"x 10 val\n", QUOLVERT_E_CONTROL_UNSUPPORTED, 1},
-      {"Y 10 val\n", QUOLVERT_E_CONTROL_UNSUPPORTED, 1},
-      {"z cycles\n", QUOLVERT_E_CONTROL_UNSUPPORTED, 1},
-      {"c 2-5\n", QUOLVERT_E_CONTROL_UNSUPPORTED, 1},
-      // d48 reads a number up to its first character that is no digit
-      // (10h as 10, 2,5 as 2-5) and anything else as 0; past FFFF it
-      // says so and passes over the line.
-      {"c 10h\n", QUOLVERT_E_CONTROL_NUMBER, 1},
-      {"c zz\n", QUOLVERT_E_CONTROL_NUMBER, 1},
-      {"c 0x\n", QUOLVERT_E_CONTROL_NUMBER, 1},
-      {"c -3\n", QUOLVERT_E_CONTROL_NUMBER, 1},
-      {"c 10000\n", QUOLVERT_E_CONTROL_NUMBER, 1},
-      {"b 2,5\n", QUOLVERT_E_CONTROL_NUMBER, 1},
-      {"b 2g-5\n", QUOLVERT_E_CONTROL_NUMBER, 1},
-      {"b 2-5x\n", QUOLVERT_E_CONTROL_NUMBER, 1},
-      {"b 2-10005\n", QUOLVERT_E_CONTROL_NUMBER, 1},
-      {"l 10x name\n", QUOLVERT_E_CONTROL_NUMBER, 1},
-      {"# 10; text\n", QUOLVERT_E_CONTROL_NUMBER, 1},
-      // d48 passes over a range backwards.
-      {"b 5-2\n", QUOLVERT_E_CONTROL_RANGE, 1},
-      // d48 makes w 2-4 a word more and a 2-4 a byte less.
-      {"w 2-4\n", QUOLVERT_E_CONTROL_WORDS, 1},
-      {"a 2-4\n", QUOLVERT_E_CONTROL_WORDS, 1},
-      {"a 3-3\n", QUOLVERT_E_CONTROL_WORDS, 1},
-      {"w ffff\n", QUOLVERT_E_CONTROL_WORDS, 1},
-      // Where ranges overlap, d48 gives each byte its last directive's
-      // form, but a word takes its second byte whatever that says.
-      {"b 2-5\nt 4-6\n", QUOLVERT_E_CONTROL_OVERLAP, 2},
-      {"t 4-6\nb 2-4\n", QUOLVERT_E_CONTROL_OVERLAP, 2},
-      {"w 0-ffff\nb 8000\n", QUOLVERT_E_CONTROL_OVERLAP, 2},
-      {"c 3\nb 0-4\n", QUOLVERT_E_CONTROL_OVERLAP, 2},
-      {"b 0-4\nc 4\n", QUOLVERT_E_CONTROL_OVERLAP, 2},
-      // d48 takes any name at all.
-      {"l 10 1abc\n", QUOLVERT_E_CONTROL_NAME, 1},
-      {"l 10 st$art\n", QUOLVERT_E_CONTROL_NAME, 1},
-      {"l 10 a.b\n", QUOLVERT_E_CONTROL_NAME, 1},
-      {"l 10 .db\n", QUOLVERT_E_CONTROL_NAME, 1},
-      {"l 10 x;y\n", QUOLVERT_E_CONTROL_NAME, 1},
-      {"l 10 Z\xC3\xA4hler\n", QUOLVERT_E_CONTROL_NAME, 1},
-      {"l 10 " + std::string(33, 'n') + "\n", QUOLVERT_E_CONTROL_NAME, 1},
-      // Names that are the chips' words, in any case: the 8048's, the
-      // UPI-41's (dbb), the 8021's (p0) and the 8022's (rad, an1); the
-      // assemblers' directives; another address's own label.
-      {"l 10 mov\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 MOVP3\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 jb3\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 a\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 R7\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 psw\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 p4\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 tcnti\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 dbb\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 p0\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 rad\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 an1\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 org\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 EQU\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 L0020\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      {"l 10 X0011\n", QUOLVERT_E_CONTROL_RESERVED, 1},
-      // d48 complains of a second name for an address, and of a name for
-      // a second address in any case, and then lists neither name. It
-      // takes two ! for one address as one line's two comments.
-      {"l 10 x1\nl 10 x2\n", QUOLVERT_E_CONTROL_TWICE, 2},
-      {"l 10 start\nl 20 START\n", QUOLVERT_E_CONTROL_TWICE, 2},
-      {"! 10 one\n! 10 two\n", QUOLVERT_E_CONTROL_TWICE, 2},
-      {"c 10\nc 10\n", QUOLVERT_E_CONTROL_TWICE, 2},
       {"# 10 " + std::string(129, 't') + "\n", QUOLVERT_E_CONTROL_TEXT, 1},
+      {"l 10 " + std::string(49, 'n') + "\n", QUOLVERT_E_CONTROL_TEXT, 1},
       {"! 10 a\x01z\n", QUOLVERT_E_CONTROL_TEXT, 1},
       {"# 10 a\x7F\n", QUOLVERT_E_CONTROL_TEXT, 1},
       {"# 10 a\rz\n", QUOLVERT_E_CONTROL_TEXT, 1},
+      {std::string("c 10\n; a\0z\n", 11), QUOLVERT_E_CONTROL_TEXT, 2},
+      {"\x01 10\n", QUOLVERT_E_CONTROL_TEXT, 1},
+      {"c 1\n\rc 2\n", QUOLVERT_E_CONTROL_TEXT, 2},
+      {"c 1\n;" + std::string(1024, ' ') + "\n", QUOLVERT_E_CONTROL_LINE, 2},
       // The first fault is the one found, whatever follows.
-      {"c 10\nq\nc zz\n", QUOLVERT_E_CONTROL_UNKNOWN, 2},
-      {"l 10 x\nb 5-2\nl 20 x\n", QUOLVERT_E_CONTROL_RANGE, 2},
-      {"b 0-1\nc 1\nq\n", QUOLVERT_E_CONTROL_OVERLAP, 2},
+      {"q\nc 10\n\x02\n#\x03\n", QUOLVERT_E_CONTROL_TEXT, 3},
       // Lines count from 1, blank ones and comments too; CR LF is one end.
-      {"\n\n; x\n  \nq\n", QUOLVERT_E_CONTROL_UNKNOWN, 5},
-      {"c 1\r\nq\r\n", QUOLVERT_E_CONTROL_UNKNOWN, 2},
-      {"c 1\n\rc 2\n", QUOLVERT_E_CONTROL_UNKNOWN, 2},
-      {"c 1\nq", QUOLVERT_E_CONTROL_UNKNOWN, 2},
+      {"\n\n; x\n  \n\x04\n", QUOLVERT_E_CONTROL_TEXT, 5},
+      {"c 1\r\n\x04\r\n", QUOLVERT_E_CONTROL_TEXT, 2},
+      {"c 1\n\x04", QUOLVERT_E_CONTROL_TEXT, 2},
+      {std::string(QUOLVERT_CONTROL_SIZE_MAX + 1, '\n'),
+       QUOLVERT_E_CONTROL_SIZE, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 40));
     const Parsed parsed = ParseControl(c.text);
     EXPECT_EQ(parsed.code, c.code) << quolvert_strerror(parsed.code);
     EXPECT_EQ(parsed.line, c.line);
     EXPECT_EQ(parsed.control, nullptr);
   }
+  // At the limits, a line and a file are read.
+  EXPECT_EQ(ParseControl(";" + std::string(1023, ' ') + "\n").code, 0);
+  EXPECT_EQ(ParseControl(std::string(QUOLVERT_CONTROL_SIZE_MAX, '\n')).code, 0);
+}
+
+TEST(ControlFile, EveryWarningHasItsText) {
+  for (int code = QUOLVERT_W_UNKNOWN; code <= QUOLVERT_W_JOINED; ++code) {
+    SCOPED_TRACE(code);
+    EXPECT_STRNE(quolvert_strerror(code), "unknown warning code");
+    for (int other = QUOLVERT_W_UNKNOWN; other < code; ++other)
+      EXPECT_STRNE(quolvert_strerror(code), quolvert_strerror(other));
+  }
+  EXPECT_STREQ(quolvert_strerror(QUOLVERT_W_JOINED + 1), "unknown warning code");
 }
 
 TEST(ControlFile, EveryFaultOfALineIsInTheirRangeAndHasItsText) {
-  for (int code = QUOLVERT_E_CONTROL; code >= QUOLVERT_E_HEX_END; --code) {
+  for (int code = QUOLVERT_E_CONTROL; code >= QUOLVERT_E_CONTROL_SIZE; --code) {
     SCOPED_TRACE(code);
     EXPECT_GE(code, QUOLVERT_E_LINE_LAST);
     EXPECT_STRNE(quolvert_strerror(code), "unknown error code");
@@ -234,12 +257,23 @@ TEST(ControlFile, TheCallChecksItsArguments) {
   ASSERT_EQ(quolvert_control_parse(nullptr, 0, &control, nullptr), 0);
   EXPECT_EQ(Written(*control), "");
   quolvert_control_free(control);
-  EXPECT_EQ(quolvert_control_parse("q", 1, &control, nullptr),
-            QUOLVERT_E_CONTROL_UNKNOWN);
+  EXPECT_EQ(quolvert_control_parse("\x01", 1, &control, nullptr),
+            QUOLVERT_E_CONTROL_TEXT);
   EXPECT_EQ(control, nullptr);
   // The size ends the text, not a NUL.
-  ASSERT_EQ(quolvert_control_parse("c 1\0q", 3, &control, &line), 0);
+  ASSERT_EQ(quolvert_control_parse("c 1\0\x01", 3, &control, &line), 0);
   EXPECT_EQ(Written(*control), "c 0001\n");
+  quolvert_control_free(control);
+  // The warnings: how many from first on, as many as fit written.
+  ASSERT_EQ(quolvert_control_parse("q\nc 1x\n\n", 7, &control, &line), 0);
+  quolvert_warning warning{};
+  EXPECT_EQ(quolvert_control_warnings(control, 0, nullptr, 0), 3);
+  EXPECT_EQ(quolvert_control_warnings(control, 1, &warning, 1), 2);
+  EXPECT_EQ(warning.line, 2u);
+  EXPECT_EQ(warning.code, QUOLVERT_W_LOOSE);
+  EXPECT_EQ(quolvert_control_warnings(control, 3, &warning, 1), 0);
+  EXPECT_EQ(quolvert_control_warnings(control, 0, nullptr, 1), QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_control_warnings(nullptr, 0, &warning, 1), QUOLVERT_E_NULL);
   quolvert_control_free(control);
   quolvert_control_free(nullptr);
 }
@@ -372,21 +406,7 @@ TEST(ControlWriter, D48ReadsWhatItWrites) {
 
   // What d48 says, line by line: its progress, and nothing else.
   std::ifstream said(folder / "d48.out");
-  const std::string out{std::istreambuf_iterator<char>(said), {}};
-  std::stringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    std::stringstream parts(line);
-    for (std::string part; std::getline(parts, part, '\r');) {
-      if (part.empty()) continue;
-      bool progress = false;
-      for (const char* known :
-           {"D48 8048", "Copyright", "Released under", "Initializing",
-            "reading rom.bin", "Highest location", "Reading control file",
-            "Pass ", "Done"})
-        progress = progress || part.starts_with(known);
-      EXPECT_TRUE(progress) << "d48 says: " << part;
-    }
-  }
+  EXPECT_EQ(D48Complaints({std::istreambuf_iterator<char>(said), {}}), "");
 
   std::ifstream listed(folder / "rom.d48");
   const std::string listing{std::istreambuf_iterator<char>(listed), {}};

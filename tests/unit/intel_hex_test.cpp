@@ -92,6 +92,12 @@ TEST(IntelHex, BytesRunFromTheLowestAddressGivenWithGapsErased) {
        {2},
        0xFFF0},
       {"the end record's address is no byte", ":00FFFF0101\n", {}, 0},
+      // As asmx and the 8086's tools write them: nothing here starts there.
+      {"start addresses passed over",
+       HexRecord(3, 0, {0x12, 0x34, 0x00, 0x10}) + HexRecord(0, 0x10, {5}) +
+           HexRecord(5, 0, {0, 0, 0, 0x10}) + End,
+       {5},
+       0x10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,9 +133,9 @@ TEST(IntelHex, RefusesEachFaultWithItsLine) {
       {HexRecord(4, 0, {0, 0, 0}) + End, QUOLVERT_E_HEX_LENGTH, 1},
       {":0100000023DD\n" + End, QUOLVERT_E_HEX_CHECKSUM, 1},
       {one + ":00000001FE\n", QUOLVERT_E_HEX_CHECKSUM, 2},
-      // The start addresses, which nothing here starts at.
-      {HexRecord(3, 0, {0, 0, 0, 0}) + End, QUOLVERT_E_HEX_TYPE, 1},
-      {HexRecord(5, 0, {0, 0, 0, 0}) + End, QUOLVERT_E_HEX_TYPE, 1},
+      // The start addresses hold four bytes.
+      {HexRecord(3, 0, {0, 0}) + End, QUOLVERT_E_HEX_LENGTH, 1},
+      {HexRecord(5, 0, {0, 0, 0, 0, 0}) + End, QUOLVERT_E_HEX_LENGTH, 1},
       {HexRecord(6, 0, {}) + End, QUOLVERT_E_HEX_TYPE, 1},
       {HexRecord(0, 0xFFFF, {1, 2}) + End, QUOLVERT_E_HEX_ADDRESS, 1},
       {HexRecord(4, 0, {0, 1}) + HexRecord(0, 0, {1}) + End,
@@ -157,6 +163,55 @@ TEST(IntelHex, RefusesEachFaultWithItsLine) {
     EXPECT_TRUE(read.bytes.empty());
     EXPECT_EQ(read.origin, 0u);
   }
+}
+
+// A file as asmx writes it unless the source's END has an address: read to
+// its end, with a warning for the line after the last, by the call that
+// has room for one; the call without keeps refusing it.
+TEST(IntelHex, ReadsAFileWithNoEndRecordToItsEndAndWarns) {
+  const struct {
+    std::string text;
+    std::vector<std::uint8_t> bytes;
+    std::size_t warnedAt;  // 0: no warning
+  } cases[] = {
+      {":0200100023DCEF\n", {0x23, 0xDC}, 2},
+      {":0100000023DC", {0x23}, 2},
+      {"", {}, 1},
+      {"\n\n", {}, 3},
+      {":0100000023DC\n" + End, {0x23}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::unique_ptr<char[]> copy(new char[c.text.size() + 1]);
+    c.text.copy(copy.get(), c.text.size());
+    std::uint8_t* bytes = nullptr;
+    std::size_t count = 7, line = 7, warnedAt = 7;
+    std::uint32_t origin = 7;
+    int warning = 7;
+    ASSERT_EQ(quolvert_ihex_read(copy.get(), c.text.size(), &bytes, &count,
+                                 &origin, &line, &warning, &warnedAt),
+              0);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + count), c.bytes);
+    quolvert_free(bytes);
+    EXPECT_EQ(line, 0u);
+    EXPECT_EQ(warnedAt, c.warnedAt);
+    EXPECT_EQ(warning, c.warnedAt == 0 ? 0 : QUOLVERT_W_HEX_END);
+    const Read strict = ReadHex(c.text);
+    EXPECT_EQ(strict.code, c.warnedAt == 0 ? 0 : QUOLVERT_E_HEX_END);
+    EXPECT_EQ(strict.line, c.warnedAt);
+  }
+  // The warning's fields may be left out; a fault is a fault.
+  std::uint8_t* bytes = nullptr;
+  std::size_t count = 0;
+  std::uint32_t origin = 0;
+  EXPECT_EQ(quolvert_ihex_read(":00", 3, &bytes, &count, &origin, nullptr,
+                               nullptr, nullptr),
+            QUOLVERT_E_HEX_LENGTH);
+  EXPECT_EQ(quolvert_ihex_read(":0100000023DC", 13, &bytes, &count, &origin,
+                               nullptr, nullptr, nullptr),
+            0);
+  EXPECT_EQ(count, 1u);
+  quolvert_free(bytes);
 }
 
 TEST(IntelHex, BlinkerReadsBackAtAnyOrigin) {

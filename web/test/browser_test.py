@@ -48,11 +48,11 @@ REASSEMBLE = ROOT / "build" / "release" / "tests" / "reassemble"
 WORK = ROOT / "build" / "web-test"
 SINGLE_FILE = SITE / "quolvert.html"
 # The served folder holds the module twice, in its part and in the single
-# file: with the control files' reader and writer in it, the page's
-# editing, its dialogs, the labels, the byte search, and the C API's enum
-# values and labels' names from the core, 328 KiB; the single file at most
-# 200 KiB.
-SITE_LIMIT = 328 * 1024
+# file: with the control files' reader and writer in it, read as d48 reads
+# them, warnings and all, the page's editing, its dialogs, the labels, the
+# byte search, and the C API's enum values and labels' names from the core,
+# 352 KiB; the single file at most 200 KiB.
+SITE_LIMIT = 352 * 1024
 SINGLE_FILE_LIMIT = 200 * 1024
 # axe-core, from npm (as .ci/run installs it) or from Debian's node-axe-core.
 AXE_PLACES = [os.environ.get("QUOLVERT_AXE", ""),
@@ -1702,13 +1702,13 @@ class Checks:
             wait_for(driver, lambda d: holds_rows(d, EDITED) and page.view()["hash"].startswith("#traced"),
                      f"the control file read: {rows_near(driver, 0x43)}")
             page.settle()
-            # A line the core refuses: its line and the core's text.
+            # A line the core reads with a warning: its line and the core's text.
             faulty = self.folder / "faulty.ctl"
             faulty.write_text("l 0043 scan_keys\nq 0010\n")
             driver.find_element(By.ID, "control").send_keys(str(faulty))
             wait_for(driver, lambda d: d.execute_script(
                 "return document.getElementById('control-hint').textContent")
-                == "faulty.ctl, line 2: no directive has that letter",
+                == "faulty.ctl, line 2: no directive has that letter: the line is passed over",
                 "a faulty control file: " + driver.execute_script(
                     "return document.getElementById('control-hint').textContent"))
             # ? shows the keys in a dialog on screen; Esc goes back to the row.
@@ -1916,8 +1916,8 @@ EDITS = [
     ("mouse", 0xA8, (0xB0, "words"), None,
      {0xA8: ".dw $B595,$B6B6,$B676,$B6F6", 0xB0: ".dw $B686,$B636,$B646,$0143"}),
     ("keys", 0xCC, ["w"], None, {0xCC: ".dw $E5F1,$2904"}),
-    ("keys", 0x43, ["n"], "mov",
-     "!A name is a mnemonic, register, operand or directive, or the label of another address."),
+    ("keys", 0x43, ["n"], "two words",
+     "!Words follow the directive's last field: they are passed over."),
     ("keys", 0x43, ["n"], "scan_keys", {0x43: "scan_keys: mov  r3,#$4", 0x29: "call scan_keys"}),
     ("keys", 0x43, ["#"], "Scan the keypad", {("comment", 0x43): "; Scan the keypad"}),
     ("keys", 0x43, [";"], END_COMMENT, {0x43: f"scan_keys: mov  r3,#$4       ; {END_COMMENT}"}),

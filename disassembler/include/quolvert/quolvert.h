@@ -554,50 +554,85 @@ QUOLVERT_API const char* quolvert_enums(void);
 
 /* A control file holds what a user knows of a program beyond its bytes:
    where code starts, which bytes are data and in what form, names for
-   labels, and comments. It is the file that d48 (in Debian's d52 package)
-   reads as NAME.ctl beside NAME.bin, in its syntax: one directive a line,
-   starting in the first column, of which only the first character counts,
-   in either case ("l 0043 scan_keys" and "Label 0x0043 scan_keys" are the
-   same):
+   labels, values and registers, and comments. It is the file that d48 (in
+   Debian's d52 package) reads as NAME.ctl beside NAME.bin, and quolvert
+   reads it as d48 does: one directive a line, of which only the first
+   character, in the first column, counts, in either case ("l 0043
+   scan_keys" and "Label 0x0043 scan_keys" are the same); the rest of the
+   first word spells it out. A line that starts with a blank, a tab or ';'
+   is passed over, and so is an empty one:
 
      c ADDR        code starts at ADDR: an entry for the trace
+     c RANGE       code from the range's first byte
      b RANGE       bytes
      t RANGE       text
-     w RANGE       16-bit words
-     a RANGE       16-bit words that are addresses
+     w RANGE       16-bit words, listed low byte first (d48 reads them
+                   high byte first)
+     a RANGE       16-bit words that are addresses, the same way
+     i RANGE       bytes that nothing marks as code: data unless the trace
+                   reaches them
+     m BANK ADDR   the memory bank (0 or 1) of the jmp or call at ADDR
      l ADDR NAME   the name of the label at ADDR
+     s VALUE NAME  a name for the value VALUE in immediate operands
+     r REG NAME    a name for register REG
+     x ADDR NAME   a name for the operand of the instruction at ADDR
+     y ADDR NAME   the same, which d48 writes no EQU for
      # ADDR TEXT   a comment line before ADDR's line
-     ! ADDR TEXT   a comment at the end of ADDR's line
-     ; TEXT        a comment of the file's own; so is a blank line
+     ! ADDR TEXT   a comment at the end of ADDR's line; several at one
+                   address are joined with "; ", up to
+                   QUOLVERT_CONTROL_TEXT_MAX bytes
 
-   ADDR is a hexadecimal number from 0 to FFFF, in either case, with or
-   without 0x. A RANGE is FIRST-LAST, both included, with blanks allowed
-   around the '-'; a lone ADDR is the byte at it, and for w and a the word
-   at ADDR and ADDR+1. A NAME is 1 to QUOLVERT_CONTROL_NAME_MAX letters,
-   digits and '_' that do not start with a digit, and is the same name in
-   any case. TEXT is the rest of the line after the one blank that follows
-   ADDR, trailing blanks dropped: at most QUOLVERT_CONTROL_TEXT_MAX bytes,
-   none a control character but tab, and possibly none. After the last
-   field of c, b, t, w, a and l, a ';' starts a comment, after a name only
-   past a blank; in # and ! a ';' is text. Lines end in LF or CR LF. */
+   ADDR is the longest run of hexadecimal digits, in either case, after
+   blanks and an optional 0x; a RANGE is FIRST-LAST, both included, or
+   FIRST+COUNT, with blanks allowed around the '-' or '+'; a lone ADDR is
+   the byte at it, and for w and a the word at ADDR and ADDR+1. A NAME
+   runs to the first blank. TEXT is the rest of the line after ADDR and
+   the one blank that may follow it, trailing blanks dropped. Lines end in
+   LF or CR LF. A name of a label that no assembler takes as one (with '?'
+   or brackets, over QUOLVERT_CONTROL_NAME_MAX characters, a mnemonic) is
+   kept as given; the annotated listing spells it as a label of its own,
+   unique, and names it as given in the label's comment.
+
+   Where d48 reads a line in a way the user may not have meant, quolvert
+   reads it the same way and keeps a warning (see QUOLVERT_W_ below) with
+   the line's number beside the control: an unknown letter, or one of
+   d48's that quolvert does not take (d, n, o, p, z), passes the line
+   over; an address that runs into other characters ("# 069f: text", "!
+   die") is its digits, and the text starts at the next character; a
+   missing address is 0; words after the last field are passed over; a
+   later range wins over an earlier one byte by byte. Only what is no
+   text is an error: a line that holds a control character other than a
+   tab, a comment over QUOLVERT_CONTROL_TEXT_MAX bytes or a name over 48,
+   a line over QUOLVERT_CONTROL_LINE_MAX bytes or a file over
+   QUOLVERT_CONTROL_SIZE_MAX.
+
+   The lines between "; found by quolvert, not given" and "; end of what
+   quolvert found" (or the file's end), which quolvert_write_control
+   writes, are found, not given: they are passed over, as d48 passes the
+   two over. The rest are the user's own, which the control keeps as
+   given, each with an LF. */
 typedef struct quolvert_control quolvert_control;
 
 #define QUOLVERT_CONTROL_NAME_MAX 32
 #define QUOLVERT_CONTROL_TEXT_MAX 128
+/* The longest line, its end not counted, and the largest file. */
+#define QUOLVERT_CONTROL_LINE_MAX 1024
+#define QUOLVERT_CONTROL_SIZE_MAX ((size_t)64 << 20)
 
 /* The faults of a line, of a control file or of Intel HEX: every code from
    QUOLVERT_E_CONTROL down to QUOLVERT_E_LINE_LAST is one, and the call
    that returns it sets *line to the 1-based line of the first fault.
    quolvert_strerror names each; the codes of that range that are not
-   named here are kept for more faults of a line. */
+   named here are kept for more faults of a line. The control file's
+   codes from -7 to -16 are no longer returned: what they named is a
+   warning now. */
 enum {
   /* A directive not in the first column, or whose first word holds more
      than letters; a field missing, or text after the last field. */
   QUOLVERT_E_CONTROL = -7,
   /* A directive that d48 does not know either. */
   QUOLVERT_E_CONTROL_UNKNOWN = -8,
-  /* One that d48 knows and quolvert does not honour: d, i, m, n, o, p, r,
-     s, x, y and z, and c with a range. */
+  /* One that d48 knows and quolvert does not honour. */
   QUOLVERT_E_CONTROL_UNSUPPORTED = -9,
   /* An address that is no hexadecimal number from 0 to FFFF. */
   QUOLVERT_E_CONTROL_NUMBER = -10,
@@ -611,48 +646,91 @@ enum {
   /* A name that is no assembler label: too long, starting with a digit,
      or with a character other than letters, digits and '_'. */
   QUOLVERT_E_CONTROL_NAME = -14,
-  /* A name that an assembler reads as something else: a mnemonic,
-     register or operand of any chip, an assembler directive, or L or X and
-     four hexadecimal digits (the annotated listing's and d48's own names)
-     for another address. */
+  /* A name that an assembler reads as something else. */
   QUOLVERT_E_CONTROL_RESERVED = -15,
   /* A second c, l or ! for one address, or a name given to a second
      address. */
   QUOLVERT_E_CONTROL_TWICE = -16,
-  /* A comment's text that is too long or holds a control character. */
+  /* A line of a control file that holds a control character other than a
+     tab, a name over 48 bytes or a comment over QUOLVERT_CONTROL_TEXT_MAX. */
   QUOLVERT_E_CONTROL_TEXT = -17,
   /* A HEX line that does not start with ':' or holds a character that is
      no hexadecimal digit after it. */
   QUOLVERT_E_HEX_CHARACTER = -18,
   /* A HEX record shorter or longer than its count says, or one of type
-     01, 02 or 04 whose count is not theirs. */
+     01, 02, 03, 04 or 05 whose count is not theirs. */
   QUOLVERT_E_HEX_LENGTH = -19,
   /* A HEX record whose bytes do not add up to 0 modulo 256. */
   QUOLVERT_E_HEX_CHECKSUM = -20,
-  /* A HEX record of a type other than 00, 01, 02 and 04. */
+  /* A HEX record of a type other than 00 to 05. */
   QUOLVERT_E_HEX_TYPE = -21,
   /* A HEX record whose bytes reach past address FFFF. */
   QUOLVERT_E_HEX_ADDRESS = -22,
   /* A HEX record that gives a byte another value than an earlier one. */
   QUOLVERT_E_HEX_TWICE = -23,
-  /* A HEX record after the end record, or no end record: then *line is the
-     line after the last. */
+  /* A HEX record after the end record, or (quolvert_ihex_parse alone) no
+     end record: then *line is the line after the last. */
   QUOLVERT_E_HEX_END = -24,
+  /* A line of a control file over QUOLVERT_CONTROL_LINE_MAX bytes. */
+  QUOLVERT_E_CONTROL_LINE = -25,
+  /* A control file over QUOLVERT_CONTROL_SIZE_MAX bytes; *line is 0. */
+  QUOLVERT_E_CONTROL_SIZE = -26,
   QUOLVERT_E_LINE_LAST = -39
 };
 
+/* What a reader did with a line that it took in a way the user may not
+   have meant, as a warning beside what it read: quolvert_strerror names
+   each, saying what was done. Warnings are positive, so that no call
+   returns one as a fault. */
+enum {
+  QUOLVERT_W_UNKNOWN = 1,    /* no directive has the letter: passed over */
+  QUOLVERT_W_PASSED = 2,     /* one of d48's that quolvert does not take */
+  QUOLVERT_W_NO_ADDRESS = 3, /* a field missing: read as 0 */
+  QUOLVERT_W_LOOSE = 4,      /* an address runs into other characters */
+  QUOLVERT_W_EXTRA = 5,      /* words after the last field: passed over */
+  QUOLVERT_W_NUMBER = 6,     /* an address past FFFF: line passed over */
+  QUOLVERT_W_BACKWARDS = 7,  /* a range backwards: its first byte or word */
+  QUOLVERT_W_WORDS = 8,      /* an odd count of bytes in a w or a range */
+  QUOLVERT_W_OVERLAP = 9,    /* a range over an earlier one: it wins */
+  QUOLVERT_W_TWICE = 10,     /* a second name for an address, or a name
+                                for a second address: passed over */
+  QUOLVERT_W_NAME = 11,      /* a name missing, or one that no assembler
+                                takes as a label: passed over */
+  QUOLVERT_W_BANK = 12,      /* a bank that is neither 0 nor 1 */
+  QUOLVERT_W_HEX_END = 13,   /* Intel HEX with no end record */
+  QUOLVERT_W_OUTSIDE = 14,   /* a directive for an address outside the
+                                bytes: kept, and written back */
+  QUOLVERT_W_JOINED = 15     /* end comments of one address over
+                                QUOLVERT_CONTROL_TEXT_MAX joined: this one
+                                is passed over */
+};
+
+/* A warning: the 1-based line it is about and its QUOLVERT_W_ code. */
+typedef struct quolvert_warning {
+  size_t line;
+  int code;
+} quolvert_warning;
+
 /* Reads the control file in text[0..size), which need not end in a NUL,
    and returns 0 with a new control in *result, to free with
-   quolvert_control_free. Or it returns a fault of a line (see above) with
-   *line set, QUOLVERT_E_MEMORY, or QUOLVERT_E_NULL for a null result or a
-   null text with a size; *result is then NULL. Nothing in the text is
-   passed over: every line is a directive that quolvert honours, a
-   comment or blank, or a fault. text may be NULL when size is 0, which is
-   an empty control; line may be NULL, and is 0 where no line is at fault.
-   Safe from any number of threads. */
+   quolvert_control_free, and the warnings of its lines beside it
+   (quolvert_control_warnings). Or it returns a fault of a line (see
+   above) with *line set, QUOLVERT_E_CONTROL_SIZE, QUOLVERT_E_MEMORY, or
+   QUOLVERT_E_NULL for a null result or a null text with a size; *result
+   is then NULL. text may be NULL when size is 0, which is an empty
+   control; line may be NULL, and is 0 where no line is at fault. Safe
+   from any number of threads. */
 QUOLVERT_API int quolvert_control_parse(const char* text, size_t size,
                                         quolvert_control** result,
                                         size_t* line);
+
+/* Writes the control's warnings from index first on into out, up to count
+   of them, in the order of their lines, and returns how many there are
+   from first on (0 past the last), or QUOLVERT_E_NULL for a null control,
+   or a null out with a count. */
+QUOLVERT_API ptrdiff_t quolvert_control_warnings(
+    const quolvert_control* control, size_t first, quolvert_warning* out,
+    size_t count);
 
 /* Frees a control; NULL is allowed. */
 QUOLVERT_API void quolvert_control_free(quolvert_control* control);
@@ -660,22 +738,28 @@ QUOLVERT_API void quolvert_control_free(quolvert_control* control);
 /* One directive of a control, as the control holds it: what a front end
    that shows or edits a user's work reads, instead of the file's text. */
 typedef struct quolvert_directive {
-  uint16_t first;   /* its address, or a range's first byte */
+  uint16_t first;   /* its address, a range's first byte, or s, r, x and
+                       y's value */
   uint16_t last;    /* a range's last byte, included; first for the rest */
-  char letter;      /* 'c', 'b', 't', 'w', 'a', 'l', '#' or '!' */
+  char letter;      /* 'c', 'b', 't', 'w', 'a', 'i', 'm', 'l', 's', 'r',
+                       'x', 'y', '#' or '!' */
   uint8_t reserved; /* 0 */
   uint16_t length;  /* the text's bytes */
-  /* l: the name as the file gives it; # and !: the comment, possibly
-     empty; the rest: empty. NUL-terminated. */
+  /* l, s, r, x and y: the name as the file gives it; # and !: the
+     comment, possibly empty, the ! of one address joined; m: the bank,
+     "0" or "1"; the rest: empty. NUL-terminated. */
   char text[QUOLVERT_CONTROL_TEXT_MAX + 1];
 } quolvert_directive;
 
 /* Writes the control's directives from *cursor on into out, up to count
    of them, and moves the cursor past them: the entries (c), the data
-   ranges (b, t, w, a), the names (l), the comment lines (#) and the end
-   comments (!), each kind by address, the comment lines of one address in
-   the file's order. A lone address of b or t is a range of one byte, of w
-   or a one of a word. Start with *cursor = 0 and call until it returns 0.
+   ranges (b, t, w, a) as the file leaves them, each later range winning
+   byte by byte and an entry's byte taken out, apart and whole words, the
+   unused ranges (i) as given, the banks (m), the names (l), the symbols
+   (s, r, x, y) by value, the comment lines (#) and the end comments (!),
+   each kind by address, the comment lines of one address in the file's
+   order. A lone address of b, t or i is a range of one byte, of w or a
+   one of a word. Start with *cursor = 0 and call until it returns 0.
    Returns the directives written, or QUOLVERT_E_NULL for a null control
    or cursor, or a null out with a count. */
 QUOLVERT_API ptrdiff_t quolvert_control_directives(
@@ -688,7 +772,12 @@ QUOLVERT_API ptrdiff_t quolvert_control_directives(
    label, in each operand that goes there and in the comments, and name
    their address a label where nothing reaches it; its comment lines stand
    before their address's row and its end comments end it; its ranges'
-   formats write their data rows. control may be NULL, which is
+   formats write their data rows. A name changes nothing that the trace
+   finds; an entry's byte is code whatever data range holds it, the
+   hints' too, as in d48; an m gives its jmp or call the bank it names,
+   in every path that reaches it. The i directive is data unless the trace
+   reaches it, as any byte is; s, r, x and y are read and written back,
+   and change nothing in the listing yet. control may be NULL, which is
    quolvert_analyze; the result keeps its own copy of what it takes. */
 QUOLVERT_API int quolvert_analyze_control(quolvert_chip chip,
                                           const uint8_t* bytes, size_t size,
@@ -697,18 +786,34 @@ QUOLVERT_API int quolvert_analyze_control(quolvert_chip chip,
                                           const quolvert_control* control,
                                           quolvert_analysis** result);
 
-/* Writes what the analysis found as a control file, in the directives
-   that d48 reads and in the form that quolvert_control_parse reads back:
-   the entries that it traced from besides the chip's vectors (c), every
-   byte that it found to be no code as a range, in its format (b, t, w,
-   a), but the jump tables that the trace found, which it finds again
-   from the code, every label with its name (l), and the control's
-   comments (#, !). d48 given that file lists code where the analysis
-   found code, and those tables as code too. As many
-   whole lines as fit in text_size characters; start with *cursor = 0 and
-   call until it returns 0. Returns the characters written,
+/* Writes the analysis as a control file that d48 and
+   quolvert_control_parse read: first what the user gave, exactly as given
+   (the control's own lines, and a c line for each entry and a b line for
+   each data range of the hints), then, between the comment lines "; found
+   by quolvert, not given" and "; end of what quolvert found", what the
+   trace found: each run of listed code as a c range, each run of the rest
+   as a range in its format (b, t, w, a; a jump table's entries as b), and
+   the label of each row that the user named not (l LXXXX). d48 passes the
+   two comment lines over and lists code and data where the analysis has
+   them; quolvert_control_parse passes over them and what is between them,
+   so that read back the file gives the same analysis, and a line the user
+   adds to it, before or after that part, acts as on the user's own
+   control. As many whole lines as fit in text_size characters; a line of
+   the user's longer than text_size comes in pieces. Start with *cursor = 0
+   and call until it returns 0. Returns the characters written,
    QUOLVERT_E_SPACE where not even the next line fits (256 always do), or
    QUOLVERT_E_NULL. */
+/* Writes the analysis's warnings from index first on into out, up to
+   count of them, and returns how many there are from first on (0 past the
+   last), or QUOLVERT_E_NULL: a QUOLVERT_W_OUTSIDE for each line of what
+   was given that names no address of the bytes, which the analysis keeps
+   and quolvert_write_control writes back all the same. Lines count as in
+   the control file, then one for each entry of the hints, then one for
+   each run of bytes that their data ranges cover. */
+QUOLVERT_API ptrdiff_t quolvert_analysis_warnings(
+    const quolvert_analysis* analysis, size_t first, quolvert_warning* out,
+    size_t count);
+
 QUOLVERT_API ptrdiff_t quolvert_write_control(
     const quolvert_analysis* analysis, size_t* cursor, char* text,
     size_t text_size);
@@ -721,8 +826,8 @@ QUOLVERT_API ptrdiff_t quolvert_write_control(
    the bytes that no record gives are $FF, as an erased EPROM reads. Free
    the block with quolvert_free; where no record gives a byte, *count and
    *origin are 0 and *bytes is NULL. A byte given twice with the same
-   value is taken; the start address records (03, 05) are refused, since
-   nothing here starts at them. Blank lines are passed over, anywhere;
+   value is taken; the start address records (03, 05) are read and passed
+   over, since nothing here starts at them. Blank lines are passed over, anywhere;
    every other line is one record, ':' and pairs of hexadecimal digits in
    either case, and lines end in LF or CR LF. Or it returns a fault of a
    line (see above) with *line set, QUOLVERT_E_MEMORY, or QUOLVERT_E_NULL
@@ -734,13 +839,23 @@ QUOLVERT_API int quolvert_ihex_parse(const char* text, size_t size,
                                      uint8_t** bytes, size_t* count,
                                      uint32_t* origin, size_t* line);
 
+/* quolvert_ihex_parse for a file as tools write it: one with no end
+   record is read to its end, with the warning QUOLVERT_W_HEX_END and the
+   line after the last in *warning and *warning_line; 0 and 0 there where
+   nothing warns. warning and warning_line may be NULL. */
+QUOLVERT_API int quolvert_ihex_read(const char* text, size_t size,
+                                    uint8_t** bytes, size_t* count,
+                                    uint32_t* origin, size_t* line,
+                                    int* warning, size_t* warning_line);
+
 /* Frees what the library allocated for the caller, such as
    quolvert_ihex_parse's bytes; NULL is allowed. */
 QUOLVERT_API void quolvert_free(void* memory);
 
 /* ---- Errors and version -------------------------------------------- */
 
-/* A fixed English text for a QUOLVERT_E_ code, never null. */
+/* A fixed English text for a QUOLVERT_E_ code or a QUOLVERT_W_ warning,
+   never null. */
 QUOLVERT_API const char* quolvert_strerror(int code);
 
 /* The library's version, "MAJOR.MINOR.PATCH", which may be newer than the
