@@ -69,8 +69,8 @@ bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
       case Begins:
       case Ends:
         if (at == 0) {
-          end = Marker(line, part == Begins ? control::FoundBegins
-                                            : control::FoundEnds);
+          end = Marker(
+              line, part == Begins ? control::FoundBegins : control::FoundEnds);
           at = 1;
           return true;
         }

@@ -67,7 +67,7 @@ constexpr std::size_t AddressWords = 0x10000 / 64;
 struct Counts {
   std::size_t entries = 0, ranges = 0, unused = 0, labels = 0, symbols = 0,
               lines = 0, ends = 0, banks = 0, directives = 0;
-  std::size_t text = 0;  // the names' and comments' bytes, NULs included
+  std::size_t text = 0;   // the names' and comments' bytes, NULs included
   std::size_t given = 0;  // the file's, an LF a line
 };
 
@@ -153,13 +153,12 @@ Layout LayoutOf(const Counts& c) {
   l.lines = AlignUp(l.symbols + c.symbols * sizeof(Symbol), alignof(Comment));
   l.ends = l.lines + c.lines * sizeof(Comment);
   l.warnings = AlignUp(l.ends + c.ends * sizeof(Comment), alignof(Warning));
-  l.ranges = AlignUp(
-      l.warnings + WarningsALine * c.directives * sizeof(Warning),
-      alignof(Range));
+  l.ranges =
+      AlignUp(l.warnings + WarningsALine * c.directives * sizeof(Warning),
+              alignof(Range));
   l.unused = l.ranges + PiecesOf(c.ranges, c.entries) * sizeof(Range);
   l.banks = AlignUp(l.unused + c.unused * sizeof(Range), alignof(Bank));
-  l.entries =
-      AlignUp(l.banks + c.banks * sizeof(Bank), alignof(std::uint16_t));
+  l.entries = AlignUp(l.banks + c.banks * sizeof(Bank), alignof(std::uint16_t));
   l.text = l.entries + c.entries * sizeof(std::uint16_t);
   l.given = l.text + c.text;
   l.size = l.given + c.given;
@@ -244,7 +243,8 @@ struct Parser {
   static Field Number(const char*& p, const char* end, unsigned& value) {
     p = SkipBlanks(p, end);
     const char* digits = p;
-    if (end - p >= 3 && p[0] == '0' && Lower(p[1]) == 'x' && HexValue(p[2]) >= 0)
+    if (end - p >= 3 && p[0] == '0' && Lower(p[1]) == 'x' &&
+        HexValue(p[2]) >= 0)
       digits = p + 2;
     const char* q = digits;
     value = 0;
@@ -354,9 +354,12 @@ struct Parser {
     if (words && (last - first) % 2 == 0) {
       // As d48 reads it: w takes a byte more and a one less.
       Warn(QUOLVERT_W_WORDS);
-      if (letter == 'w' && last < 0xFFFF) ++last;
-      else if (last == first) return 0;
-      else --last;
+      if (letter == 'w' && last < 0xFFFF)
+        ++last;
+      else if (last == first)
+        return 0;
+      else
+        --last;
     }
     if (last > 0xFFFF) {
       Warn(QUOLVERT_W_WORDS);
@@ -371,8 +374,8 @@ struct Parser {
     if (data.Any(first, last)) Warn(QUOLVERT_W_OVERLAP);
     data.AddAll(first, last);
     given[givenCount] = read;
-    given[givenCount++].format = static_cast<Format>(
-        std::strchr(FormatLetters, letter) - FormatLetters);
+    given[givenCount++].format =
+        static_cast<Format>(std::strchr(FormatLetters, letter) - FormatLetters);
     return 0;
   }
 
@@ -420,20 +423,24 @@ struct Parser {
     char base[QUOLVERT_CONTROL_NAME_MAX + 1];
     std::size_t length = 0;
     if (IsDigit(name[0])) base[length++] = '_';
-    for (std::size_t i = 0; i < name.size() && length < QUOLVERT_CONTROL_NAME_MAX; ++i)
+    for (std::size_t i = 0;
+         i < name.size() && length < QUOLVERT_CONTROL_NAME_MAX; ++i)
       base[length++] = IsLetter(name[i]) || IsDigit(name[i]) ? name[i] : '_';
     std::string_view candidate(base, length);
     char numbered[QUOLVERT_CONTROL_NAME_MAX + 1];
-    for (unsigned n = 2;
-         !IsLabel(candidate, address) || spellings.Has(candidate) || names.Has(candidate);
+    for (unsigned n = 2; !IsLabel(candidate, address) ||
+                         spellings.Has(candidate) || names.Has(candidate);
          ++n) {
       char suffix[12];
       std::size_t digits = 0;
-      for (unsigned v = n; v != 0; v /= 10) suffix[digits++] = static_cast<char>('0' + v % 10);
-      const std::size_t keep = std::min(length, QUOLVERT_CONTROL_NAME_MAX - 1 - digits);
+      for (unsigned v = n; v != 0; v /= 10)
+        suffix[digits++] = static_cast<char>('0' + v % 10);
+      const std::size_t keep =
+          std::min(length, QUOLVERT_CONTROL_NAME_MAX - 1 - digits);
       std::memcpy(numbered, base, keep);
       numbered[keep] = '_';
-      for (std::size_t i = 0; i < digits; ++i) numbered[keep + 1 + i] = suffix[digits - 1 - i];
+      for (std::size_t i = 0; i < digits; ++i)
+        numbered[keep + 1 + i] = suffix[digits - 1 - i];
       candidate = {numbered, keep + 1 + digits};
     }
     return Keep(candidate);
@@ -515,8 +522,10 @@ struct Parser {
         // The text starts after the one blank that may end the address,
         // so that a comment keeps its own indent, or at the character
         // that ends it otherwise.
-        if (p < end && IsBlank(*p)) ++p;
-        else if (p < end) Warn(QUOLVERT_W_LOOSE);
+        if (p < end && IsBlank(*p))
+          ++p;
+        else if (p < end)
+          Warn(QUOLVERT_W_LOOSE);
         break;
     }
     while (end > p && IsBlank(end[-1])) --end;
@@ -761,8 +770,8 @@ void Sort(quolvert_control& c, unsigned char* temp) {
                 offsetof(Comment, address), temp);
   SortByAddress(c.ends, c.endCount, sizeof *c.ends, offsetof(Comment, address),
                 temp);
-  SortByAddress(c.banks, c.bankCount, sizeof *c.banks,
-                offsetof(Bank, address), temp);
+  SortByAddress(c.banks, c.bankCount, sizeof *c.banks, offsetof(Bank, address),
+                temp);
 }
 
 // The parse's scratch, in 64-bit words: the bits of the addresses, the
@@ -819,19 +828,18 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
   int code;
   std::size_t givenCount = 0;
   {
-    Parser parser{*c,
-                  reinterpret_cast<char*>(block + layout.text),
-                  {scratch},
-                  {scratch + AddressWords},
-                  {scratch + 2 * AddressWords},
-                  {scratch + 3 * AddressWords},
-                  {reinterpret_cast<const char**>(scratch + room.names),
-                   slots - 1},
-                  {reinterpret_cast<const char**>(scratch + room.spellings),
-                   slots - 1},
-                  given,
-                  reinterpret_cast<std::uint32_t*>(scratch + room.ends),
-                  endSlots - 1};
+    Parser parser{
+        *c,
+        reinterpret_cast<char*>(block + layout.text),
+        {scratch},
+        {scratch + AddressWords},
+        {scratch + 2 * AddressWords},
+        {scratch + 3 * AddressWords},
+        {reinterpret_cast<const char**>(scratch + room.names), slots - 1},
+        {reinterpret_cast<const char**>(scratch + room.spellings), slots - 1},
+        given,
+        reinterpret_cast<std::uint32_t*>(scratch + room.ends),
+        endSlots - 1};
     parser.own = reinterpret_cast<char*>(block + layout.given);
     c->givenText = parser.own;
     code =
@@ -864,8 +872,10 @@ bool ItemAt(const quolvert_control& control, std::size_t index, Item& item) {
     item = {'c', view.entries[k], view.entries[k], {}};
   } else if ((k -= view.entries.size()) < view.ranges.size()) {
     const Range& range = view.ranges[k];
-    item = {FormatLetters[static_cast<int>(range.format)], range.first,
-            range.last, {}};
+    item = {FormatLetters[static_cast<int>(range.format)],
+            range.first,
+            range.last,
+            {}};
   } else if ((k -= view.ranges.size()) < view.unused.size()) {
     item = {'i', view.unused[k].first, view.unused[k].last, {}};
   } else if ((k -= view.unused.size()) < view.banks.size()) {
@@ -876,16 +886,18 @@ bool ItemAt(const quolvert_control& control, std::size_t index, Item& item) {
     item = {'l', label.address, label.address, {label.name, label.length}};
   } else if ((k -= view.labels.size()) < view.symbols.size()) {
     const Symbol& symbol = view.symbols[k];
-    item = {symbol.letter, symbol.value, symbol.value,
+    item = {symbol.letter,
+            symbol.value,
+            symbol.value,
             {symbol.name, symbol.length}};
   } else if ((k -= view.symbols.size()) < view.lines.size()) {
     const Comment& comment = view.lines[k];
-    item = {'#', comment.address, comment.address,
-            {comment.text, comment.length}};
+    item = {
+        '#', comment.address, comment.address, {comment.text, comment.length}};
   } else if ((k -= view.lines.size()) < view.ends.size()) {
     const Comment& comment = view.ends[k];
-    item = {'!', comment.address, comment.address,
-            {comment.text, comment.length}};
+    item = {
+        '!', comment.address, comment.address, {comment.text, comment.length}};
   } else {
     return false;
   }

@@ -77,10 +77,10 @@ struct View {
   std::span<const Comment> lines;
   // The comment at the end of an address's line: several in the file
   // are joined.
-  std::span<const Comment> ends;  // one an address
-  std::span<const Range> unused;  // i, as given, by first byte
-  std::span<const Bank> banks;    // one an address
-  std::span<const Symbol> symbols;  // by value
+  std::span<const Comment> ends;      // one an address
+  std::span<const Range> unused;      // i, as given, by first byte
+  std::span<const Bank> banks;        // one an address
+  std::span<const Symbol> symbols;    // by value
   std::span<const Warning> warnings;  // by line
 };
 
@@ -123,18 +123,15 @@ namespace quolvert::detail::control {
 // The lines that begin and end what quolvert writes as found, not given:
 // comments that d48 passes over, and quolvert too, with what is between
 // them.
-inline constexpr std::string_view FoundBegins = "; found by quolvert, not given";
+inline constexpr std::string_view FoundBegins =
+    "; found by quolvert, not given";
 inline constexpr std::string_view FoundEnds = "; end of what quolvert found";
 
 inline View ViewOf(const quolvert_control& c) {
-  return {{c.entries, c.entryCount},
-          {c.ranges, c.rangeCount},
-          {c.labels, c.labelCount},
-          {c.lines, c.lineCount},
-          {c.ends, c.endCount},
-          {c.unused, c.unusedCount},
-          {c.banks, c.bankCount},
-          {c.symbols, c.symbolCount},
+  return {{c.entries, c.entryCount},   {c.ranges, c.rangeCount},
+          {c.labels, c.labelCount},    {c.lines, c.lineCount},
+          {c.ends, c.endCount},        {c.unused, c.unusedCount},
+          {c.banks, c.bankCount},      {c.symbols, c.symbolCount},
           {c.warnings, c.warningCount}};
 }
 

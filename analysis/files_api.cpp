@@ -58,8 +58,7 @@ ptrdiff_t quolvert_control_directives(const quolvert_control* control,
     return QUOLVERT_E_NULL;
   std::size_t written = 0;
   for (control::Item item;
-       written < count && control::ItemAt(*control, *cursor, item);
-       ++*cursor) {
+       written < count && control::ItemAt(*control, *cursor, item); ++*cursor) {
     quolvert_directive& d = out[written++];
     d = {};
     d.first = item.first;
@@ -76,8 +75,8 @@ int quolvert_ihex_parse(const char* text, size_t size, uint8_t** bytes,
                         size_t* count, uint32_t* origin, size_t* line) {
   int warning = 0;
   std::size_t at = 0;
-  const int code = quolvert_ihex_read(text, size, bytes, count, origin, line,
-                                      &warning, &at);
+  const int code =
+      quolvert_ihex_read(text, size, bytes, count, origin, line, &warning, &at);
   if (code != 0 || warning == 0) return code;
   // This call has no room for the warning: it keeps the end record's fault.
   quolvert_free(*bytes);

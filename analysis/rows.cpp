@@ -124,7 +124,8 @@ const TableUse* TableFrom(const quolvert_analysis& a, std::size_t pc) {
   for (std::size_t i = 0; i < a.siteCount; ++i) {
     const TableUse& use = a.sites[i];
     if (use.count == 0 || use.first != pc) continue;
-    if (found == nullptr || (use.jumps && !found->jumps) || use.count > found->count)
+    if (found == nullptr || (use.jumps && !found->jumps) ||
+        use.count > found->count)
       found = &use;
   }
   return found;
@@ -249,9 +250,9 @@ void PutRefs(const quolvert_analysis& a, std::size_t pc, Line& line,
   const std::uint32_t* from = a.refs + a.refStarts[index];
   const std::uint32_t* to = a.refs + a.refStarts[index + 1];
   // What each reference is, in the order the comment gives them.
-  static constexpr const char* Phrases[] = {
-      "called from ", "jumped to from ", "branched to from ", "used by ",
-      "read by "};
+  static constexpr const char* Phrases[] = {"called from ", "jumped to from ",
+                                            "branched to from ", "used by ",
+                                            "read by "};
   const auto phraseOf = [&](std::size_t ref) -> std::size_t {
     switch (FirstByteAt(a, ref).flow) {
       case QUOLVERT_FLOW_CALL:
@@ -312,13 +313,15 @@ const char* VectorName(const quolvert_analysis& a, unsigned i) {
 void PutTableSize(const TableUse& use, Line& line) {
   line.Put(use.jumps ? "jump table, " : "table, ");
   line.Decimal(use.count);
-  if (use.jumps) line.Put(use.count == 1 ? " entry" : " entries");
-  else line.Put(use.count == 1 ? " byte" : " bytes");
+  if (use.jumps)
+    line.Put(use.count == 1 ? " entry" : " entries");
+  else
+    line.Put(use.count == 1 ? " byte" : " bytes");
 }
 
-// What is known of pc: its vector or entry, a table found there, a vector left alone there, an
-// instruction that begins there inside the one listed (inside), and what
-// reaches it.
+// What is known of pc: its vector or entry, a table found there, a vector left
+// alone there, an instruction that begins there inside the one listed (inside),
+// and what reaches it.
 void PutNotes(const quolvert_analysis& a, std::size_t pc, bool inside,
               Line& line, bool& any) {
   static constexpr unsigned VectorKinds[] = {
@@ -326,8 +329,10 @@ void PutNotes(const quolvert_analysis& a, std::size_t pc, bool inside,
   const unsigned kinds = a.labelKinds[pc];
   bool named = false;
   const auto name = [&](const char* what) {
-    if (named) line.Put(", ");
-    else Separate(line, any);
+    if (named)
+      line.Put(", ");
+    else
+      Separate(line, any);
     line.Put(what);
     named = true;
   };
@@ -439,7 +444,8 @@ void PutSites(const quolvert_analysis& a, const TableUse& use, Line& line) {
     line.Put(tables == 1 ? " call site" : " call sites");
   }
   if (first == nullptr) return;
-  line.Put(tables != 0 ? "; A unknown: set by the caller at " : ": A unknown: set by the caller at ");
+  line.Put(tables != 0 ? "; A unknown: set by the caller at "
+                       : ": A unknown: set by the caller at ");
   PutPlace(a, first->site, line);
   if (unknown > 1) {
     line.Put(" and ");
@@ -450,11 +456,13 @@ void PutSites(const quolvert_analysis& a, const TableUse& use, Line& line) {
 
 // The tables that the call or jmp at pc gives the routines it reaches:
 // for each, the A it gives and the table.
-void PutSiteTables(const quolvert_analysis& a, std::size_t pc, Line& line, bool& any) {
+void PutSiteTables(const quolvert_analysis& a, std::size_t pc, Line& line,
+                   bool& any) {
   const std::uint32_t* found = std::lower_bound(
       a.sitesBySite, a.sitesBySite + a.siteCount, pc,
       [&](std::uint32_t i, std::size_t at) { return a.sites[i].site < at; });
-  for (; found != a.sitesBySite + a.siteCount && a.sites[*found].site == pc; ++found) {
+  for (; found != a.sitesBySite + a.siteCount && a.sites[*found].site == pc;
+       ++found) {
     const TableUse& site = a.sites[*found];
     if (site.count == 0) continue;
     Separate(line, any);
@@ -467,8 +475,10 @@ void PutSiteTables(const quolvert_analysis& a, std::size_t pc, Line& line, bool&
     PutPlace(a, site.first, line);
     line.Put(", ");
     line.Decimal(site.count);
-    if (site.jumps) line.Put(site.count == 1 ? " entry" : " entries");
-    else line.Put(site.count == 1 ? " byte" : " bytes");
+    if (site.jumps)
+      line.Put(site.count == 1 ? " entry" : " entries");
+    else
+      line.Put(site.count == 1 ? " byte" : " bytes");
   }
 }
 
@@ -493,7 +503,8 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
   const TableUse* use = TableAt(a, pc);
   if (use != nullptr && use->count == 0 && use->cell >= 0) {
     unsigned entries = 0;
-    for (unsigned low = 0; low < 256; ++low) entries += InByteSet(use->via, low);
+    for (unsigned low = 0; low < 256; ++low)
+      entries += InByteSet(use->via, low);
     const auto cell = static_cast<unsigned>(use->cell);
     const auto where = [&] { PutCell(cell, line); };
     if (entries == 0) {
@@ -503,7 +514,9 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
                             : ", written nowhere traced");
       return;
     }
-    line.Put(cell >= RegisterCell || IsRegisterOfBank1(cell) ? ": by " : ": by the byte at ");
+    line.Put(cell >= RegisterCell || IsRegisterOfBank1(cell)
+                 ? ": by "
+                 : ": by the byte at ");
     where();
     line.Put(", ");
     line.Decimal(entries);
@@ -519,8 +532,10 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
   PutPlace(a, use->first, line);
   line.Put(", ");
   line.Decimal(use->count);
-  if (use->jumps) line.Put(use->count == 1 ? " entry" : " entries");
-  else line.Put(use->count == 1 ? " byte" : " bytes");
+  if (use->jumps)
+    line.Put(use->count == 1 ? " entry" : " entries");
+  else
+    line.Put(use->count == 1 ? " byte" : " bytes");
 }
 
 // The listed instruction at pc. Its text is the printer's, with the
@@ -562,7 +577,8 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
                       BranchLeavesPage(row.insn.address));
   const bool remarks = EndCommentAt(a, pc) != nullptr ||
                        (size == 2 && EndCommentAt(a, pc + 1) != nullptr);
-  const bool site = row.insn.flow == QUOLVERT_FLOW_CALL || row.insn.flow == QUOLVERT_FLOW_JUMP;
+  const bool site = row.insn.flow == QUOLVERT_FLOW_CALL ||
+                    row.insn.flow == QUOLVERT_FLOW_JUMP;
   if (HasNotes(a, pc) || targets.count > 1 || table || remarks || site) {
     // Past the widest bytes, "XX XX", and three blanks.
     char* const before = line.end;
@@ -628,7 +644,8 @@ void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
     line.Put(".db ");
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) line.Put(',');
-      const unsigned to = (AddressOf(a.origin, pc + i) & 0xFF00u) | a.bytes[pc + i];
+      const unsigned to =
+          (AddressOf(a.origin, pc + i) & 0xFF00u) | a.bytes[pc + i];
       if (RowBegins(a, PositionOf(a, to))) {
         PutTargetName(a, to, false, line, QUOLVERT_SPAN_TARGET);
         line.Put(" & $FF");
@@ -739,8 +756,7 @@ void EndRow(quolvert_row& row) {
 
 }  // namespace
 
-void FillRow(const quolvert_analysis& a, std::size_t index,
-             quolvert_row& row) {
+void FillRow(const quolvert_analysis& a, std::size_t index, quolvert_row& row) {
   // The spans past the count and the text past its NUL are left as they
   // were: the listing reads neither, and clearing them doubles its cost.
   std::memset(&row, 0, offsetof(quolvert_row, spans));

@@ -130,7 +130,8 @@ bool MarkFormats(quolvert_analysis& a) {
     for (unsigned address = range.first; address <= range.last; ++address) {
       const std::size_t pc = PositionOf(a, address);
       if (pc >= a.reach) continue;
-      a.format[pc] = static_cast<std::uint8_t>(static_cast<unsigned>(range.format) + 1);
+      a.format[pc] =
+          static_cast<std::uint8_t>(static_cast<unsigned>(range.format) + 1);
       if (words && (address - range.first) % 2 == 0) a.format[pc] |= WordStart;
     }
   }
@@ -174,12 +175,14 @@ void MarkText(quolvert_analysis& a) {
       const bool zero = free & (byte == 0);
       const std::size_t length = run + zero;
       if (length >= 4)
-        for (std::size_t at = pc - run; at < pc - run + length; ++at) a.marks[at] |= Text;
+        for (std::size_t at = pc - run; at < pc - run + length; ++at)
+          a.marks[at] |= Text;
     }
     run = (run + 1) * static_cast<std::size_t>(!ends);
   }
   if (run >= 4)
-    for (std::size_t at = a.reach - run; at < a.reach; ++at) a.marks[at] |= Text;
+    for (std::size_t at = a.reach - run; at < a.reach; ++at)
+      a.marks[at] |= Text;
 }
 
 // Lists the jmpp, movp and movp3 of the bytes, and their writes into RAM
@@ -221,7 +224,8 @@ void StartAgain(Tracer& tracer) {
     use.routine = false;
     for (std::uint32_t& bits : use.via) bits = 0;
   }
-  for (std::size_t i = 0; i < tracer.writeCount; ++i) tracer.writes[i].decided = false;
+  for (std::size_t i = 0; i < tracer.writeCount; ++i)
+    tracer.writes[i].decided = false;
   for (std::size_t i = 0; i < tracer.siteCount; ++i) {
     TableUse& site = tracer.sites[i];
     site.decided = false;
@@ -240,7 +244,8 @@ void RunSeeds(Tracer& tracer, const quolvert_hints* hints) {
   MarkNames(a);
   ForEachEntry(a, hints, [&](std::uint32_t address) {
     const std::size_t pc = PositionOf(a, address);
-    if (address <= 0xFFFF && pc < reach) a.labelKinds[pc] |= QUOLVERT_LABEL_HINT;
+    if (address <= 0xFFFF && pc < reach)
+      a.labelKinds[pc] |= QUOLVERT_LABEL_HINT;
   });
   // Reset first, then the caller's entries, each in the bank its address
   // is in; then the interrupt vectors, in the chip's interrupt state, each
@@ -276,15 +281,20 @@ bool KeepTables(Tracer& tracer) {
   quolvert_analysis& a = tracer.a;
   for (std::size_t i = 0; i < tracer.siteCount; ++i)
     if (tracer.sites[i].decided) a.sites[a.siteCount++] = tracer.sites[i];
-  std::sort(a.sites, a.sites + a.siteCount, [](const TableUse& x, const TableUse& y) {
-    return x.pc != y.pc ? x.pc < y.pc : x.site < y.site;
-  });
+  std::sort(a.sites, a.sites + a.siteCount,
+            [](const TableUse& x, const TableUse& y) {
+              return x.pc != y.pc ? x.pc < y.pc : x.site < y.site;
+            });
   a.sitesBySite = Zeroed<std::uint32_t>(a.siteCount);
   if (a.sitesBySite == nullptr) return false;
-  for (std::size_t i = 0; i < a.siteCount; ++i) a.sitesBySite[i] = static_cast<std::uint32_t>(i);
-  std::sort(a.sitesBySite, a.sitesBySite + a.siteCount, [&](std::uint32_t x, std::uint32_t y) {
-    return a.sites[x].site != a.sites[y].site ? a.sites[x].site < a.sites[y].site : x < y;
-  });
+  for (std::size_t i = 0; i < a.siteCount; ++i)
+    a.sitesBySite[i] = static_cast<std::uint32_t>(i);
+  std::sort(a.sitesBySite, a.sitesBySite + a.siteCount,
+            [&](std::uint32_t x, std::uint32_t y) {
+              return a.sites[x].site != a.sites[y].site
+                         ? a.sites[x].site < a.sites[y].site
+                         : x < y;
+            });
   // The cells that traced code writes a known value into.
   std::uint32_t written[(RegisterCell + 8 + 31) / 32] = {};
   for (std::size_t i = 0; i < tracer.writeCount; ++i) {
@@ -294,7 +304,8 @@ bool KeepTables(Tracer& tracer) {
   for (std::size_t i = 0; i < tracer.useCount; ++i) {
     TableUse& use = tracer.uses[i];
     if ((a.state[use.pc] & Code) == 0) continue;
-    use.written = use.cell >= 0 && (written[use.cell >> 5] >> (use.cell & 31) & 1u) != 0;
+    use.written =
+        use.cell >= 0 && (written[use.cell >> 5] >> (use.cell & 31) & 1u) != 0;
     std::size_t count;
     const TableUse* site = SitesAt(a, use.pc, count);
     use.sites = 0;
@@ -318,10 +329,12 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
   std::size_t uses = 0, writes = 0;
   for (std::size_t pc = 0; pc < reach; ++pc) {
     uses += IsTable(a, pc);
-    writes += StoresByAddress(FirstByteAt(a, pc)) || SetsRegister(FirstByteAt(a, pc));
+    writes +=
+        StoresByAddress(FirstByteAt(a, pc)) || SetsRegister(FirstByteAt(a, pc));
   }
-  Tracer tracer{{a}, Zeroed<std::uint32_t>(4 * reach), 0, Zeroed<TableUse>(uses), 0,
-                Zeroed<RamWrite>(writes), 0};
+  Tracer tracer{
+      {a}, Zeroed<std::uint32_t>(4 * reach), 0, Zeroed<TableUse>(uses),
+      0,   Zeroed<RamWrite>(writes),         0};
   tracer.routines = Zeroed<std::uint32_t>(uses);
   const auto freeTracer = [&] {
     std::free(tracer.waiting);
@@ -329,8 +342,8 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
     std::free(tracer.edges);
     std::free(tracer.routines);
   };
-  if (tracer.waiting == nullptr || tracer.uses == nullptr || tracer.writes == nullptr ||
-      tracer.routines == nullptr) {
+  if (tracer.waiting == nullptr || tracer.uses == nullptr ||
+      tracer.writes == nullptr || tracer.routines == nullptr) {
     freeTracer();
     std::free(tracer.uses);
     std::free(tracer.sites);

@@ -39,8 +39,8 @@ enum {
   QUOLVERT_E_MEMORY = -5, /* the analysis could not allocate its memory */
   QUOLVERT_E_HINT = -6,   /* a hint names an address range backwards */
   /* -7 to -39: the faults of a line of a control file or Intel HEX. */
-  QUOLVERT_E_VALUE = -40,  /* an argument is none of the values it takes */
-  QUOLVERT_E_NUMBER = -41, /* a text is no number as quolvert reads one */
+  QUOLVERT_E_VALUE = -40,   /* an argument is none of the values it takes */
+  QUOLVERT_E_NUMBER = -41,  /* a text is no number as quolvert reads one */
   QUOLVERT_E_OVERFLOW = -42 /* a number is past what 64 bits hold */
 };
 
@@ -90,12 +90,10 @@ typedef enum quolvert_chip
        behaviour that lets a compiler drop the check. */
     : int
 #endif
-{
-  QUOLVERT_CHIP_8048 = 0,
+{ QUOLVERT_CHIP_8048 = 0,
   QUOLVERT_CHIP_UPI41 = 1,
   QUOLVERT_CHIP_8021 = 2,
-  QUOLVERT_CHIP_8022 = 3
-} quolvert_chip;
+  QUOLVERT_CHIP_8022 = 3 } quolvert_chip;
 
 /* How many chips there are: every value from 0 below it is one. */
 #define QUOLVERT_CHIP_COUNT 4
@@ -247,29 +245,29 @@ enum {
 
 /* Kinds of a label, as bits: how its address is reached. */
 enum {
-  QUOLVERT_LABEL_RESET = 1,     /* the reset vector, 0 */
-  QUOLVERT_LABEL_INTERRUPT = 2, /* the external (or input buffer) one, 3 */
-  QUOLVERT_LABEL_TIMER = 4,     /* the timer's, 7 */
-  QUOLVERT_LABEL_CALL = 8,      /* the target of a call */
-  QUOLVERT_LABEL_JUMP = 16,     /* the target of a jmp */
-  QUOLVERT_LABEL_BRANCH = 32,   /* the target of a conditional jump */
-  QUOLVERT_LABEL_HINT = 64,     /* an entry that the caller gave */
-  QUOLVERT_LABEL_NAMED = 128,   /* a name that a control file gave */
-  QUOLVERT_LABEL_WORD = 256,    /* the value of a word that a control file
-                                   gave as an address (a) */
-  QUOLVERT_LABEL_TABLE = 512,   /* the first byte of a table that the trace
-                                   found: a jump table's entries, or the
-                                   bytes that a movp or movp3 reads; or an
-                                   entry that a state kept in RAM picks */
+  QUOLVERT_LABEL_RESET = 1,      /* the reset vector, 0 */
+  QUOLVERT_LABEL_INTERRUPT = 2,  /* the external (or input buffer) one, 3 */
+  QUOLVERT_LABEL_TIMER = 4,      /* the timer's, 7 */
+  QUOLVERT_LABEL_CALL = 8,       /* the target of a call */
+  QUOLVERT_LABEL_JUMP = 16,      /* the target of a jmp */
+  QUOLVERT_LABEL_BRANCH = 32,    /* the target of a conditional jump */
+  QUOLVERT_LABEL_HINT = 64,      /* an entry that the caller gave */
+  QUOLVERT_LABEL_NAMED = 128,    /* a name that a control file gave */
+  QUOLVERT_LABEL_WORD = 256,     /* the value of a word that a control file
+                                    gave as an address (a) */
+  QUOLVERT_LABEL_TABLE = 512,    /* the first byte of a table that the trace
+                                    found: a jump table's entries, or the
+                                    bytes that a movp or movp3 reads; or an
+                                    entry that a state kept in RAM picks */
   QUOLVERT_LABEL_INDIRECT = 1024 /* the target of a jump table's entry */
 };
 
 /* A label: a reached address inside the bytes. */
 typedef struct quolvert_label {
-  size_t pc;           /* its position in the bytes */
-  uint16_t address;    /* origin + pc, modulo 64 KiB */
-  uint16_t kinds;      /* QUOLVERT_LABEL_ bits */
-  uint32_t ref_count;  /* how many instructions reach it */
+  size_t pc;          /* its position in the bytes */
+  uint16_t address;   /* origin + pc, modulo 64 KiB */
+  uint16_t kinds;     /* QUOLVERT_LABEL_ bits */
+  uint32_t ref_count; /* how many instructions reach it */
 } quolvert_label;
 
 /* A page that the code reads or jumps through, found where it is used. */
@@ -284,9 +282,9 @@ enum {
   QUOLVERT_TABLE_FOUND = 4
 };
 typedef struct quolvert_table {
-  size_t pc;        /* the position of the jmpp, movp or movp3 */
-  uint16_t page;    /* the address of the page's first byte */
-  uint16_t kind;    /* QUOLVERT_TABLE_ */
+  size_t pc;     /* the position of the jmpp, movp or movp3 */
+  uint16_t page; /* the address of the page's first byte */
+  uint16_t kind; /* QUOLVERT_TABLE_ */
 } quolvert_table;
 
 /* Traces the code in bytes[0..size) for chip, with position 0 at address
@@ -317,8 +315,8 @@ QUOLVERT_API int quolvert_analysis_banks(const quolvert_analysis* analysis,
                                          size_t pc);
 
 /* The labels in the order of their positions. */
-QUOLVERT_API size_t quolvert_analysis_label_count(
-    const quolvert_analysis* analysis);
+QUOLVERT_API size_t
+quolvert_analysis_label_count(const quolvert_analysis* analysis);
 /* Fills *label with label index: 0, or QUOLVERT_E_NULL or
    QUOLVERT_E_RANGE. */
 QUOLVERT_API int quolvert_analysis_label(const quolvert_analysis* analysis,
@@ -331,8 +329,7 @@ QUOLVERT_API int quolvert_analysis_label(const quolvert_analysis* analysis,
    then holds an empty string if size is not 0), QUOLVERT_E_NULL or
    QUOLVERT_E_RANGE. */
 QUOLVERT_API ptrdiff_t quolvert_analysis_label_name(
-    const quolvert_analysis* analysis, size_t index, char* name,
-    size_t size);
+    const quolvert_analysis* analysis, size_t index, char* name, size_t size);
 /* The index of the label whose name (quolvert_analysis_label_name) is
    name[0..length), in any case, as a control file's names are the same in
    any case: QUOLVERT_E_RANGE where no label has it, QUOLVERT_E_NULL for a
@@ -349,22 +346,22 @@ QUOLVERT_API ptrdiff_t quolvert_label_own_name(uint16_t address, char* name,
 /* The positions of the instructions that reach label index, in order:
    writes the first count of them to pcs and returns how many there are, or
    a negative QUOLVERT_E_ code. */
-QUOLVERT_API ptrdiff_t quolvert_analysis_refs(
-    const quolvert_analysis* analysis, size_t index, size_t* pcs,
-    size_t count);
+QUOLVERT_API ptrdiff_t quolvert_analysis_refs(const quolvert_analysis* analysis,
+                                              size_t index, size_t* pcs,
+                                              size_t count);
 
 /* The pages that reached jmpp, movp and movp3 instructions use, in the
    order of their positions. */
-QUOLVERT_API size_t quolvert_analysis_table_count(
-    const quolvert_analysis* analysis);
+QUOLVERT_API size_t
+quolvert_analysis_table_count(const quolvert_analysis* analysis);
 QUOLVERT_API int quolvert_analysis_table(const quolvert_analysis* analysis,
                                          size_t index, quolvert_table* table);
 
 /* ---- The annotated listing, as rows ------------------------------- */
 
 /* The annotated listing is a row a line: the .org line, each listed
-   instruction, data, comment lines, and the .end line. A row carries its line's text
-   and, as spans of it, what a program needs to show it: the label it
+   instruction, data, comment lines, and the .end line. A row carries its line's
+   text and, as spans of it, what a program needs to show it: the label it
    defines, where its target's operand stands and the position it goes
    to, its comment, and the places the comment names. The listing's text
    is the rows' texts, each with a newline; a front end lays out nothing
@@ -385,9 +382,9 @@ enum {
 
 /* How a data row writes its bytes. */
 enum {
-  QUOLVERT_FORMAT_BYTES = 0,    /* .db, a number a byte */
-  QUOLVERT_FORMAT_TEXT = 1,     /* .db, with the text shown in the comment */
-  QUOLVERT_FORMAT_WORDS = 2,    /* .dw, a word of two bytes, low first */
+  QUOLVERT_FORMAT_BYTES = 0,     /* .db, a number a byte */
+  QUOLVERT_FORMAT_TEXT = 1,      /* .db, with the text shown in the comment */
+  QUOLVERT_FORMAT_WORDS = 2,     /* .dw, a word of two bytes, low first */
   QUOLVERT_FORMAT_ADDRESSES = 3, /* .dw, each word an address, as its label */
   QUOLVERT_FORMAT_ENTRIES = 4    /* .db, a jump table's entries, each the low
                                     byte of its target's label ("L0123 &
@@ -396,25 +393,25 @@ enum {
 
 /* What a span of a row's text is. */
 enum {
-  QUOLVERT_SPAN_LABEL = 1,  /* the label the row defines, without its ':';
-                               pc is the row's */
-  QUOLVERT_SPAN_TARGET = 2, /* the operand that names where the instruction
-                               goes; pc is that position */
+  QUOLVERT_SPAN_LABEL = 1,   /* the label the row defines, without its ':';
+                                pc is the row's */
+  QUOLVERT_SPAN_TARGET = 2,  /* the operand that names where the instruction
+                                goes; pc is that position */
   QUOLVERT_SPAN_COMMENT = 3, /* the comment, from its ';' to the end */
-  QUOLVERT_SPAN_WHERE = 4,  /* in the comment, the address and the bytes of
-                               the row */
-  QUOLVERT_SPAN_REF = 5,    /* in the comment, a place that the comment
-                               names, such as an instruction that reaches
-                               the row's label; pc is its position */
-  QUOLVERT_SPAN_REMARK = 6  /* a comment's text that a control file gave:
-                               a comment row's, or one at a line's end */
+  QUOLVERT_SPAN_WHERE = 4,   /* in the comment, the address and the bytes of
+                                the row */
+  QUOLVERT_SPAN_REF = 5,     /* in the comment, a place that the comment
+                                names, such as an instruction that reaches
+                                the row's label; pc is its position */
+  QUOLVERT_SPAN_REMARK = 6   /* a comment's text that a control file gave:
+                                a comment row's, or one at a line's end */
 };
 
 typedef struct quolvert_span {
-  size_t pc;        /* see the kinds above; 0 where they name none */
-  uint16_t start;   /* where it starts in the row's text */
-  uint16_t length;  /* its characters */
-  uint16_t kind;    /* a QUOLVERT_SPAN_ value */
+  size_t pc;         /* see the kinds above; 0 where they name none */
+  uint16_t start;    /* where it starts in the row's text */
+  uint16_t length;   /* its characters */
+  uint16_t kind;     /* a QUOLVERT_SPAN_ value */
   uint16_t reserved; /* 0 */
 } quolvert_span;
 
@@ -442,7 +439,7 @@ typedef struct quolvert_row {
      Other rows: zeros. */
   quolvert_insn insn;
   quolvert_span spans[QUOLVERT_ROW_SPANS]; /* in the order they start */
-  char text[QUOLVERT_ROW_TEXT_SIZE]; /* NUL-terminated, with no newline */
+  char text[QUOLVERT_ROW_TEXT_SIZE];       /* NUL-terminated, with no newline */
 } quolvert_row;
 
 /* How many rows the annotated listing has. 0 for a NULL analysis. */
@@ -487,14 +484,14 @@ QUOLVERT_API int32_t quolvert_program_number(const char* text);
 
 /* The program's messages: each one line, with the values in their place. */
 enum {
-  QUOLVERT_MESSAGE_USAGE = 0,   /* "Usage: quolvert <filename> <offset> <len>" */
-  QUOLVERT_MESSAGE_OPEN = 1,    /* "Couldn't open NAME: REASON" */
-  QUOLVERT_MESSAGE_SEEK = 2,    /* "Couldn't seek to NUMBER in NAME: REASON" */
-  QUOLVERT_MESSAGE_MALLOC = 3,  /* "Couldn't malloc NUMBER bytes: REASON" */
-  QUOLVERT_MESSAGE_READ = 4,    /* "Couldn't read NUMBER bytes from NAME:
-                                   REASON", REASON "unexpected end of file"
-                                   where reason is NULL: the file ended */
-  QUOLVERT_MESSAGE_WRITE = 5,   /* "Couldn't write to standard output: REASON" */
+  QUOLVERT_MESSAGE_USAGE = 0,  /* "Usage: quolvert <filename> <offset> <len>" */
+  QUOLVERT_MESSAGE_OPEN = 1,   /* "Couldn't open NAME: REASON" */
+  QUOLVERT_MESSAGE_SEEK = 2,   /* "Couldn't seek to NUMBER in NAME: REASON" */
+  QUOLVERT_MESSAGE_MALLOC = 3, /* "Couldn't malloc NUMBER bytes: REASON" */
+  QUOLVERT_MESSAGE_READ = 4,   /* "Couldn't read NUMBER bytes from NAME:
+                                  REASON", REASON "unexpected end of file"
+                                  where reason is NULL: the file ended */
+  QUOLVERT_MESSAGE_WRITE = 5,  /* "Couldn't write to standard output: REASON" */
   QUOLVERT_MESSAGE_DISASSEMBLE = 6 /* "Couldn't disassemble: REASON" */
 };
 
@@ -728,9 +725,9 @@ QUOLVERT_API int quolvert_control_parse(const char* text, size_t size,
    of them, in the order of their lines, and returns how many there are
    from first on (0 past the last), or QUOLVERT_E_NULL for a null control,
    or a null out with a count. */
-QUOLVERT_API ptrdiff_t quolvert_control_warnings(
-    const quolvert_control* control, size_t first, quolvert_warning* out,
-    size_t count);
+QUOLVERT_API ptrdiff_t
+quolvert_control_warnings(const quolvert_control* control, size_t first,
+                          quolvert_warning* out, size_t count);
 
 /* Frees a control; NULL is allowed. */
 QUOLVERT_API void quolvert_control_free(quolvert_control* control);
@@ -762,9 +759,9 @@ typedef struct quolvert_directive {
    one of a word. Start with *cursor = 0 and call until it returns 0.
    Returns the directives written, or QUOLVERT_E_NULL for a null control
    or cursor, or a null out with a count. */
-QUOLVERT_API ptrdiff_t quolvert_control_directives(
-    const quolvert_control* control, size_t* cursor, quolvert_directive* out,
-    size_t count);
+QUOLVERT_API ptrdiff_t
+quolvert_control_directives(const quolvert_control* control, size_t* cursor,
+                            quolvert_directive* out, size_t count);
 
 /* quolvert_analyze with what a control file gives besides hints: its
    entries are traced from and its data ranges are data, as the hints'
@@ -810,13 +807,13 @@ QUOLVERT_API int quolvert_analyze_control(quolvert_chip chip,
    and quolvert_write_control writes back all the same. Lines count as in
    the control file, then one for each entry of the hints, then one for
    each run of bytes that their data ranges cover. */
-QUOLVERT_API ptrdiff_t quolvert_analysis_warnings(
-    const quolvert_analysis* analysis, size_t first, quolvert_warning* out,
-    size_t count);
+QUOLVERT_API ptrdiff_t
+quolvert_analysis_warnings(const quolvert_analysis* analysis, size_t first,
+                           quolvert_warning* out, size_t count);
 
-QUOLVERT_API ptrdiff_t quolvert_write_control(
-    const quolvert_analysis* analysis, size_t* cursor, char* text,
-    size_t text_size);
+QUOLVERT_API ptrdiff_t quolvert_write_control(const quolvert_analysis* analysis,
+                                              size_t* cursor, char* text,
+                                              size_t text_size);
 
 /* Reads the Intel HEX in text[0..size), which need not end in a NUL: data
    records (type 00) up to the end record (01), with the extended segment
@@ -827,14 +824,14 @@ QUOLVERT_API ptrdiff_t quolvert_write_control(
    the block with quolvert_free; where no record gives a byte, *count and
    *origin are 0 and *bytes is NULL. A byte given twice with the same
    value is taken; the start address records (03, 05) are read and passed
-   over, since nothing here starts at them. Blank lines are passed over, anywhere;
-   every other line is one record, ':' and pairs of hexadecimal digits in
-   either case, and lines end in LF or CR LF. Or it returns a fault of a
-   line (see above) with *line set, QUOLVERT_E_MEMORY, or QUOLVERT_E_NULL
-   for a null bytes, count or origin or a null text with a size; *bytes is
-   then NULL and *count and *origin 0. text may be NULL when size is 0
-   (no end record, then); line may be NULL, and is 0 where no line is at
-   fault. Safe from any number of threads. */
+   over, since nothing here starts at them. Blank lines are passed over,
+   anywhere; every other line is one record, ':' and pairs of hexadecimal digits
+   in either case, and lines end in LF or CR LF. Or it returns a fault of a line
+   (see above) with *line set, QUOLVERT_E_MEMORY, or QUOLVERT_E_NULL for a null
+   bytes, count or origin or a null text with a size; *bytes is then NULL and
+   *count and *origin 0. text may be NULL when size is 0 (no end record, then);
+   line may be NULL, and is 0 where no line is at fault. Safe from any number of
+   threads. */
 QUOLVERT_API int quolvert_ihex_parse(const char* text, size_t size,
                                      uint8_t** bytes, size_t* count,
                                      uint32_t* origin, size_t* line);
