@@ -81,7 +81,13 @@ struct TableUse {
   std::uint32_t head;
   std::uint32_t site;
   std::uint16_t sites;
+  // In a site record whose table was found shorter at the same first: that
+  // first, where the table of every call site of the routine is as short;
+  // NoCut where there is none.
+  std::uint32_t cutAt;
 };
+
+constexpr std::uint32_t NoCut = 0xFFFFFFFFu;
 
 // In TableUse::cell, register N of the selected bank stands as this plus N.
 constexpr unsigned RegisterCell = 0x100;

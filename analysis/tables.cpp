@@ -318,6 +318,7 @@ TableUse* Tracer::SiteOf(const TableUse& use, std::size_t site) {
   made.cap = 256;
   made.jumps = use.jumps;
   made.cell = -1;
+  made.cutAt = NoCut;
   return &made;
 }
 
@@ -346,6 +347,14 @@ bool Tracer::TakeSite(TableUse& use, std::size_t from, unsigned entered) {
     std::size_t first, count;
     Value value;
     FindSite(use, *site, first, count, value);
+    // What cut a table short at first for another call site of the
+    // routine is in its bytes, and cuts this one's as short. Learnt one
+    // site at a time, each start would take up the table again for the
+    // next site, and a routine of more call sites than starts would end
+    // with a table on bytes that its own targets make code.
+    for (std::size_t k = 0; k < siteCount; ++k)
+      if (sites[k].pc == use.pc && sites[k].cutAt == first)
+        count = std::min<std::size_t>(count, sites[k].cap);
     site->cell = value.cell;
     site->mask = value.mask;
     site->addend = value.offset;
@@ -439,6 +448,13 @@ bool Tracer::SitesSettled() {
     FindSite(*use, site, first, count, value);
     if (first == site.first && count >= site.count) continue;
     site.cap = static_cast<std::uint16_t>(first == site.first ? count : 0);
+    // Cut short in its bytes, or with the routine's line no longer
+    // reaching back to its head: as short for every call site whose
+    // table starts there. Where this site's A moved it, for it alone.
+    std::size_t line[LineLimit];
+    std::size_t head;
+    LineBack(use->pc, line, head);
+    site.cutAt = first == site.first || head != use->head ? site.first : NoCut;
     settled = false;
   }
   return settled;
@@ -464,8 +480,19 @@ bool Tracer::UsesSettled() {
       settled = settled && kept;
       continue;
     }
-    if (!use.decided || use.count == 0) continue;
     std::size_t first, count;
+    if (use.decided && !use.jumps && use.cap < 256) {
+      // A read table capped in an earlier start, on bytes that this
+      // trace no longer makes code: as long as this trace gives, as the
+      // data that the written control gives it reads back.
+      FindFrom(use, ValueAt(use.pc), 256, first, count);
+      if (count > use.count) {
+        use.cap = static_cast<std::uint16_t>(count);
+        settled = false;
+        continue;
+      }
+    }
+    if (!use.decided || use.count == 0) continue;
     Find(use, first, count);
     if (first == use.first && count >= use.count) continue;
     use.cap = static_cast<std::uint16_t>(first == use.first ? count : 0);

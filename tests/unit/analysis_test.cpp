@@ -1414,4 +1414,82 @@ TEST(AnalysisTables, ARoutineOfManyCallersCountsThem) {
   ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, bytes, 0);
 }
 
+// A routine of more call sites than the trace has starts, each of which
+// gives it the same table, on bytes that the table's own targets run
+// through as code: the table is no table for any of them, so none is found
+// and the jmpp's targets stay unknown.
+TEST(AnalysisTables, ATableThatItsTargetsMakeCodeIsNoneForAnyCallSite) {
+  // Ten channels, each a two-bit state in RAM, handled by one dispatch in
+  // page 1, whose page starts with a delay: nops that end in ret.
+  std::string source = std::string(Vectors) + "        .org $0010\n";
+  for (int channel = 0; channel < 10; ++channel)
+    source += std::string(channel == 0 ? "L0010:" : "      ") + "  mov  r0,#$2" +
+              std::to_string(channel) +
+              "\n"
+              "        mov  a,@r0\n"
+              "        anl  a,#$3\n"
+              "        call L0110\n";
+  source +=
+      "        jmp  L0010\n"
+      "        .org $0100\n"
+      "L0100:  nop\n"
+      "        nop\n"
+      "        nop\n"
+      "        nop\n"
+      "        nop\n"
+      "        nop\n"
+      "        nop\n"
+      "        ret\n"
+      "        .org $0110\n"
+      "L0110:  add  a,#$3\n"
+      "        jmpp @a\n";
+  CheckTables({{"ten callers of one jmpp whose table lands on a run of nops that it jumps into",
+                source,
+                {},
+                {{0x0100, "........"}, {0x0110, "Co C"}},
+                std::string(VectorLabels) +
+                    "L0010 jump <0000,0056; "
+                    "L0110 call <0015,001C,0023,002A,0031,0038,003F,0046,004D,0054; ",
+                "0112 jump 0100; "},
+               {{0x0112, "        jmpp @a              ; 0112  B3      jumps through page "
+                         "$0100: A unknown: set by the caller at $0015 and 9 more"}}});
+}
+
 }  // namespace
+
+// A read table that a start cut short, as code over its bytes came from a
+// jump table that a later start no longer takes: the last trace holds no
+// code there, and the table is as long as it gives.
+TEST(AnalysisTables, AReadTableCutByAJumpTableTakenNoMoreIsWholeAgain) {
+  CheckTables({{"a movp's table in the bytes of a jmpp's, whose target runs through both",
+                std::string(Vectors) +
+                    "        .org $0010\n"
+                    "L0010:  jmp  L0110\n"
+                    "        .org $0100\n"
+                    "L0100:  nop\n"
+                    "        nop\n"
+                    "        nop\n"
+                    "        nop\n"
+                    "        nop\n"
+                    "        nop\n"
+                    "        nop\n"
+                    "        ret\n"
+                    "        .org $0110\n"
+                    "L0110:  mov  r0,#$21\n"
+                    "        mov  a,@r0\n"
+                    "        anl  a,#$1\n"
+                    "        add  a,#$5\n"
+                    "        movp a,@a\n"
+                    "        outl p1,a\n"
+                    "        mov  r0,#$20\n"
+                    "        mov  a,@r0\n"
+                    "        anl  a,#$3\n"
+                    "        add  a,#$3\n"
+                    "        jmpp @a\n",
+                {},
+                {{0x0100, "..... .. ."}},
+                std::string(VectorLabels) + "L0010 jump <0000; L0105 table <0117; L0110 jump <0010; ",
+                "0117 read 0100 found; 0120 jump 0100; "},
+               {{0x0117, "        movp a,@a            ; 0117  A3      reads page $0100: the table "
+                         "at $0105, 2 bytes"}}});
+}
