@@ -10,11 +10,13 @@ import { RECORDS, gutterOf, yieldToMessages } from "./stretch.js";
 
 // The map's columns.
 const MAP_SIZE = 1024;
-// The bytes of a data row that its gutter shows, at most.
-const GUTTER_BYTES = 16;
+// The bytes of a data row that its gutter shows, at most: a row of text
+// holds up to a string's 22 or so, which its directive and comment show
+// whole; its gutter shows the first 8 and their text, and an ellipsis.
+const GUTTER_BYTES = 8;
 // A data row's address and bytes padded to a full row of 8, so that the
 // text stands at one column on every row.
-const GUTTER_BYTES_WIDTH = "0000  ".length + 3 * 8 - 1;
+const GUTTER_BYTES_WIDTH = "0000  ".length + 3 * GUTTER_BYTES - 1;
 
 // A byte as the gutter's text column shows it: printable ASCII, else a dot.
 function shownByte(byte) {
@@ -147,8 +149,8 @@ export class Trace {
     return [...partsIn(0, codeEnd), { comment: ["; ", ...partsIn(notesAt, text.length)] }];
   }
 
-  // A code row's address and bytes; a data row's, all of them, and the
-  // bytes as text.
+  // A code row's address and bytes; a data row's, up to GUTTER_BYTES of
+  // them, and those bytes as text.
   gutterOf(row) {
     if (row.kind === QUOLVERT.ROW_CODE) return gutterOf(this.stretch, row.insn);
     if (row.kind !== QUOLVERT.ROW_DATA) return "";
@@ -156,7 +158,7 @@ export class Trace {
     const at = this.stretch.block + row.pc;
     const shown = this.core.where(row.address, at, count);
     const text = Array.from(this.core.heap().subarray(at, at + count), shownByte).join("");
-    return `${shown.padEnd(GUTTER_BYTES_WIDTH)}${row.size > count ? " …" : ""}  ${text}`;
+    return `${shown.padEnd(GUTTER_BYTES_WIDTH)}  ${text}${row.size > count ? "…" : ""}`;
   }
 
   rows(first, count) {

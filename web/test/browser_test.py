@@ -47,11 +47,13 @@ PROGRAM = ROOT / "build" / "release" / "quolvert"
 REASSEMBLE = ROOT / "build" / "release" / "tests" / "reassemble"
 WORK = ROOT / "build" / "web-test"
 SINGLE_FILE = SITE / "quolvert.html"
-# The served folder holds the module twice, in its part and in the single
-# file: with the control files' reader and writer in it, read as d48 reads
-# them, warnings and all, the page's editing, its dialogs, the labels, the
-# byte search, and the C API's enum values and labels' names from the core,
-# 352 KiB; the single file at most 200 KiB.
+# The served folder holds the page twice: in its parts (the module, the
+# scripts, the style and the HTML, 159 KiB) and in the single file that
+# holds them all again (176 KiB); a browser loads the one or the other.
+# With the control files' reader and writer in it, the page's editing, its
+# dialogs, the labels panel, the byte search, and the C API's enum values
+# and labels' names from the core, 335 KiB; at most 352 KiB, and the single
+# file at most 200 KiB.
 SITE_LIMIT = 352 * 1024
 SINGLE_FILE_LIMIT = 200 * 1024
 # axe-core, from npm (as .ci/run installs it) or from Debian's node-axe-core.
@@ -363,6 +365,32 @@ def current_row(driver):
         "return [...document.querySelectorAll('#listing .line[aria-current=\"true\"]')]"
         ".map((row) => [Number(row.dataset.line), Number(row.dataset.at), row.textContent])")
     return rows[0] if len(rows) == 1 else [None, None, f"{len(rows)} current rows"]
+
+
+# A row of text's format, as the core's QUOLVERT_FORMAT_TEXT.
+QUOLVERT_FORMAT_TEXT = 1
+
+
+def quoted(run):
+    """Bytes quoted as a row of text's comment writes them, by hand: printable
+    ASCII as it is, a quote and a backslash after a backslash, the rest \\xHH."""
+    return '"' + "".join("\\" + chr(b) if b in b'"\\' else chr(b) if 0x20 <= b < 0x7F else f"\\x{b:02X}"
+                         for b in run) + '"'
+
+
+def text_width(run):
+    """The characters that a row of text takes for its bytes: "$XX," and
+    the byte quoted."""
+    return sum(4 + len(quoted(bytes([b]))) - 2 for b in run)
+
+
+def current_holds(driver, at):
+    """Whether the one current row holds the byte at at (or, with none,
+    stands there)."""
+    start, size = driver.execute_script(
+        "const rows = document.querySelectorAll('#listing .line[aria-current=\"true\"]');"
+        "return rows.length === 1 ? [Number(rows[0].dataset.at), Number(rows[0].dataset.size)] : [null, 0]")
+    return start is not None and start <= at < start + max(size, 1)
 
 
 def go_to(driver, text):
@@ -1633,8 +1661,9 @@ class Checks:
                 wait_for(driver, lambda d: holds_rows(d, want),
                          f"{keys} {text!r} at ${at:04X}: rows {rows_near(driver, at)}, expected {want}", 10)
                 page.settle()
-                # The place is kept: the same line, current, on screen, focused.
-                wait_for(driver, lambda d: current_row(d)[1] == place and focused_row(d) is not None
+                # The place is kept: the line that holds it, current, on
+                # screen, focused (a row of text may now hold the next too).
+                wait_for(driver, lambda d: current_holds(d, place) and focused_row(d) is not None
                          and row_on_screen(d, current_row(d)[0]),
                          f"{keys} at ${at:04X}: the current row is {current_row(driver)}, not ${place:04X}")
             if axe is not None:
@@ -1875,30 +1904,98 @@ class Checks:
               f"a faulty HEX: {error!r}")
 
     def data_rows(self):
-        """The traced view's data rows stand on 8-byte boundaries, with all
-        their bytes and those bytes as text in the gutter, the text at one
-        column on every row."""
+        """The traced view's data rows, with their bytes, up to 8, and those
+        bytes as text in the gutter, the text at one column on every row;
+        rows of bytes or words on 8-byte boundaries, rows of text each a
+        string up to its terminating 0, the end of its run or the width of
+        a row. On blinker.bin, and on a ROM whose control file makes its
+        messages text."""
         page = self.page
+        driver = page.driver
         page.load()
         if not page.has_analysis():
             raise Skipped("the module has no analysis")
-        data = (ROOT / "examples" / "blinker.bin").read_bytes()
-        page.pick(ROOT / "examples" / "blinker.bin")
+        driver.execute_script("localStorage.clear()")
+        blinker = ROOT / "examples" / "blinker.bin"
+        page.pick(blinker)
         page.choose("view", "traced")
-        rows = [row for row in page.view()["rows"] if row[3].lstrip().startswith(".d")]
-        check(len(rows) > 5, f"{len(rows)} data rows")
-        for _, at, gutter, text, _ in rows:
-            size = text.count("$") if ".db" in text else 2 * text.count("$")
-            shown = data[at:at + size]
+        self.check_data_rows("blinker.bin", blinker.read_bytes(), 5)
+        # Reset to a loop at $0008, the interrupts' retr, and two messages
+        # after it: a short one, and one whose row reaches the width limit
+        # (22 bytes, two of them quotes) before its 0; then a table.
+        messages = (bytes.fromhex("0408 00 93 000000 93 0408") + b"Press a key\0"
+                    + b'Blinker firmware "B2" (c) 1987\0' + bytes.fromhex("8182848890A0C0FF7F3F1F0F"))
+        rom = self.folder / "messages.bin"
+        rom.write_bytes(messages)
+        control = self.folder / "messages.ctl"
+        control.write_text(f"t 000a-{messages.index(0x81, 10) - 1:04x}\n")
+        page.pick(rom)
+        driver.find_element(By.ID, "control").send_keys(str(control))
+        wait_for(driver, lambda d: any(at == 0x16 and '"Blinker' in text for _, at, _, text, _ in page.view()["rows"]),
+                 f"messages.ctl read: {[row[1:4] for row in page.view()['rows']]}")
+        page.settle()
+        texts = self.check_data_rows("messages.bin", messages, 3)
+        check(texts == [(0x0A, 12), (0x16, 22), (0x2C, 9)], f"messages.bin's rows of text {texts}")
+        try:
+            for width, height in ((360, 740), (1280, 800)):
+                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                go_to(driver, "0016")
+                wait_for(driver, lambda d: current_row(d)[1] == 0x16, f"Go to 0016: {current_row(driver)}")
+                driver.execute_script("document.getElementById('scroller').scrollIntoView()")
+                for scheme in ("light", "dark"):
+                    with color_scheme(driver, scheme):
+                        driver.save_screenshot(str(self.shots / f"data-rows-{width}-{scheme}.png"))
+        finally:
+            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+            driver.execute_script("localStorage.clear()")
+
+    def check_data_rows(self, name, data, least):
+        """The data rows drawn of data, checked; the rows of text, as
+        (position, size)."""
+        driver = self.page.driver
+        rows = driver.execute_script("""
+            return [...document.querySelectorAll('#listing .line')].map((row) => [
+              Number(row.dataset.at), Number(row.dataset.size), row.classList.contains('data'),
+              Number(row.dataset.format ?? -1), row.dataset.gutter, row.textContent.replace(/\\n$/, '')]);""")
+        data_rows = [row for row in rows if row[2]]
+        check(len(data_rows) >= least, f"{name}: {len(data_rows)} data rows")
+        texts = []
+        for index, (at, size, is_data, format, gutter, text) in enumerate(rows):
+            if not is_data:
+                continue
+            where = f"{name}: the data row at ${at:04X} of {size} bytes"
+            directive = text.split(" ; ")[0]
+            listed = directive.count("$") if ".db" in directive else 2 * directive.count("$")
+            check(listed == size, f"{where} lists {listed}: {text!r}")
+            shown = data[at:at + min(size, 8)]
             want = (f"{at:04X}  " + " ".join(f"{b:02X}" for b in shown).ljust(23) + "  "
-                    + "".join(chr(b) if 0x20 <= b < 0x7F else "." for b in shown))
-            check(gutter == want, f"the data row at ${at:04X}: gutter {gutter!r}, expected {want!r}")
-            check(at // 8 == (at + size - 1) // 8 and (size < 8 or at % 8 == 0),
-                  f"the data row at ${at:04X} of {size} bytes is off the 8-byte boundaries")
+                    + "".join(chr(b) if 0x20 <= b < 0x7F else "." for b in shown) + ("…" if size > 8 else ""))
+            check(gutter == want, f"{where}: gutter {gutter!r}, expected {want!r}")
+            if format != QUOLVERT_FORMAT_TEXT:
+                check(at // 8 == (at + size - 1) // 8 and (size < 8 or at % 8 == 0),
+                      f"{where} is off the 8-byte boundaries")
+                continue
+            texts.append((at, size))
+            run = data[at:at + size]
+            check(text.endswith(" ; " + quoted(run)), f"{where} does not end in its text: {text!r}")
+            check(0 not in run[:-1], f"{where} runs on past its 0")
+            # Its bytes as "$XX," and their text within the width, fewer
+            # characters where it has a label or notes; it ends at its 0,
+            # where the next row is not the run's, or where the next byte
+            # would not fit.
+            noted = not text.startswith(" ") or text != f"{directive} ; {quoted(run)}"
+            room = 72 if noted else 112
+            check(text_width(run) <= room, f"{where} is {text_width(run)} characters wide, over {room}")
+            following = rows[index + 1] if index + 1 < len(rows) else None
+            run_goes_on = (following is not None and following[0] == at + size and following[3] == format
+                           and following[5].startswith(" ") and following[5].count(" ; ") == 1)
+            check(run[-1] == 0 or not run_goes_on or text_width(data[at:at + size + 1]) > room,
+                  f"{where} ends before its 0, its run's end and its width: {text!r}")
         # The text at one column: 31 characters in, past a full row's bytes.
-        starts = {len(gutter) - (text.count("$") if ".db" in text else 2 * text.count("$"))
-                  for _, at, gutter, text, _ in rows}
-        check(starts == {31}, f"the data rows' text starts at columns {starts}")
+        starts = {len(gutter) - min(size, 8) - (size > 8) for _, size, _, _, gutter, _ in data_rows}
+        check(starts == {31}, f"{name}: the data rows' text starts at columns {starts}")
+        return texts
 
 
 # The edits of the round trip on blinker.bin: how (keys on the current line,
@@ -1912,7 +2009,9 @@ END_COMMENT = "four rows → A"
 EDITS = [
     ("keys", 0x09, ["c"], None, {0x09: "L0009:  nop"}),
     ("keys", 0xB8, [SHIFT_DOWN, "t"], None,
-     {0xB8: '.db $49,$41,$D3,$55,$D0,$5A,$51,$98 ; "IA\\xD3U\\xD0ZQ\\x98"', 0xC0: '; "\\xF0\\x9A'}),
+     {0xB8: '        .db $49,$41,$D3,$55,$D0,$5A,$51,$98,$F0,$9A,$0F,$88,$0F,$8A,$10,$6B'
+            ' ; "IA\\xD3U\\xD0ZQ\\x98\\xF0\\x9A\\x0F\\x88\\x0F\\x8A\\x10k"',
+      0xC8: '        .db $60,$7C,$71,$2D  ; "`|q-"'}),
     ("mouse", 0xA8, (0xB0, "words"), None,
      {0xA8: ".dw $B595,$B6B6,$B676,$B6F6", 0xB0: ".dw $B686,$B636,$B646,$0143"}),
     ("keys", 0xCC, ["w"], None, {0xCC: ".dw $E5F1,$2904"}),
