@@ -164,24 +164,8 @@ def read_ihex(text: Union[str, bytes]) -> tuple[bytes, int]:
     """The bytes that Intel HEX gives, from its lowest address to its
     highest with $FF where no record gives one, and that lowest address
     (quolvert_ihex_parse). FileError names a faulty line."""
-    # As UTF-8, so that a character that is no ASCII reaches the library,
-    # which names its line.
-    raw = _raw(text, "Intel HEX")
-    functions = _library.files()
-    block = ctypes.c_void_p()
-    count, origin, line = ctypes.c_size_t(0), ctypes.c_uint32(0), ctypes.c_size_t(0)
-    code = functions["quolvert_ihex_parse"](raw, len(raw), ctypes.byref(block),
-                                            ctypes.byref(count), ctypes.byref(origin),
-                                            ctypes.byref(line))
-    if code == _library.E_MEMORY:
-        raise MemoryError(_library.message(code))
-    if code < 0:
-        raise FileError(line.value, code)
-    try:
-        data = ctypes.string_at(block.value, count.value) if count.value else b""
-    finally:
-        functions["quolvert_free"](block)
-    return data, origin.value
+    data, origin, _ = _read_ihex(text, warned=False)
+    return data, origin
 
 
 def _raw(text: object, what: str) -> bytes:
@@ -194,15 +178,25 @@ def _raw(text: object, what: str) -> bytes:
 def read_ihex_warned(text: Union[str, bytes]) -> tuple[bytes, int, list[FileWarning]]:
     """read_ihex for a file as tools write it (quolvert_ihex_read): one
     with no end record is read to its end, with a warning."""
+    return _read_ihex(text, warned=True)
+
+
+def _read_ihex(text: Union[str, bytes], warned: bool) -> tuple[bytes, int, list[FileWarning]]:
+    """Intel HEX through quolvert_ihex_read, which warns, or
+    quolvert_ihex_parse, which refuses a file with no end record."""
+    # As UTF-8, so that a character that is no ASCII reaches the library,
+    # which names its line.
     raw = _raw(text, "Intel HEX")
     functions = _library.files()
     block = ctypes.c_void_p()
     count, origin, line = ctypes.c_size_t(0), ctypes.c_uint32(0), ctypes.c_size_t(0)
     warning, warned_at = ctypes.c_int(0), ctypes.c_size_t(0)
-    code = functions["quolvert_ihex_read"](raw, len(raw), ctypes.byref(block),
-                                           ctypes.byref(count), ctypes.byref(origin),
-                                           ctypes.byref(line), ctypes.byref(warning),
-                                           ctypes.byref(warned_at))
+    read = (ctypes.byref(block), ctypes.byref(count), ctypes.byref(origin), ctypes.byref(line))
+    if warned:
+        code = functions["quolvert_ihex_read"](raw, len(raw), *read, ctypes.byref(warning),
+                                               ctypes.byref(warned_at))
+    else:
+        code = functions["quolvert_ihex_parse"](raw, len(raw), *read)
     if code == _library.E_MEMORY:
         raise MemoryError(_library.message(code))
     if code < 0:
@@ -211,8 +205,7 @@ def read_ihex_warned(text: Union[str, bytes]) -> tuple[bytes, int, list[FileWarn
         data = ctypes.string_at(block.value, count.value) if count.value else b""
     finally:
         functions["quolvert_free"](block)
-    warned = [_warning(warned_at.value, warning.value)] if warning.value else []
-    return data, origin.value, warned
+    return data, origin.value, [_warning(warned_at.value, warning.value)] if warning.value else []
 
 
 def as_control(control: Optional[ControlText]) -> tuple[Optional[Control], bool]:
