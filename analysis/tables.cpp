@@ -47,26 +47,19 @@ void Tracer::Evaluate(RamWrite& w) const {
   const Value& pointer = m.r[facts.reg];
   w.decided = true;
   w.cell = -1;
-  if (SetsRegister(facts)) {
-    if (facts.registers == OnRegisters::SetImmediate) {
-      w.value = a.bytes[w.pc + 1];
-    } else if (m.a.known && m.a.span == 0) {
-      w.value = m.a.base;
-    } else {
-      return;
-    }
-    w.cell = m.CellOf(facts.reg);
-    return;
-  }
-  if (!pointer.known || pointer.span != 0) return;
-  if (facts.registers == OnRegisters::StoresImmediate) {
+  const bool toRegister = SetsRegister(facts);
+  if (!toRegister && (!pointer.known || pointer.span != 0)) return;
+  // The value: the instruction's immediate, or A where the line knows it.
+  const OnRegisters immediate =
+      toRegister ? OnRegisters::SetImmediate : OnRegisters::StoresImmediate;
+  if (facts.registers == immediate) {
     w.value = a.bytes[w.pc + 1];
   } else if (m.a.known && m.a.span == 0) {
     w.value = m.a.base;
   } else {
     return;
   }
-  w.cell = pointer.base;
+  w.cell = toRegister ? m.CellOf(facts.reg) : pointer.base;
 }
 
 // The entries of the jmpp of use that the writes tell now, by their low
