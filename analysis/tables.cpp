@@ -205,13 +205,7 @@ void Tracer::Take(TableUse& use) {
     TakeCell(use);
     return;
   }
-  LabelAt(first, QUOLVERT_LABEL_TABLE);
-  const unsigned page = StepAt(a, use.pc).target;
-  for (std::size_t p = first; p < first + count; ++p) {
-    a.marks[p] |= use.jumps ? Entry : Read;
-    if (use.jumps)
-      LabelAt(PositionOf(a, page | a.bytes[p]), QUOLVERT_LABEL_INDIRECT);
-  }
+  MarkTable(use, first, count);
 }
 
 // Where the jmpp of use, which has no table, jumps by a RAM cell's byte:
