@@ -46,6 +46,17 @@ inline void AddToByteSet(std::uint32_t* set, unsigned value) {
   set[value >> 5] |= 1u << (value & 31);
 }
 
+// What kept a jmpp, movp or movp3 from a table of its own: nothing, A
+// unknown on its straight line, A with no bound (for a read), a page byte
+// that the bytes do not hold, or a first entry or byte that is not sound.
+enum class NoTable : std::uint8_t {
+  Found,
+  Unknown,
+  Unbounded,
+  Outside,
+  Unsound
+};
+
 // A reached jmpp, movp or movp3, and the table that the trace found it
 // using: count bytes of the page from position first, none where it found
 // none.
@@ -78,6 +89,8 @@ struct TableUse {
   bool routine;
   // Whether traced code writes a known value into its cell.
   bool written;
+  // Where count is 0 and it is no routine, what kept it from a table.
+  NoTable stopped;
   std::uint32_t head;
   std::uint32_t site;
   std::uint16_t sites;

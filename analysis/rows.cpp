@@ -482,6 +482,27 @@ void PutSiteTables(const quolvert_analysis& a, std::size_t pc, Line& line,
   }
 }
 
+// What kept the jmpp, movp or movp3 of use from a table of its own.
+void PutNoTable(const quolvert_analysis& a, const TableUse& use, Line& line) {
+  switch (use.stopped) {
+    case NoTable::Found:
+      return;
+    case NoTable::Unknown:
+      line.Put(": A unknown on the line before it");
+      return;
+    case NoTable::Unbounded:
+      line.Put(": A unbounded on the line before it");
+      return;
+    case NoTable::Outside:
+      line.Put(": A points outside the bytes");
+      return;
+    case NoTable::Unsound:
+      line.Put(use.jumps ? ": no sound entry at " : ": code at ");
+      PutPlace(a, use.first, line);
+      return;
+  }
+}
+
 // What the instruction at pc does that the row notes: a jump through a
 // page, or a read of one, and the table there that the trace found; a
 // conditional jump whose target lies in the next page.
@@ -527,7 +548,11 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
     PutSites(a, *use, line);
     return;
   }
-  if (use == nullptr || use->count == 0) return;
+  if (use == nullptr) return;
+  if (use->count == 0) {
+    PutNoTable(a, *use, line);
+    return;
+  }
   line.Put(": the table at ");
   PutPlace(a, use->first, line);
   line.Put(", ");

@@ -196,11 +196,19 @@ void Tracer::Take(TableUse& use) {
               });
     return;
   }
+  const Value value = ValueAt(use.pc);
   std::size_t first, count;
-  Find(use, first, count);
+  FindFrom(use, value, use.cap, first, count);
   use.first = static_cast<std::uint32_t>(first);
   use.count = static_cast<std::uint16_t>(count);
   use.decided = true;
+  const unsigned page = StepAt(a, use.pc).target;
+  use.stopped = count != 0                        ? NoTable::Found
+                : !value.known                    ? NoTable::Unknown
+                : !use.jumps && value.span == 255 ? NoTable::Unbounded
+                : PositionOf(a, page | value.base) >= a.reach
+                    ? NoTable::Outside
+                    : NoTable::Unsound;
   if (count == 0) {
     TakeCell(use);
     return;

@@ -1131,7 +1131,8 @@ TEST(AnalysisTables, FollowsAAlongTheLineBeforeTheJmpp) {
       {"mov a,#$82, xch a,r3 twice", {0x23, 0x82, 0x2B, 0x2B}, ": the table at $0082, 1 entry"},
       {"mov a,r2, anl a,#3, add a,#$81: three left in the page's table",
        {0xFA, 0x53, 0x03, 0x03, 0x81}, ": the table at $0081, 3 entries"},
-      {"anl a,#1 last: from $0000, where the code is", {0xFA, 0x03, 0x80, 0x53, 0x01}, ""},
+      {"anl a,#1 last: from $0000, where the code is", {0xFA, 0x03, 0x80, 0x53, 0x01},
+       ": no sound entry at $0000"},
       {"in a,p1, add a,#$80: read while sound", {0x09, 0x03, 0x80}, ": the table at $0080, 4 entries"},
       {"mov a,r2, add a,#$FE, jc: r2 is 0 or 1",
        {0xFA, 0x03, 0xFE, 0xF6, 0x10, 0xFA, 0x03, 0x80}, ": the table at $0080, 2 entries"},
@@ -1145,8 +1146,9 @@ TEST(AnalysisTables, FollowsAAlongTheLineBeforeTheJmpp) {
       {"mov a,r2, anl a,#3, dec a, add a,#$FE, jnc: $FF and 2 are two runs, read while sound",
        {0xFA, 0x53, 0x03, 0x07, 0x03, 0xFE, 0xE6, 0x10, 0x03, 0x82},
        ": the table at $0082, 2 entries"},
-      {"orl a,#1 after the offset", {0xFA, 0x03, 0x80, 0x43, 0x01}, ""},
-      {"a call after the add", {0x03, 0x80, 0x14, 0x30}, ""},
+      {"orl a,#1 after the offset", {0xFA, 0x03, 0x80, 0x43, 0x01},
+       ": A unknown on the line before it"},
+      {"a call after the add", {0x03, 0x80, 0x14, 0x30}, ": A unknown on the line before it"},
       {"sel rb1 between mov r2,#$81 and mov a,r2: bank 0's r2 written, bank 1's read",
        {0xBA, 0x81, 0xD5, 0xFA}, ": A from r2 of bank 1, written nowhere traced"},
       {"mov @r0,a between mov r2,#$81 and mov a,r2: a state in r2",
@@ -1273,7 +1275,8 @@ TEST(AnalysisTables, TheSameProgramAtAnyOriginFindsTheSame) {
           "table 000B 0000 5; table 001C 0000 6; table 0105 0100 2; ";
       EXPECT_EQ(found.substr(found.size() - expected.size()), expected);
       EXPECT_EQ(RowAt(a.get(), 0x0105),
-                "        movp a,@a            ; 0105  A3      reads page $0100");
+                "        movp a,@a            ; 0105  A3      reads page $0100: A unbounded on "
+              "the line before it");
     } else {
       EXPECT_EQ(found, first);
     }
@@ -1297,7 +1300,8 @@ TEST(AnalysisTables, AJumpFromLaterInThePageKeepsALoopUncounted) {
     const Analysis a = Analyze(QUOLVERT_CHIP_8048, bytes, origin, {{0x0100, 0x0190}});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(RowAt(a.get(), 0x0105),
-              "        movp a,@a            ; 0105  A3      reads page $0100");
+              "        movp a,@a            ; 0105  A3      reads page $0100: A unbounded on "
+              "the line before it");
     EXPECT_EQ(KindMap(a.get(), 0x130 - origin, 3), "...");
     ExpectReadsBack(a.get(), QUOLVERT_CHIP_8048, bytes, origin);
   }

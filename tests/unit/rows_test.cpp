@@ -79,8 +79,9 @@ TEST(Rows, EachRowSaysWhereItsPartsStand) {
       "data |        .db $01              ; 0002| comment '; 0002' where "
       "'0002'",
       "code |L0003:  jmpp @a              ; 0003  B3      interrupt; jumps "
-      "through page $0000| label 'L0003'@3 comment '; 0003  B3      "
-      "interrupt; jumps through page $0000' where '0003  B3'",
+      "through page $0000: A unknown on the line before it| label "
+      "'L0003'@3 comment '; 0003  B3      interrupt; jumps through page "
+      "$0000: A unknown on the line before it' where '0003  B3'",
       "data |        .db $01,$01,$01      ; 0004| comment '; 0004' where "
       "'0004'",
       "data |L0007:  .db $01              ; 0007   timer; a path ends here: "
