@@ -670,7 +670,7 @@ void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) line.Put(',');
       const unsigned to =
-          (AddressOf(a.origin, pc + i) & 0xFF00u) | a.bytes[pc + i];
+          EntryTarget(AddressOf(a.origin, pc + i), a.bytes[pc + i]);
       if (RowBegins(a, PositionOf(a, to))) {
         PutTargetName(a, to, false, line, QUOLVERT_SPAN_TARGET);
         line.Put(" & $FF");

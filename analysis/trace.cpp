@@ -263,7 +263,7 @@ void RunSeeds(Tracer& tracer, const quolvert_hints* hints) {
   ForEachEntry(a, hints, [&](std::uint32_t address) {
     const std::size_t pc = PositionOf(a, address);
     if (address > 0xFFFF || pc >= reach) return;
-    tracer.Run(pc, StateOf(banked ? address >> 11 & 1u : 0, false));
+    tracer.Run(pc, StateOf(banked ? BankOf(address) : 0, false));
   });
   for (unsigned i = 1; i < a.chip->vectorCount; ++i) {
     const std::size_t pc = PositionOf(a, a.chip->vectors[i]);

@@ -66,6 +66,13 @@ constexpr std::uint16_t JumpAddress(unsigned address, unsigned field,
                                     (field & 0x7FF));
 }
 
+// Where the entry of a jump table at address goes: low, the entry's byte,
+// in the page that holds the entry, which is the page that its jmpp @a
+// jumps through.
+constexpr std::uint16_t EntryTarget(unsigned address, unsigned low) {
+  return static_cast<std::uint16_t>((address & 0xFF00) | (low & 0xFF));
+}
+
 // The bank of address, bit 11: where a jmp or call goes when nothing has
 // selected another.
 constexpr unsigned BankOf(unsigned address) { return address >> 11 & 1u; }
