@@ -1821,8 +1821,8 @@ class Checks:
         field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
                          and d.find_element(By.ID, "edit-text"), "n: no field")
         field.clear()
-        field.send_keys("a", Keys.ENTER)
-        wait_for(driver, lambda d: edit_message(d) != "", "the name a is not refused")
+        field.send_keys("two words", Keys.ENTER)
+        wait_for(driver, lambda d: edit_message(d) != "", "the name 'two words' is not refused")
         try:
             for scheme in ("light", "dark"):
                 driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
