@@ -783,9 +783,9 @@ quolvert_control_directives(const quolvert_control* control, size_t* cursor,
    length over QUOLVERT_CONTROL_TEXT_MAX or past a NUL), or
    QUOLVERT_E_NULL for a null cursor or text, or null directives with a
    count. Safe from any number of threads. */
-QUOLVERT_API ptrdiff_t quolvert_control_write(
-    const quolvert_directive* directives, size_t count, size_t* cursor,
-    char* text, size_t text_size);
+QUOLVERT_API ptrdiff_t
+quolvert_control_write(const quolvert_directive* directives, size_t count,
+                       size_t* cursor, char* text, size_t text_size);
 
 /* quolvert_analyze with what a control file gives besides hints: its
    entries are traced from and its data ranges are data, as the hints'
