@@ -135,13 +135,11 @@ std::ptrdiff_t WriteLines(Next next, std::size_t& cursor, char* text,
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Whether text is a name as the parser reads one: up to the first blank,
-// at most LabelNameMax bytes.
+// Whether text is a name as the parser reads one: up to the first blank.
 bool IsName(std::string_view text) {
-  if (text.empty() || text.size() > LabelNameMax) return false;
+  if (text.empty()) return false;
   for (const char ch : text)
-    if (IsBlank(ch) || static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
-      return false;
+    if (IsBlank(ch)) return false;
   return true;
 }
 
@@ -153,14 +151,9 @@ bool IsText(std::string_view text) {
   return true;
 }
 
-// The record as an item that writes a line the parser reads back as the
-// record; false where there is none. A comment's trailing blanks go, as
-// the parser drops them.
-bool ItemOf(const quolvert_directive& d, Item& item) {
-  if (d.length > QUOLVERT_CONTROL_TEXT_MAX) return false;
-  std::string_view text(d.text, d.length);
-  if (text.find('\0') != std::string_view::npos) return false;
-  item = {d.letter, d.first, d.last, text};
+// Whether the record has the fields of its letter, as the parser reads
+// them back.
+bool HasItsFields(const quolvert_directive& d, std::string_view text) {
   switch (d.letter) {
     case 'c':
       return d.last == d.first && text.empty();
@@ -181,12 +174,28 @@ bool ItemOf(const quolvert_directive& d, Item& item) {
       return d.last == d.first && IsName(text);
     case '#':
     case '!':
-      while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-      item.text = text;
-      return d.last == d.first && IsText(text);
+      return d.last == d.first;
     default:
       return false;
   }
+}
+
+// The record as an item that writes a line the parser reads back as the
+// record, and 1; or the QUOLVERT_E_ code of the fault that stops it: a
+// text the parser refuses, or fields of no such line. A comment's
+// trailing blanks go, as the parser drops them.
+int ItemOf(const quolvert_directive& d, Item& item) {
+  if (d.length > QUOLVERT_CONTROL_TEXT_MAX) return QUOLVERT_E_CONTROL_TEXT;
+  std::string_view text(d.text, d.length);
+  if (text.find('\0') != std::string_view::npos) return QUOLVERT_E_CONTROL;
+  if (!IsText(text)) return QUOLVERT_E_CONTROL_TEXT;
+  const bool comment = d.letter == '#' || d.letter == '!';
+  if (!comment && text.size() > LabelNameMax) return QUOLVERT_E_CONTROL_TEXT;
+  while (comment && !text.empty() && IsBlank(text.back()))
+    text.remove_suffix(1);
+  if (!HasItsFields(d, text)) return QUOLVERT_E_CONTROL;
+  item = {d.letter, d.first, d.last, text};
+  return 1;
 }
 
 }  // namespace
@@ -205,7 +214,7 @@ std::ptrdiff_t Write(const quolvert_directive* directives, std::size_t count,
   return WriteLines(
       [&](std::size_t index, Item& item) {
         if (index >= count) return 0;
-        return ItemOf(directives[index], item) ? 1 : QUOLVERT_E_CONTROL;
+        return ItemOf(directives[index], item);
       },
       cursor, text, size);
 }

@@ -539,15 +539,16 @@ TEST(ControlWrite, RefusesARecordThatReadsBackAsAnother) {
       {Record('l', 0x20, 0x20), "c 0010\n<error -7 at 1>"},
       {Record('l', 0x20, 0x20, "two words"), "c 0010\n<error -7 at 1>"},
       {Record('s', 0x20, 0x20, std::string(49, 'n')),
-       "c 0010\n<error -7 at 1>"},
-      {Record('#', 0x20, 0x20, "two\nlines"), "c 0010\n<error -7 at 1>"},
+       "c 0010\n<error -17 at 1>"},
+      {Record('#', 0x20, 0x20, "two\nlines"), "c 0010\n<error -17 at 1>"},
+      {Record('l', 0x20, 0x20, "tab\tin"), "c 0010\n<error -7 at 1>"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WrittenFrom({entry, c.record}), c.written) << c.record.letter;
   }
   quolvert_directive tooLong = Record('#', 0x20, 0x20, "x");
   tooLong.length = QUOLVERT_CONTROL_TEXT_MAX + 1;
-  EXPECT_EQ(WrittenFrom({tooLong}), "<error -7 at 0>");
+  EXPECT_EQ(WrittenFrom({tooLong}), "<error -17 at 0>");
   quolvert_directive early = Record('!', 0x20, 0x20, "ab");
   early.text[1] = '\0';
   EXPECT_EQ(WrittenFrom({early}), "<error -7 at 0>");

@@ -774,13 +774,15 @@ quolvert_control_directives(const quolvert_control* control, size_t* cursor,
    whole lines as fit in text_size characters, the cursor moved past
    them; start with *cursor = 0 and call until it returns 0. Returns the
    characters written, QUOLVERT_E_SPACE where not even the next line fits
-   (QUOLVERT_CONTROL_TEXT_MAX + 8 always do), QUOLVERT_E_CONTROL with the
-   cursor at the first record that writes no such line (a letter of none
-   of them; last other than first, or before it for a range, or a range
-   of w or a of an odd count of bytes; text where there is none, an m of
-   no bank 0 or 1, a name empty or with a blank or a control character or
-   over 48 bytes, a comment with a control character other than a tab, a
-   length over QUOLVERT_CONTROL_TEXT_MAX or past a NUL), or
+   (QUOLVERT_CONTROL_TEXT_MAX + 8 always do), a fault with the cursor at
+   the first record that writes no such line: QUOLVERT_E_CONTROL_TEXT for
+   a text that quolvert_control_parse refuses (a control character other
+   than a tab, a name over 48 bytes, a length over
+   QUOLVERT_CONTROL_TEXT_MAX), QUOLVERT_E_CONTROL for the fields of no
+   such line (a letter of none of them; last other than first, or before
+   it for a range, or a range of w or a of an odd count of bytes; text
+   where there is none, an m of no bank 0 or 1, a name empty or with a
+   blank, a length past a NUL), or
    QUOLVERT_E_NULL for a null cursor or text, or null directives with a
    count. Safe from any number of threads. */
 QUOLVERT_API ptrdiff_t
