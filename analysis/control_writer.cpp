@@ -159,11 +159,10 @@ bool HasItsFields(const quolvert_directive& d, std::string_view text) {
       return d.last == d.first && text.empty();
     case 'b':
     case 't':
-    case 'i':
-      return d.last >= d.first && text.empty();
     case 'w':
     case 'a':
-      return d.last > d.first && (d.last - d.first) % 2 == 1 && text.empty();
+    case 'i':
+      return d.last >= d.first && text.empty();
     case 'm':
       return d.last == d.first && (text == "0" || text == "1");
     case 'l':

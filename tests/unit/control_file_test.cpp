@@ -531,8 +531,8 @@ TEST(ControlWrite, RefusesARecordThatReadsBackAsAnother) {
       {Record('C', 0x10, 0x10), "c 0010\n<error -7 at 1>"},
       {Record('c', 0x10, 0x11), "c 0010\n<error -7 at 1>"},
       {Record('b', 0x20, 0x1F), "c 0010\n<error -7 at 1>"},
-      {Record('w', 0x20, 0x22), "c 0010\n<error -7 at 1>"},
-      {Record('a', 0x20, 0x20), "c 0010\n<error -7 at 1>"},
+      // For the parser to read as d48 does, with its warning.
+      {Record('w', 0x20, 0x22), "c 0010\nw 0020-0022\n"},
       {Record('b', 0x20, 0x21, "x"), "c 0010\n<error -7 at 1>"},
       {Record('m', 0x20, 0x20, "2"), "c 0010\n<error -7 at 1>"},
       {Record('m', 0x20, 0x20), "c 0010\n<error -7 at 1>"},
