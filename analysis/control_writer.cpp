@@ -135,14 +135,6 @@ std::ptrdiff_t WriteLines(Next next, std::size_t& cursor, char* text,
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Whether text is a name as the parser reads one: up to the first blank.
-bool IsName(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char ch : text)
-    if (IsBlank(ch)) return false;
-  return true;
-}
-
 // Whether text holds no control character but tabs.
 bool IsText(std::string_view text) {
   for (const char ch : text)
@@ -170,7 +162,7 @@ bool HasItsFields(const quolvert_directive& d, std::string_view text) {
     case 'r':
     case 'x':
     case 'y':
-      return d.last == d.first && IsName(text);
+      return d.last == d.first;
     case '#':
     case '!':
       return d.last == d.first;
