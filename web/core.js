@@ -383,12 +383,14 @@ class Core {
       const view = this.dataView();
       directives.forEach(({ letter, first, last, text }, i) => {
         const at = records + i * directive.size;
-        const bytes = encoder.encode(text ?? "").subarray(0, fields.text.size);
+        // A text longer than the record holds keeps its length, which the
+        // core refuses.
+        const bytes = encoder.encode(text ?? "");
         writeField(view, at, fields.letter, letter.charCodeAt(0));
         writeField(view, at, fields.first, first);
         writeField(view, at, fields.last, last ?? first);
-        writeField(view, at, fields.length, bytes.length);
-        heap.set(bytes, at + fields.text.offset);
+        writeField(view, at, fields.length, Math.min(bytes.length, 0xffff));
+        heap.set(bytes.subarray(0, fields.text.size * fields.text.count - 1), at + fields.text.offset);
       });
       view.setUint32(cursor, 0, true);
       const parts = [];
