@@ -1917,8 +1917,10 @@ class Checks:
         field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
                          and d.find_element(By.ID, "edit-text"), "n: no field")
         field.clear()
-        field.send_keys("a", Keys.ENTER)
-        wait_for(driver, lambda d: edit_message(d) != "", "the name a is not refused")
+        # The core keeps a name such as "a" as given now; a blank in one
+        # still has its word.
+        field.send_keys("a b", Keys.ENTER)
+        wait_for(driver, lambda d: edit_message(d) != "", "the name 'a b' is not refused")
         try:
             for scheme in ("light", "dark"):
                 driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
