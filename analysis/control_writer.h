@@ -37,4 +37,10 @@ char* WriteComment(char* out, bool atEnd, unsigned address,
 std::ptrdiff_t Write(const quolvert_control& control, std::size_t& cursor,
                      char* text, std::size_t size);
 
+// The same for directive records, directives[cursor..count), as
+// quolvert_control_write: QUOLVERT_E_CONTROL, the cursor at it, for a
+// record that writes no line that reads back as the record.
+std::ptrdiff_t Write(const quolvert_directive* directives, std::size_t count,
+                     std::size_t& cursor, char* text, std::size_t size);
+
 }  // namespace quolvert::detail::control

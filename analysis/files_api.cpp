@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "control_file.h"
+#include "control_writer.h"
 #include "intel_hex.h"
 
 // The C API's calls that read a user's files, control files and Intel
@@ -69,6 +70,15 @@ ptrdiff_t quolvert_control_directives(const quolvert_control* control,
       std::memcpy(d.text, item.text.data(), item.text.size());
   }
   return static_cast<ptrdiff_t>(written);
+}
+
+ptrdiff_t quolvert_control_write(const quolvert_directive* directives,
+                                 size_t count, size_t* cursor, char* text,
+                                 size_t text_size) {
+  if (cursor == nullptr || text == nullptr ||
+      (directives == nullptr && count > 0))
+    return QUOLVERT_E_NULL;
+  return control::Write(directives, count, *cursor, text, text_size);
 }
 
 int quolvert_ihex_parse(const char* text, size_t size, uint8_t** bytes,

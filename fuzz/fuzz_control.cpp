@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control_support.h"
 #include "fuzz_support.h"
@@ -88,14 +89,18 @@ void CheckView(const quolvert_control& control) {
 
 // The directives as records, a few a call, are the written lines: one
 // each, its letter first and its text last.
+// The records, written by quolvert_control_write, are the same lines.
 void CheckDirectives(const quolvert_control& control, std::string_view written,
                      std::size_t room) {
   quolvert_directive out[5];
+  std::vector<quolvert_directive> all;
+  const std::string_view whole = written;
   std::size_t cursor = 0;
   for (std::ptrdiff_t n;
        (n = quolvert_control_directives(&control, &cursor, out, room)) > 0;)
     for (std::ptrdiff_t i = 0; i < n; ++i) {
       const quolvert_directive& d = out[i];
+      all.push_back(d);
       const std::size_t newline = written.find('\n');
       Require(newline != std::string_view::npos, "a line for each directive");
       const std::string_view line = written.substr(0, newline);
@@ -109,6 +114,16 @@ void CheckDirectives(const quolvert_control& control, std::string_view written,
               "a directive is its line");
     }
   Require(written.empty(), "a directive for each line");
+  std::string again;
+  char text[QUOLVERT_CONTROL_TEXT_MAX + 8];
+  cursor = 0;
+  for (std::ptrdiff_t n; (n = quolvert_control_write(all.data(), all.size(),
+                                                     &cursor, text,
+                                                     sizeof text)) != 0;) {
+    Require(n > 0, "the records are written");
+    again.append(text, static_cast<std::size_t>(n));
+  }
+  Require(again == whole, "the records write the control's lines");
 }
 
 }  // namespace

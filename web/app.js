@@ -51,6 +51,10 @@ const labelsFilter = $("labels-filter");
 const labelsList = $("labels-list");
 const labelsSaid = $("labels-said");
 const workStatus = $("work-status");
+const warningsArea = $("control-warnings");
+const warningsSaid = $("control-warnings-said");
+const warningList = $("control-warning-list");
+const controlLine = $("control-line");
 
 // Typing lists again once it pauses for this long.
 const DEBOUNCE_MS = 150;
@@ -202,7 +206,7 @@ function update(keepPlace = true) {
     entries: entriesInput.value, data: dataInput.value };
   worker.postMessage({
     type: "list", job: current, file, name, size: file.size, fields, chip: Number(chipInput.value), view,
-    control: view === "traced" ? work.text() : "", chunk: CHUNK,
+    control: view === "traced" ? work.text : "", chunk: CHUNK,
   });
   // The file's byte at the current line, and where it stood on the screen;
   // the line keeps the focus where it had it. A listing at its first line
@@ -213,7 +217,7 @@ function update(keepPlace = true) {
   const keep = place === null || (place.line === 0 && place.offset >= 0 && !focus) ? null
     : { byte: displayed.offset + place.at, offset: place.offset, focus };
   shown = { job: current, file, name, view, size, offset: 0, length: 0, origin: 0, entries: [], text: null,
-    lines: 0, keep };
+    lines: 0, keep, control: view === "traced" ? work.text : "" };
 }
 
 const answers = {
@@ -244,8 +248,9 @@ const answers = {
     if (message === "") showNothing({ note: `${shown.size}: no bytes to list` });
     else showNothing({ message, note: shown.size });
   },
-  listed({ job: from, lines, rows, map: counts, offset, length, origin, entries }) {
+  listed({ job: from, lines, rows, map: counts, offset, length, origin, entries, warnings }) {
     if (from !== job) return;
+    showWarnings("analysis", { name: "the work's control file", text: shown.control, warnings });
     Object.assign(shown, { offset, length, origin, entries });
     error.textContent = "";
     const lineWord = shown.view === "traced" ? "row" : "line";
@@ -412,6 +417,8 @@ async function pick(picked) {
   undone = [];
   redone = [];
   controlHint.textContent = "";
+  showWarnings("control", null);
+  showWarnings("analysis", null);
   let listed = picked;
   if (/\.(?:hex|ihx)$/i.test(picked.name)) {
     const read = await ask({ type: "ihex", file: picked });
@@ -433,7 +440,7 @@ async function pick(picked) {
   if (kept !== null) {
     const checked = await ask({ type: "check", text: kept });
     if (current !== picks) return;
-    if (checked.message === "") work = Work.from(checked.directives);
+    if (checked.message === "") work = Work.from(checked.directives, checked.text);
     else controlHint.textContent = `The work kept for ${picked.name} does not read: line ${checked.line}, ${checked.message}.`;
   }
   showWork();
@@ -452,7 +459,8 @@ function plainCount(count, word) {
 function workParts() {
   const comments = [...work.lines.values()].reduce((sum, texts) => sum + texts.length, work.ends.size);
   return [...plainCount(work.entries.size, "entry point"), ...plainCount(work.ranges.length, "data range"),
-    ...plainCount(work.names.size, "name"), ...plainCount(comments, "comment")];
+    ...plainCount(work.names.size, "name"), ...plainCount(comments, "comment"),
+    ...plainCount(work.kept.length, "other directive")];
 }
 
 // What the work holds, and whether the browser keeps it.
@@ -470,7 +478,7 @@ function showWork(kept = true) {
 // traced view, where asked.
 function takeWork(next, { trace = true } = {}) {
   work = next;
-  const kept = workKey === null || saveWork(workKey, work.text());
+  const kept = workKey === null || saveWork(workKey, work.text);
   showWork(kept);
   if (trace && viewInput.value !== "traced") {
     viewInput.value = "traced";
@@ -539,11 +547,12 @@ async function act(action, { at, bytes, index }, text) {
     next.name(address, text);
   } else if (action === "end") next.endComment(address, text);
   else if (action === "line") next.lineComment(address, index, text);
-  const checked = await ask({ type: "check", text: next.text() });
-  if (checked.message !== "") return `${checked.message[0].toUpperCase()}${checked.message.slice(1)}.`;
-  // A label's own name, as the core tells it, is no name of the user's.
-  if (checked.directives.some(({ letter, first, own }) => letter === "l" && first === address && own)) next.name(address, "");
-  changeWork(next);
+  // The core writes the work's text and reads it back: what it reads is
+  // the work from then on.
+  const checked = await ask({ type: "check", directives: next.directives() });
+  const fault = checked.message !== "" ? checked.message : checked.warnings[0]?.message;
+  if (fault !== undefined) return `${fault[0].toUpperCase()}${fault.slice(1)}.`;
+  changeWork(Work.from(checked.directives, checked.text));
   return "";
 }
 
@@ -566,7 +575,8 @@ controlInput.addEventListener("change", async () => {
     controlHint.textContent = `${picked.name}${line}: ${checked.message}`;
     return;
   }
-  changeWork(Work.from(checked.directives));
+  showWarnings("control", { name: picked.name, text, warnings: checked.warnings });
+  changeWork(Work.from(checked.directives, checked.text));
 });
 
 downloadControl.addEventListener("click", () => {
@@ -599,10 +609,40 @@ $("forget-confirm").addEventListener("click", () => {
 $("forget-download").addEventListener("click", () => {
   if (shown === null) return;
   if (shown.view === "traced") worker.postMessage({ type: "text", job: shown.job, purpose: "control" });
-  else save(new Blob([work.text()], { type: "text/plain" }), ctlName(shown.name));
+  else save(new Blob([work.text], { type: "text/plain" }), ctlName(shown.name));
 });
 
 $("show-keys").addEventListener("click", () => openDialog(keysDialog));
+
+// The warnings of the control file read and of the analysis of the work,
+// by their source: { name, text, warnings } each, or none. Each is a
+// button that shows its line of the file.
+const warned = { control: null, analysis: null };
+
+function showWarnings(source, said) {
+  warned[source] = said?.warnings.length > 0 ? { ...said, lines: said.text.split(/\r?\n/) } : null;
+  const all = [warned.control, warned.analysis].filter((from) => from !== null);
+  const items = all.flatMap(({ name, lines, warnings }) => warnings.map(({ line, message }) => {
+    const item = document.createElement("li");
+    const button = document.createElement("button");
+    button.type = "button";
+    button.textContent = `${name}, line ${line}: ${message}`;
+    button.addEventListener("click", () => {
+      for (const other of warningList.querySelectorAll("button[aria-current]")) other.removeAttribute("aria-current");
+      button.setAttribute("aria-current", "true");
+      const code = document.createElement("code");
+      code.textContent = lines[line - 1] ?? "";
+      controlLine.replaceChildren(`Line ${line} of ${name}: `, code);
+    });
+    item.append(button);
+    return item;
+  }));
+  warningList.replaceChildren(...items);
+  warningsSaid.textContent = items.length === 0 ? "" : `${plural(items.length, "warning")}: what the core read ` +
+    "in a way the file may not mean. Choose one to see its line.";
+  if (items.length === 0) controlLine.replaceChildren();
+  warningsArea.hidden = items.length === 0;
+}
 
 // The labels panel: every label of the traced view, given or made, with
 // its address and how many places reach it, those whose name or address

@@ -15,7 +15,8 @@ const ANALYSIS = [
   "quolvert_annotate", "quolvert_row_count", "quolvert_rows", "quolvert_row_of",
   "quolvert_analyze_control", "quolvert_control_parse", "quolvert_control_free",
   "quolvert_write_control", "quolvert_control_directives", "quolvert_control_warnings",
-  "quolvert_analysis_label_name", "quolvert_analysis_find_label",
+  "quolvert_analysis_label_name", "quolvert_analysis_find_label", "quolvert_control_write",
+  "quolvert_analysis_warnings",
 ];
 // Rows of the annotated listing fetched a call.
 export const ROWS = 64;
@@ -76,6 +77,14 @@ function readEnums(text) {
       NAMES[prefix.slice("QUOLVERT_".length)][Number(value)] = name.slice(prefix.length);
     }
   }
+}
+
+// An unsigned field of a struct at at, as the layout gives it, set.
+function writeField(view, at, field, value) {
+  const where = at + field.offset;
+  if (field.size === 1) view.setUint8(where, value);
+  else if (field.size === 2) view.setUint16(where, value, true);
+  else view.setUint32(where, value, true);
 }
 
 // An unsigned field of a struct at at, as the layout gives it.
@@ -327,18 +336,74 @@ class Core {
     }
   }
 
-  // The first of a control's warnings, { line, code }, or null for none.
-  controlWarning(control) {
+  // The warnings of a control (quolvert_control_warnings) or of an
+  // analysis (quolvert_analysis_warnings): [{ line, code }], by line.
+  warnings(call, of) {
     const { size, fields } = this.structs.quolvert_warning;
-    const out = this.malloc(size);
+    const count = 64;
+    const out = this.malloc(count * size);
+    const warnings = [];
     try {
       if (out === 0) throw new Error("The page ran out of memory.");
-      const count = this.exports.quolvert_control_warnings(control, 0, out, 1);
-      if (count < 0) this.fail("quolvert_control_warnings", count);
-      const view = this.dataView();
-      return count === 0 ? null : { line: readField(view, out, fields.line), code: readField(view, out, fields.code) };
+      for (let left; (left = this.exports[call](of, warnings.length, out, count)) !== 0;) {
+        if (left < 0) this.fail(call, left);
+        const view = this.dataView();
+        for (let i = 0; i < Math.min(left, count); i++) {
+          const at = out + i * size;
+          warnings.push({ line: readField(view, at, fields.line), code: readField(view, at, fields.code) });
+        }
+      }
+      return warnings;
     } finally {
       this.free(out);
+    }
+  }
+
+  controlWarnings(control) {
+    return this.warnings("quolvert_control_warnings", control);
+  }
+
+  analysisWarnings(analysis) {
+    return this.warnings("quolvert_analysis_warnings", analysis);
+  }
+
+  // Control-file text from directives, { letter, first, last, text }, as
+  // the core writes them (quolvert_control_write): { text }, or { error,
+  // index } for the record that the core writes no line for.
+  controlWrite(directives) {
+    const directive = this.structs.quolvert_directive;
+    const { fields } = directive;
+    const encoder = new TextEncoder();
+    const records = this.malloc(Math.max(1, directives.length) * directive.size);
+    const cursor = this.malloc(4 + TEXT_SIZE);
+    try {
+      if (records === 0 || cursor === 0) return { error: QUOLVERT.E_MEMORY, index: 0 };
+      const heap = this.heap();
+      heap.fill(0, records, records + directives.length * directive.size);
+      const view = this.dataView();
+      directives.forEach(({ letter, first, last, text }, i) => {
+        const at = records + i * directive.size;
+        // A text longer than the record holds keeps its length, which the
+        // core refuses.
+        const bytes = encoder.encode(text ?? "");
+        writeField(view, at, fields.letter, letter.charCodeAt(0));
+        writeField(view, at, fields.first, first);
+        writeField(view, at, fields.last, last ?? first);
+        writeField(view, at, fields.length, Math.min(bytes.length, 0xffff));
+        heap.set(bytes.subarray(0, fields.text.size * fields.text.count - 1), at + fields.text.offset);
+      });
+      view.setUint32(cursor, 0, true);
+      const parts = [];
+      const text = cursor + 4;
+      for (let written; (written = this.exports.quolvert_control_write(records, directives.length, cursor, text,
+        TEXT_SIZE)) !== 0;) {
+        if (written < 0) return { error: written, index: this.dataView().getUint32(cursor, true) };
+        parts.push(new TextDecoder().decode(this.heap().subarray(text, text + written)));
+      }
+      return { text: parts.join("") };
+    } finally {
+      this.free(records);
+      this.free(cursor);
     }
   }
 

@@ -1,64 +1,76 @@
 // The user's work on a file, as the page edits it: where code starts, the
 // data ranges and their formats, the labels' names and the comments, by
-// address; and the same as a control file's text, in d48's directives,
-// which the core reads and judges. The page reads no control file's text:
-// the core gives back the directives of each that it takes.
-
-import { hex4 } from "./hex.js";
+// address, and every other directive of a control (m, i, s, r, x, y) kept
+// as given; and the control file's text that the core wrote of it
+// (quolvert_control_write). The page reads no control file's text and
+// writes none: it gives the core directives, and takes the directives
+// that the core read back, where the core's rules (a later range wins
+// byte by byte, whole words, an entry's byte out of a range) have made
+// them apart.
 
 // The formats of a data range, by their directives' letters.
 export const FORMATS = { bytes: "b", text: "t", words: "w", addresses: "a" };
-const WORD_FORMATS = "wa";
 
 export class Work {
   constructor() {
     this.entries = new Set();
-    // { first, last, letter }, apart, in order.
+    // { first, last, letter }, in the order the core reads them: a later
+    // one wins over an earlier byte by byte.
     this.ranges = [];
     this.names = new Map();
     // The comment lines before each address's row, in order.
     this.lines = new Map();
     this.ends = new Map();
+    // The directives that the page does not edit, as the core gave them.
+    this.kept = [];
+    // The control file's text, as the core wrote it of the work.
+    this.text = "";
   }
 
   get empty() {
-    return this.entries.size + this.ranges.length + this.names.size + this.lines.size + this.ends.size === 0;
+    return this.entries.size + this.ranges.length + this.names.size + this.lines.size + this.ends.size +
+      this.kept.length === 0;
   }
 
   // The work that a control holds, from its directives as the core gives
-  // them (quolvert_control_directives): each kind by address.
-  static from(directives) {
+  // them (quolvert_control_directives), and the text the core wrote of
+  // them.
+  static from(directives, text) {
     const work = new Work();
-    for (const { letter, first, last, text, own } of directives) {
+    work.text = text;
+    for (const directive of directives) {
+      const { letter, first, last, text: said, own } = directive;
       if (letter === "c") {
         work.entries.add(first);
       } else if (letter === "l") {
         // A label's own name, as the core tells it, is what it has without one.
-        if (!own) work.names.set(first, text);
+        if (!own) work.names.set(first, said);
       } else if (letter === "#") {
-        work.lines.set(first, [...(work.lines.get(first) ?? []), text]);
+        work.lines.set(first, [...(work.lines.get(first) ?? []), said]);
       } else if (letter === "!") {
-        work.ends.set(first, text);
+        work.ends.set(first, said);
       } else if (Object.values(FORMATS).includes(letter)) {
         work.ranges.push({ first, last, letter });
+      } else {
+        work.kept.push({ letter, first, last, text: said });
       }
     }
     return work;
   }
 
-  // The control file's text: entries, ranges, names, comment lines, end
-  // comments, each in the order of their addresses.
-  text() {
-    const lines = [];
+  // The work as directives for the core to write: entries, ranges, what
+  // is kept, names, comment lines, end comments.
+  directives() {
     const byAddress = (map) => [...map].sort(([a], [b]) => a - b);
-    for (const address of [...this.entries].sort((a, b) => a - b)) lines.push(`c ${hex4(address)}`);
-    for (const { first, last, letter } of this.ranges) lines.push(`${letter} ${hex4(first)}-${hex4(last)}`);
-    for (const [address, name] of byAddress(this.names)) lines.push(`l ${hex4(address)} ${name}`);
-    for (const [address, texts] of byAddress(this.lines)) {
-      for (const said of texts) lines.push(`# ${hex4(address)} ${said}`.trimEnd());
-    }
-    for (const [address, said] of byAddress(this.ends)) lines.push(`! ${hex4(address)} ${said}`.trimEnd());
-    return lines.map((line) => `${line}\n`).join("");
+    return [
+      ...[...this.entries].sort((a, b) => a - b).map((first) => ({ letter: "c", first, last: first, text: "" })),
+      ...this.ranges.map(({ first, last, letter }) => ({ letter, first, last, text: "" })),
+      ...this.kept,
+      ...byAddress(this.names).map(([first, text]) => ({ letter: "l", first, last: first, text })),
+      ...byAddress(this.lines).flatMap(([first, texts]) => texts.map((text) => ({ letter: "#", first, last: first,
+        text }))),
+      ...byAddress(this.ends).map(([first, text]) => ({ letter: "!", first, last: first, text })),
+    ];
   }
 
   copy() {
@@ -68,51 +80,32 @@ export class Work {
     work.names = new Map(this.names);
     work.lines = new Map([...this.lines].map(([address, texts]) => [address, [...texts]]));
     work.ends = new Map(this.ends);
+    work.kept = this.kept.map((directive) => ({ ...directive }));
+    work.text = this.text;
     return work;
   }
 
-  // The ranges without the bytes from first to last; a range of words
-  // keeps its whole words.
-  cut(first, last) {
-    const kept = [];
-    for (const range of this.ranges) {
-      if (range.last < first || range.first > last) {
-        kept.push(range);
-        continue;
-      }
-      const words = WORD_FORMATS.includes(range.letter);
-      if (range.first < first) {
-        const end = words ? range.first + 2 * Math.floor((first - range.first) / 2) - 1 : first - 1;
-        if (end >= range.first) kept.push({ ...range, last: end });
-      }
-      if (range.last > last) {
-        const start = words ? range.last - 2 * Math.floor((range.last - last) / 2) + 1 : last + 1;
-        if (start <= range.last) kept.push({ ...range, first: start });
-      }
-    }
-    this.ranges = kept.sort((a, b) => a.first - b.first);
+  // The range that holds address, the last given, or undefined.
+  holding(address) {
+    return this.ranges.findLast((range) => range.first <= address && address <= range.last);
   }
 
-  // Code starts at address: an entry, and no data range from there on
-  // holds it.
+  // Code starts at address: an entry, and the range that held it ends
+  // before it (the core keeps its whole words).
   markCode(address) {
-    const held = this.ranges.find((range) => range.first <= address && address <= range.last);
-    if (held !== undefined) this.cut(address, held.last);
+    const held = this.holding(address);
+    if (held !== undefined) {
+      this.ranges = this.ranges.filter((range) => range !== held);
+      if (held.first < address) this.ranges.push({ ...held, last: address - 1 });
+    }
     this.entries.add(address);
   }
 
-  // The bytes from first to last are data in a format; words take a byte
-  // more where they would end in half a word.
+  // The bytes from first to last are data in a format, over what was
+  // there (the core makes words of them as d48 does).
   markData(first, last, letter) {
-    if (WORD_FORMATS.includes(letter) && (last - first) % 2 === 0) {
-      if (last < 0xffff) last++;
-      else if (last > first) last--;
-      else letter = FORMATS.bytes;
-    }
-    this.cut(first, last);
     for (const address of this.entries) if (address >= first && address <= last) this.entries.delete(address);
     this.ranges.push({ first, last, letter });
-    this.ranges.sort((a, b) => a.first - b.first);
   }
 
   name(address, name) {
@@ -136,13 +129,14 @@ export class Work {
     else this.lines.set(address, texts);
   }
 
-  // Everything given for address: entry, range, name and comments.
+  // Everything the page edits for address: entry, range, name and
+  // comments.
   forget(address) {
     this.entries.delete(address);
     this.names.delete(address);
     this.lines.delete(address);
     this.ends.delete(address);
-    const held = this.ranges.find((range) => range.first <= address && address <= range.last);
-    if (held !== undefined) this.cut(held.first, held.last);
+    const held = this.holding(address);
+    if (held !== undefined) this.ranges = this.ranges.filter((range) => range !== held);
   }
 }

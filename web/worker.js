@@ -8,7 +8,7 @@
 // next slice.
 
 import { originError, readAddress, readEntries, readGotoAddress, readRanges, readSoughtAddress } from "./addresses.js";
-import { TEXT_SIZE, loadCore } from "./core.js";
+import { QUOLVERT, TEXT_SIZE, loadCore } from "./core.js";
 import { fileHash } from "./file_hash.js";
 import { findBytes, patternText, readBytePattern } from "./byte_find.js";
 import { labelRow, search } from "./find.js";
@@ -164,8 +164,11 @@ async function listAfter(request) {
     if (!kept) stretch.free();
   }
   const shown = trace ?? stretch;
+  // What the analysis warns of in the work, such as a directive outside
+  // the bytes, by the line of the work's control text.
+  const warnings = trace === null ? [] : said(core, core.analysisWarnings(trace.analysis));
   post({ type: "listed", job, lines: shown.lines, rows: shown.rows(0, 2 * chunk), map: trace?.map, offset,
-    length, origin, entries });
+    length, origin, entries, warnings });
   if (trace === null && length <= WHOLE_TEXT) post({ type: "whole", job, ...wholeText(stretch, chunk) });
 }
 
@@ -300,28 +303,41 @@ const answers = {
       post({ type: "ihexed", id, bytes: read.bytes, origin: read.origin }, [read.bytes.buffer]);
     }
   },
-  // Whether the core reads a control file's text: its fault's line and
-  // text, line 0 and "" for none; and the directives that it reads.
-  async check({ id, text }) {
+  // The core's reading of a control, from its text or from directives
+  // that the core writes first (an edit): { line, message } for a fault;
+  // else message "", the warnings of its lines, the directives that it
+  // reads, and the text that the core writes of them, a label's own name
+  // (Lxxxx) no name of the user's. An edit's ranges lie over the earlier
+  // ones, which the core resolves as it does in any file: those warnings
+  // are no fault of the edit.
+  async check({ id, text, directives }) {
     const { core } = await ready;
-    const parsed = core.controlParse(new TextEncoder().encode(text));
-    if (parsed.error === undefined) {
-      try {
-        // What the core read as d48 guesses, the page takes as a fault.
-        const warning = core.controlWarning(parsed.control);
-        if (warning !== null) {
-          post({ type: "checked", id, line: warning.line, message: core.strerror(warning.code) });
-          return;
-        }
-        post({ type: "checked", id, line: 0, message: "", directives: core.controlDirectives(parsed.control) });
-      } finally {
-        core.controlFree(parsed.control);
-      }
-    } else {
-      post({ type: "checked", id, line: parsed.line, message: core.strerror(parsed.error) });
+    const fault = (line, code) => post({ type: "checked", id, line, message: core.strerror(code) });
+    let read = text;
+    if (directives !== undefined) {
+      const written = core.controlWrite(directives);
+      if (written.error !== undefined) return fault(0, written.error);
+      read = written.text;
+    }
+    const parsed = core.controlParse(new TextEncoder().encode(read));
+    if (parsed.error !== undefined) return fault(parsed.line, parsed.error);
+    try {
+      const layered = directives === undefined ? [] : [QUOLVERT.W_OVERLAP, QUOLVERT.W_WORDS];
+      const warnings = said(core, core.controlWarnings(parsed.control).filter(({ code }) => !layered.includes(code)));
+      const given = core.controlDirectives(parsed.control);
+      const written = core.controlWrite(given.filter(({ own }) => !own));
+      if (written.error !== undefined) return fault(0, written.error);
+      post({ type: "checked", id, line: 0, message: "", warnings, directives: given, text: written.text });
+    } finally {
+      core.controlFree(parsed.control);
     }
   },
 };
+
+// Warnings with their texts.
+function said(core, warnings) {
+  return warnings.map(({ line, code }) => ({ line, message: core.strerror(code) }));
+}
 
 onmessage = ({ data }) => {
   if (data.type === "list") latest = data.job;

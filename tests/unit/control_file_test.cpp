@@ -420,3 +420,150 @@ TEST(ControlWriter, D48ReadsWhatItWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// The directives of a control, fetched five a call.
+std::vector<quolvert_directive> DirectivesOf(const quolvert_control& control) {
+  std::vector<quolvert_directive> all;
+  quolvert_directive out[5];
+  std::size_t cursor = 0;
+  for (std::ptrdiff_t n;
+       (n = quolvert_control_directives(&control, &cursor, out, 5)) > 0;)
+    all.insert(all.end(), out, out + n);
+  return all;
+}
+
+// The records as the C call writes them, call after call into room
+// characters; "<error N at I>" where a call fails at record I.
+std::string WrittenFrom(const std::vector<quolvert_directive>& directives,
+                        std::size_t room = 1 << 16) {
+  std::string text;
+  std::vector<char> buffer(room);
+  std::size_t cursor = 0;
+  for (;;) {
+    const std::ptrdiff_t n = quolvert_control_write(
+        directives.data(), directives.size(), &cursor, buffer.data(),
+        buffer.size());
+    if (n == 0) return text;
+    if (n < 0)
+      return text + "<error " + std::to_string(n) + " at " +
+             std::to_string(cursor) + ">";
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+}
+
+quolvert_directive Record(char letter, unsigned first, unsigned last,
+                          std::string_view text = "") {
+  quolvert_directive d{};
+  d.letter = letter;
+  d.first = static_cast<std::uint16_t>(first);
+  d.last = static_cast<std::uint16_t>(last);
+  d.length = static_cast<std::uint16_t>(text.size());
+  text.copy(d.text, text.size());
+  return d;
+}
+
+}  // namespace
+
+// A front end's records come back as they went: a control read in the
+// loose forms people write, its records written by the C call, read
+// again, give the same records, every kind among them; the text is the
+// writer's own.
+TEST(ControlWrite, WritesRecordsThatReadBackAsThemselves) {
+  const Parsed parsed = ParseControl(
+      "; keyboard controller\n"
+      "Code 0x10\nc 43\n"
+      "Label 0x43 scan_keys\nl 50 what?\nl 52 mov\nl 54 [table]\n"
+      "b 100-10f\nt 110 + 4\nw 120-123\naddr 130-131\na 10c-10d\n"
+      "i 0100-01FF\nm 1 0123\nm 0 200\n"
+      "s 28 KEYS\nr 5 count\nx 400 PORT_A\ny 402 LED\n"
+      "# 069f: text\n# 10   indented\n# 10\n# 10 second; not a comment\n"
+      "! 43 scans\n! 43 the keys\n!\t50\tjumps\n");
+  ASSERT_EQ(parsed.code, 0);
+  const std::vector<quolvert_directive> read = DirectivesOf(*parsed.control);
+  std::string letters;
+  for (const auto& d : read) letters += d.letter;
+  EXPECT_EQ(letters, "ccbabtwaimmllllrsxy####!!");
+
+  const std::string text = WrittenFrom(read);
+  EXPECT_EQ(text,
+            "c 0010\nc 0043\n"
+            "b 0100-010B\na 010C-010D\nb 010E-010F\nt 0110-0113\n"
+            "w 0120-0123\na 0130-0131\ni 0100-01FF\n"
+            "m 1 0123\nm 0 0200\n"
+            "l 0043 scan_keys\nl 0050 what?\nl 0052 mov\nl 0054 [table]\n"
+            "r 0005 count\ns 0028 KEYS\nx 0400 PORT_A\ny 0402 LED\n"
+            "# 0010   indented\n# 0010\n# 0010 second; not a comment\n"
+            "# 069F : text\n"
+            "! 0043 scans; the keys\n! 0050 jumps\n");
+  const Parsed again = ParseControl(text);
+  ASSERT_EQ(again.code, 0);
+  EXPECT_EQ(WarningsOf(*again.control), Warned{});
+  const std::vector<quolvert_directive> back = DirectivesOf(*again.control);
+  ASSERT_EQ(back.size(), read.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(back[i].letter, read[i].letter) << i;
+    EXPECT_EQ(back[i].first, read[i].first) << i;
+    EXPECT_EQ(back[i].last, read[i].last) << i;
+    EXPECT_EQ(std::string(back[i].text, back[i].length),
+              std::string(read[i].text, read[i].length))
+        << i;
+  }
+  // In any room that holds the longest line, the same whole lines.
+  for (std::size_t room = QUOLVERT_CONTROL_TEXT_MAX + 8; room < 200; ++room)
+    ASSERT_EQ(WrittenFrom(read, room), text) << room;
+}
+
+// A record that writes no line that reads back as it is refused, where it
+// stands, after the lines before it; a comment's trailing blanks go.
+TEST(ControlWrite, RefusesARecordThatReadsBackAsAnother) {
+  const quolvert_directive entry = Record('c', 0x10, 0x10);
+  const struct {
+    quolvert_directive record;
+    std::string written;
+  } cases[] = {
+      {Record('#', 0x10, 0x10, "said  \t"), "c 0010\n# 0010 said\n"},
+      {Record('!', 0x10, 0x10, "\ta tab"), "c 0010\n! 0010 \ta tab\n"},
+      {Record('b', 0x20, 0x20), "c 0010\nb 0020-0020\n"},
+      {Record('w', 0x20, 0x21), "c 0010\nw 0020-0021\n"},
+      {Record('q', 0x10, 0x10), "c 0010\n<error -7 at 1>"},
+      {Record('C', 0x10, 0x10), "c 0010\n<error -7 at 1>"},
+      {Record('c', 0x10, 0x11), "c 0010\n<error -7 at 1>"},
+      {Record('b', 0x20, 0x1F), "c 0010\n<error -7 at 1>"},
+      // For the parser to read as d48 does, with its warning.
+      {Record('w', 0x20, 0x22), "c 0010\nw 0020-0022\n"},
+      {Record('b', 0x20, 0x21, "x"), "c 0010\n<error -7 at 1>"},
+      {Record('m', 0x20, 0x20, "2"), "c 0010\n<error -7 at 1>"},
+      {Record('m', 0x20, 0x20), "c 0010\n<error -7 at 1>"},
+      {Record('l', 0x20, 0x20, "two words"), "c 0010\nl 0020 two words\n"},
+      {Record('s', 0x20, 0x20, std::string(49, 'n')),
+       "c 0010\n<error -17 at 1>"},
+      {Record('#', 0x20, 0x20, "two\nlines"), "c 0010\n<error -17 at 1>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WrittenFrom({entry, c.record}), c.written) << c.record.letter;
+  }
+  quolvert_directive tooLong = Record('#', 0x20, 0x20, "x");
+  tooLong.length = QUOLVERT_CONTROL_TEXT_MAX + 1;
+  EXPECT_EQ(WrittenFrom({tooLong}), "<error -17 at 0>");
+  quolvert_directive early = Record('!', 0x20, 0x20, "ab");
+  early.text[1] = '\0';
+  EXPECT_EQ(WrittenFrom({early}), "<error -7 at 0>");
+
+  std::size_t cursor = 0;
+  char text[8];
+  EXPECT_EQ(quolvert_control_write(nullptr, 0, &cursor, text, sizeof text), 0);
+  EXPECT_EQ(quolvert_control_write(nullptr, 1, &cursor, text, sizeof text),
+            QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_control_write(&entry, 1, nullptr, text, sizeof text),
+            QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_control_write(&entry, 1, &cursor, nullptr, 8),
+            QUOLVERT_E_NULL);
+  EXPECT_EQ(quolvert_control_write(&entry, 1, &cursor, text, 6),
+            QUOLVERT_E_SPACE);
+  EXPECT_EQ(cursor, 0u);
+  EXPECT_EQ(quolvert_control_write(&entry, 1, &cursor, text, 7), 7);
+  EXPECT_EQ(std::string(text, 7), "c 0010\n");
+  EXPECT_EQ(cursor, 1u);
+}

@@ -48,13 +48,14 @@ REASSEMBLE = ROOT / "build" / "release" / "tests" / "reassemble"
 WORK = ROOT / "build" / "web-test"
 SINGLE_FILE = SITE / "quolvert.html"
 # The served folder holds the page twice: in its parts (the module, the
-# scripts, the style and the HTML, 159 KiB) and in the single file that
-# holds them all again (176 KiB); a browser loads the one or the other.
-# With the control files' reader and writer in it, the page's editing, its
-# dialogs, the labels panel, the byte search, and the C API's enum values
-# and labels' names from the core, 335 KiB; at most 352 KiB, and the single
-# file at most 200 KiB.
-SITE_LIMIT = 352 * 1024
+# scripts, the style and the HTML, about 170 KiB) and in the single file
+# that holds them all again (about 188 KiB); a browser loads the one or the
+# other. With the control files read as d48 reads them, warnings and all,
+# and written by the core, the page's editing, its dialogs, the labels
+# panel, the byte search, and the C API's enum values and labels' names
+# from the core, 357 KiB; at most 376 KiB, and the single file at most
+# 200 KiB.
+SITE_LIMIT = 376 * 1024
 SINGLE_FILE_LIMIT = 200 * 1024
 # axe-core, from npm (as .ci/run installs it) or from Debian's node-axe-core.
 AXE_PLACES = [os.environ.get("QUOLVERT_AXE", ""),
@@ -1731,15 +1732,16 @@ class Checks:
             wait_for(driver, lambda d: holds_rows(d, EDITED) and page.view()["hash"].startswith("#traced"),
                      f"the control file read: {rows_near(driver, 0x43)}")
             page.settle()
-            # A line the core reads with a warning: its line and the core's text.
+            # A line the core reads with a warning: read, and the warning
+            # listed with its line and the core's text.
             faulty = self.folder / "faulty.ctl"
             faulty.write_text("l 0043 scan_keys\nq 0010\n")
             driver.find_element(By.ID, "control").send_keys(str(faulty))
-            wait_for(driver, lambda d: d.execute_script(
-                "return document.getElementById('control-hint').textContent")
-                == "faulty.ctl, line 2: no directive has that letter: the line is passed over",
-                "a faulty control file: " + driver.execute_script(
-                    "return document.getElementById('control-hint').textContent"))
+            warned = lambda: driver.execute_script(
+                "return document.getElementById('control-warning-list').textContent")
+            wait_for(driver, lambda d: warned()
+                     == "faulty.ctl, line 2: no directive has that letter: the line is passed over",
+                     f"a control file with a warning: {warned()!r}")
             # ? shows the keys in a dialog on screen; Esc goes back to the row.
             focus_current(driver)
             ActionChains(driver).send_keys("?").perform()
@@ -1750,6 +1752,130 @@ class Checks:
             wait_for(driver, lambda d: focused_row(d) is not None, "Esc on the keys leaves the focus elsewhere")
         finally:
             driver.execute_script("localStorage.clear()")
+
+    def control_warnings(self, downloads, axe):
+        """A control file as people write it: every warning of its lines and
+        of the analysis beside the control field, each with its line, a
+        click showing that line; axe-core clean with them shown. Then the
+        round trip: edits, the control file downloaded (the user's m, i, s
+        and x lines kept, given and found apart), Forget confirmed, the
+        file picked again and the control read, one more edit: the
+        annotated listing is the one of the same edits without the round
+        trip."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        if not page.has_analysis():
+            raise Skipped("the module has no analysis")
+        driver.execute_script("localStorage.clear()")
+        blinker = ROOT / "examples" / "blinker.bin"
+        loose = self.folder / "loose.ctl"
+        loose.write_text("; blinker, by hand\n# 0043: scans the keys\nLabel 0x43 scan\nq 0010 what\n"
+                         "m 1 0123\ni 0100-01FF\ns 28 KEYS\nx 0045 PORT\n")
+        said = lambda: driver.execute_script(
+            "return [...document.querySelectorAll('#control-warning-list button')].map((b) => b.textContent)")
+        try:
+            page.pick(blinker)
+            page.choose("view", "traced")
+            page.settle()
+            driver.find_element(By.ID, "control").send_keys(str(loose))
+            want = ["loose.ctl, line 2: an address runs into other characters",
+                    "loose.ctl, line 4: no directive has that letter: the line is passed over",
+                    "the work's control file, line 1: ",
+                    "the work's control file, line 2: "]
+            wait_for(driver, lambda d: len(said()) == len(want), f"the warnings: {said()}", 10)
+            page.settle()
+            for have, wanted in zip(said(), want):
+                check(have.startswith(wanted), f"a warning says {have!r}, not {wanted!r}…")
+            buttons = driver.find_elements(By.CSS_SELECTOR, "#control-warning-list button")
+            for button, line in ((buttons[0], "Line 2 of loose.ctl: # 0043: scans the keys"),
+                                 (buttons[1], "Line 4 of loose.ctl: q 0010 what"),
+                                 (buttons[2], "Line 1 of the work's control file: i 0100-01FF"),
+                                 (buttons[3], "Line 2 of the work's control file: m 1 0123")):
+                button.click()
+                shown = driver.execute_script("return document.getElementById('control-line').textContent")
+                check(shown == line, f"the warning's line: {shown!r}, not {line!r}")
+                check(button.get_attribute("aria-current") == "true", "the warning chosen is not current")
+            wait_for(driver, lambda d: holds_rows(d, {("comment", 0x43): "; : scans the keys",
+                                                      0x43: "scan:"}), f"the control read: {rows_near(driver, 0x43)}")
+            if axe is not None:
+                for scheme in ("light", "dark"):
+                    with color_scheme(driver, scheme):
+                        driver.save_screenshot(str(self.shots / f"control-warnings-{scheme}.png"))
+                        result = run_axe(driver, axe)
+                        print(f"     axe-core the control's warnings {scheme}: {len(result['violations'])} "
+                              f"violations, {len(result['incomplete'])} to review")
+                        check(not result["violations"] and not result["incomplete"],
+                              f"axe-core with the control's warnings, {scheme}: {result}")
+            edits = [(0x09, "c", None, {0x09: "L0009:  nop"}),
+                     (0x43, "n", "scan_keys", {0x43: "scan_keys: mov  r3,#$4"}),
+                     (0x43, ";", "four rows", {0x43: "; four rows"})]
+            more = (0x09, "#", "the second entry", {("comment", 0x09): "; the second entry"})
+            for edit in edits:
+                self.edit(*edit)
+            control = downloads / "blinker.ctl"
+            control.unlink(missing_ok=True)
+            driver.find_element(By.ID, "download-control").click()
+            written = self.saved(downloads, "blinker.ctl", 100).read_text(encoding="utf-8").split("\n")
+            for line in ("m 1 0123", "i 0100-01FF", "s 0028 KEYS", "x 0045 PORT", "c 0009",
+                         "l 0043 scan_keys", "! 0043 four rows", "# 0043 : scans the keys"):
+                check(line in written[:written.index("; found by quolvert, not given")],
+                      f"the control file's own lines lack {line!r}: {written}")
+            check("; end of what quolvert found" in written, f"the found part has no end: {written}")
+            # Forget, confirmed; picked again; the control read; one more.
+            driver.find_element(By.ID, "forget").click()
+            driver.find_element(By.ID, "forget-confirm").click()
+            wait_for(driver, lambda d: holds_rows(d, {0x43: "L0043:  mov  r3,#$4"}),
+                     f"after Forget: {rows_near(driver, 0x43)}")
+            page.settle()
+            page.load()
+            page.pick(blinker)
+            page.choose("view", "traced")
+            page.settle()
+            driver.find_element(By.ID, "control").send_keys(str(control))
+            wait_for(driver, lambda d: holds_rows(d, {0x43: "scan_keys: mov  r3,#$4       ; four rows"}),
+                     f"the control downloaded, read: {rows_near(driver, 0x43)}")
+            page.settle()
+            self.edit(*more)
+            tripped = self.annotated(downloads)
+            # The same edits on the control as written by hand.
+            driver.find_element(By.ID, "forget").click()
+            driver.find_element(By.ID, "forget-confirm").click()
+            page.settle()
+            driver.find_element(By.ID, "control").send_keys(str(loose))
+            wait_for(driver, lambda d: holds_rows(d, {0x43: "scan:"}), f"loose.ctl again: {rows_near(driver, 0x43)}")
+            page.settle()
+            for edit in [*edits, more]:
+                self.edit(*edit)
+            direct = self.annotated(downloads)
+            check_same("the annotated listing after the round trip", direct, tripped)
+        finally:
+            driver.execute_script("localStorage.clear()")
+
+    def edit(self, at, key, text, want):
+        """One edit at at's row by its key, with the text typed where it
+        asks one, and the rows it makes."""
+        driver = self.page.driver
+        go_to(driver, f"{at:04X}")
+        wait_for(driver, lambda d: current_row(d)[1] == at and focused_row(d) is not None,
+                 f"Go to {at:04X}: {current_row(driver)}")
+        press(driver, [key])
+        if text is not None:
+            field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
+                             and d.find_element(By.ID, "edit-text"), f"{key}: no field")
+            field.clear()
+            field.send_keys(text, Keys.ENTER)
+        wait_for(driver, lambda d: holds_rows(d, want), f"{key} {text!r}: {rows_near(driver, at)}", 10)
+        self.page.settle()
+
+    def annotated(self, downloads):
+        """The annotated listing as Download saves it."""
+        listing = downloads / "blinker.asm"
+        listing.unlink(missing_ok=True)
+        self.page.driver.find_element(By.ID, "download").click()
+        saved = self.saved(downloads, "blinker.asm", 3000)
+        time.sleep(0.2)
+        return saved.read_text(encoding="utf-8")
 
     def forget(self, downloads, axe, written):
         """Forget asks, saying what goes, and offers the control file first;
@@ -2669,6 +2795,8 @@ def every_check(run, form, checks, downloads, axe):
     run(f"{form}: the traced view says why", checks.say_why)
     run(f"{form}: the maps of 1 MiB and 16 MiB", checks.large_maps)
     run(f"{form}: the work edited in place, kept, downloaded and read back", checks.editing, downloads,
+        axe)
+    run(f"{form}: a control file's warnings, and the work's round trip", checks.control_warnings, downloads,
         axe)
     run(f"{form}: Intel HEX, picked and dropped", checks.intel_hex)
     run(f"{form}: data rows with all their bytes and their text", checks.data_rows)

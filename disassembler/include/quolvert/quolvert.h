@@ -763,6 +763,35 @@ QUOLVERT_API ptrdiff_t
 quolvert_control_directives(const quolvert_control* control, size_t* cursor,
                             quolvert_directive* out, size_t count);
 
+/* Writes directives[*cursor..count) as control-file text that d48 and
+   quolvert_control_parse read back as the same records, a line each, in
+   their order: "c 0043", "b 0100-01FF" (w and a the same, and i), "m 1
+   0123", "l 0043 scan_keys" (s, r, x and y the same), "# 0043 text" and
+   "! 0043 text", addresses in four hexadecimal digits. Give the records
+   that quolvert_control_directives gives, edited or not: the text that
+   they write reads back as them, in the order that call gives, a
+   comment's trailing blanks dropped as the parser drops them. Other
+   records are written as given, for the parser to read as it reads any
+   file, each with its warning: a range over an earlier one wins byte by
+   byte, a w or a of an odd count of bytes is read as d48 reads it, a name
+   with a blank ends at it, an empty one is none. As many whole lines as
+   fit in text_size characters, the cursor moved past them; start with
+   *cursor = 0 and call until it returns 0. Returns the characters
+   written, QUOLVERT_E_SPACE where not even the next line fits
+   (QUOLVERT_CONTROL_TEXT_MAX + 8 always do), a fault with the cursor at
+   the first record that writes no line of its own: QUOLVERT_E_CONTROL_TEXT
+   for a text that quolvert_control_parse refuses (a control character
+   other than a tab, a name over 48 bytes, a length over
+   QUOLVERT_CONTROL_TEXT_MAX), QUOLVERT_E_CONTROL for fields that no line
+   has (a letter of none of them; last other than first, or before it for
+   a range; text where there is none, an m of no bank 0 or 1, a length
+   past a NUL), or
+   QUOLVERT_E_NULL for a null cursor or text, or null directives with a
+   count. Safe from any number of threads. */
+QUOLVERT_API ptrdiff_t
+quolvert_control_write(const quolvert_directive* directives, size_t count,
+                       size_t* cursor, char* text, size_t text_size);
+
 /* quolvert_analyze with what a control file gives besides hints: its
    entries are traced from and its data ranges are data, as the hints'
    are; its names replace the labels' own (Lxxxx) in every row, on the
