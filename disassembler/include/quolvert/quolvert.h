@@ -24,7 +24,7 @@ extern "C" {
 #endif
 
 #define QUOLVERT_VERSION_MAJOR 4
-#define QUOLVERT_VERSION_MINOR 0
+#define QUOLVERT_VERSION_MINOR 1
 #define QUOLVERT_VERSION_PATCH 0
 
 /* The line size that always suffices: the longest line, 13 characters, and
