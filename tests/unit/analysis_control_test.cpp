@@ -522,6 +522,51 @@ TEST(AnalysisControl, SymbolsNameTheImmediatesOfTheListing) {
         << listing;
 }
 
+// A symbol's name that no assembler takes, or that another name has, is
+// written back as given, and the listing spells it as a label's, with the
+// name as given beside its definition.
+TEST(AnalysisControl, SymbolNamesNoAssemblerTakesAreSpelled) {
+  const ReadBack source = ReadListing(QUOLVERT_CHIP_8048,
+                                      "        .org $0000\n"
+                                      "        mov  a,#$1\n"
+                                      "        mov  r7,#$2\n"
+                                      "        mov  r6,#$3\n"
+                                      "        add  a,#$4\n"
+                                      "        jmp  $0000\n");
+  ASSERT_EQ(source.error, "");
+  const std::string own =
+      "l 0002 count\n"
+      "s 01 a?b\n"
+      "s 02 mov\n"
+      "s 03 L0040\n"
+      "s 04 Count\n"  // the label's, in another case: refused
+      "s 04 r7\n";
+  const Parsed control = ParseControl(own);
+  ASSERT_EQ(control.code, 0);
+  EXPECT_EQ(WarningsOf(*control.control), (Warned{{5, QUOLVERT_W_TWICE}}));
+  const Analysis a = AnalyzeWith(source.bytes, 0, control.control.get());
+  const std::string text = Annotated(a.get());
+  for (const char* expected :
+       {"\nL0000:  mov  a,#a_b          ; 0000  23 01",
+        "\ncount:  mov  r7,#mov_2       ; 0002  BF 02",
+        "\n        mov  r6,#L0040_2     ; 0004  BE 03",
+        "\n        add  a,#r7_2         ; 0006  03 04",
+        "\n        .org $0001\na_b:                         ; a?b\n"
+        "        .org $0002\nmov_2:                       ; mov\n"
+        "        .org $0003\nL0040_2:                     ; L0040\n"
+        "        .org $0004\nr7_2:                        ; r7\n"
+        "        .end\n"})
+    EXPECT_NE(text.find(expected), std::string::npos)
+        << "no " << expected << " in\n"
+        << text;
+  const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, text);
+  ASSERT_EQ(back.error, "") << text;
+  EXPECT_TRUE(back.bytes == source.bytes);
+  const std::string written = ControlOf(a.get());
+  EXPECT_TRUE(written.starts_with(own)) << written;
+  EXPECT_EQ(ListingWithWritten(source.bytes, written), text);
+}
+
 // m gives the one jmp or call at its address the bank that the code's
 // own sel mb0/sel mb1 would: here the reset's jmp, to $0810 or $0010.
 TEST(AnalysisControl, AnMLineSetsTheBankOfItsJump) {
