@@ -131,6 +131,13 @@ struct RowStart {
   std::uint8_t count;
 };
 
+// A name of the control's that the listing uses, which its end defines:
+// the symbol's index in the control, and the value it names there.
+struct SymbolUse {
+  std::uint32_t symbol;
+  std::uint8_t value;
+};
+
 }  // namespace quolvert::detail::analysis
 
 struct quolvert_analysis {
@@ -183,6 +190,10 @@ struct quolvert_analysis {
   // The bank that a control's m gives the jmp or call at each position,
   // 0xFF where none; nullptr where it gives none at all.
   std::uint8_t* bankOf;
+  // The control's names that the listing's operands use, by the symbol's
+  // index.
+  quolvert::detail::analysis::SymbolUse* symbolUses;
+  std::size_t symbolUseCount;
 };
 
 namespace quolvert::detail::analysis {
@@ -284,6 +295,14 @@ void Release(quolvert_analysis& a);
 // Finds where each row of the annotated listing starts, once the trace is
 // done; false where its memory cannot be had.
 bool IndexRows(quolvert_analysis& a);
+
+// The control's names in operands (symbols.cpp): whether the listed
+// instruction at pc has an immediate, and its value; the symbol that names
+// it, or nullptr; and the symbols that the listing uses, found once the
+// rows are, into a.symbolUses: false where its memory cannot be had.
+bool ImmediateAt(const quolvert_analysis& a, std::size_t pc, unsigned& value);
+const control::Symbol* SymbolAt(const quolvert_analysis& a, std::size_t pc);
+bool IndexSymbols(quolvert_analysis& a);
 
 // The count of rows, the row that lists pc, and row index filled in.
 std::size_t CountRows(const quolvert_analysis& a);

@@ -116,7 +116,7 @@ Counts Count(const char* text, std::size_t size) {
       case 'x':
       case 'y':
         ++counts.symbols;
-        counts.text += bytes;
+        counts.text += bytes + QUOLVERT_CONTROL_NAME_MAX + 1;
         break;
       case '#':
         ++counts.lines;
@@ -397,23 +397,6 @@ struct Parser {
     return {from, static_cast<std::size_t>(p - from)};
   }
 
-  // A name of the line: 0 and name, empty where the line is passed over;
-  // or a fault.
-  int NameOfLine(unsigned address, const char*& p, const char* end,
-                 std::string_view& name) {
-    name = NameField(p, end);
-    if (name.size() > QUOLVERT_CONTROL_TEXT_MAX) return QUOLVERT_E_CONTROL_TEXT;
-    Rest(p, end);
-    if (name.empty() || !IsLabel(name, address)) {
-      Warn(QUOLVERT_W_NAME);
-      name = {};
-    } else if (names.Has(name)) {
-      Warn(QUOLVERT_W_TWICE);
-      name = {};
-    }
-    return 0;
-  }
-
   // A label that every assembler takes for name, unique among those so
   // far and no other given name: its characters but letters, digits and
   // '_' as '_', after a '_' where it starts with a digit, at most 32, and
@@ -473,19 +456,34 @@ struct Parser {
     return 0;
   }
 
+  // A symbol's name is kept as given and spelled as a label's, which no
+  // address has as its own.
   int SymbolLine(char letter, const char* p, const char* end) {
     unsigned value;
     if (!Address(p, end, ";", value)) return 0;
-    std::string_view name;
-    // A symbol's name is no address's own label.
-    if (const int code = NameOfLine(0x10000, p, end, name); code != 0)
-      return code;
-    if (name.empty()) return 0;
+    const std::string_view name = NameField(p, end);
+    if (name.size() > QUOLVERT_CONTROL_TEXT_MAX) return QUOLVERT_E_CONTROL_TEXT;
+    Rest(p, end);
+    if (name.empty() || name.size() > LabelNameMax) {
+      Warn(QUOLVERT_W_NAME);
+      return 0;
+    }
+    if (names.Has(name)) {
+      Warn(QUOLVERT_W_TWICE);
+      return 0;
+    }
     const char* kept = Keep(name);
-    c.symbols[c.symbolCount++] = {kept, static_cast<std::uint16_t>(value),
-                                  static_cast<std::uint8_t>(name.size()),
-                                  letter};
+    const char* spelled = Spell(name, 0x10000);
+    if (spelled == nullptr) spelled = kept;
+    c.symbols[c.symbolCount++] = {
+        kept,
+        static_cast<std::uint16_t>(value),
+        static_cast<std::uint8_t>(name.size()),
+        letter,
+        static_cast<std::uint8_t>(std::strlen(spelled)),
+        spelled};
     names.Add(kept);
+    spellings.Add(spelled);
     return 0;
   }
 
@@ -934,8 +932,10 @@ quolvert_control* Copy(const quolvert_control& from) {
     c->lines[i].text = moved(from.lines[i].text);
   for (std::size_t i = 0; i < c->endCount; ++i)
     c->ends[i].text = moved(from.ends[i].text);
-  for (std::size_t i = 0; i < c->symbolCount; ++i)
+  for (std::size_t i = 0; i < c->symbolCount; ++i) {
     c->symbols[i].name = moved(from.symbols[i].name);
+    c->symbols[i].spelled = moved(from.symbols[i].spelled);
+  }
   return c;
 }
 

@@ -60,6 +60,9 @@ struct Symbol {
   std::uint16_t value;
   std::uint8_t length;
   char letter;
+  // The name as a label, spelled as a Label's is.
+  std::uint8_t spelledLength;
+  const char* spelled;
 };
 
 struct Warning {

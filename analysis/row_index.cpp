@@ -280,7 +280,8 @@ bool IndexRows(quolvert_analysis& a) {
 }
 
 std::size_t CountRows(const quolvert_analysis& a) {
-  return a.rowCount + Tail{a}.Rows() + 1;  // and the .end
+  // and a .org and a label for each name that operands use, and the .end
+  return a.rowCount + Tail{a}.Rows() + 2 * a.symbolUseCount + 1;
 }
 
 std::size_t RowHolding(const quolvert_analysis& a, std::size_t pc) {

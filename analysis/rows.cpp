@@ -592,6 +592,12 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
     if (scratch.span_count > 0)
       line.SpanAt(QUOLVERT_SPAN_TARGET, textAt + parts.targetAt,
                   scratch.spans[0].length, to);
+  } else if (const control::Symbol* symbol = SymbolAt(a, pc)) {
+    const std::size_t textAt = line.Size();
+    LineParts parts{};
+    line.end = Print(in, line.end, nullptr, &parts, symbol->spelled);
+    line.SpanAt(QUOLVERT_SPAN_SYMBOL, textAt + parts.immediateAt,
+                parts.immediateLength);
   } else {
     line.end = Print(in, line.end);
   }
@@ -769,6 +775,36 @@ void OrgRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
   line.Finish();
 }
 
+// The rows that define a name that operands use, where no byte follows
+// them, so that asm48, asmx and uz80as all take it: ".org" at its value,
+// then the name as a label.
+void SymbolOrgRow(const SymbolUse& use, quolvert_row& row) {
+  Line line(row);
+  line.PadTo(TextColumn);
+  line.Put(".org $");
+  line.Hex4(use.value);
+  row.kind = QUOLVERT_ROW_ORG;
+  line.Finish();
+}
+
+void SymbolRow(const quolvert_analysis& a, const SymbolUse& use,
+               quolvert_row& row) {
+  const control::Symbol& symbol = a.given->symbols[use.symbol];
+  Line line(row);
+  line.Put(std::string_view(symbol.spelled, symbol.spelledLength));
+  line.Span(QUOLVERT_SPAN_SYMBOL, 0);
+  line.Put(':');
+  if (symbol.spelledLength != symbol.length ||
+      std::memcmp(symbol.spelled, symbol.name, symbol.length) != 0) {
+    // The name as given, where no assembler takes it.
+    line.PadTo(CommentColumn);
+    line.BeginComment();
+    line.Put(std::string_view(symbol.name, symbol.length));
+  }
+  row.kind = QUOLVERT_ROW_SYMBOL;
+  line.Finish();
+}
+
 // The last row: the assemblers that take the listing back (asm48, asmx,
 // uz80as) read to it, and one of them warns where it is missing.
 void EndRow(quolvert_row& row) {
@@ -796,6 +832,17 @@ void FillRow(const quolvert_analysis& a, std::size_t index, quolvert_row& row) {
     commentLine = a.rows[index].line;
     count = a.rows[index].count;
   } else if (index >= a.rowCount + tailRows) {
+    row.pc = a.size;
+    const std::size_t k = index - a.rowCount - tailRows;
+    if (k < 2 * a.symbolUseCount) {
+      const SymbolUse& use = a.symbolUses[k / 2];
+      row.address = use.value;
+      if (k % 2 == 0)
+        SymbolOrgRow(use, row);
+      else
+        SymbolRow(a, use, row);
+      return;
+    }
     pc = a.size;
     kind = QUOLVERT_ROW_END;
     count = 0;

@@ -367,7 +367,7 @@ int Trace(quolvert_analysis& a, const quolvert_hints* hints) {
   if (!Label(a)) return QUOLVERT_E_MEMORY;
   MarkListed(a);
   MarkText(a);
-  if (!IndexRows(a)) return QUOLVERT_E_MEMORY;
+  if (!IndexRows(a) || !IndexSymbols(a)) return QUOLVERT_E_MEMORY;
   return 0;
 }
 
@@ -385,6 +385,7 @@ void Release(quolvert_analysis& a) {
   std::free(a.rows);
   std::free(a.given);
   std::free(a.format);
+  std::free(a.symbolUses);
 }
 
 }  // namespace quolvert::detail::analysis

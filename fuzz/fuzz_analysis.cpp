@@ -126,8 +126,11 @@ std::string ControlFrom(const std::vector<std::uint8_t>& bytes,
                       address, (address + 1) & 0xFFFF, i);
         break;
       case 11:
-        std::snprintf(line, sizeof line, "s %02X val_%zu\nb %04X+%u\n", bytes[i], i,
-                      address, bytes[i + 1] % 5 + 1u);
+        // A value's name, and an operand's at an instruction and at the
+        // byte after it, which the listing defines at its end.
+        std::snprintf(line, sizeof line, "s %02X val_%zu\nb %04X+%u\nx %04X opx_%zu\ny %04X opy_%zu\n",
+                      bytes[i], i, address, bytes[i + 1] % 5 + 1u,
+                      (address + 2) & 0xFFFF, i, (address + 4) & 0xFFFF, i);
         break;
       case 0:
         std::snprintf(line, sizeof line, "l %04X name_%zu\n", address, i);

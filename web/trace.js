@@ -168,9 +168,11 @@ export class Trace {
       const got = this.core.rows(this.analysis, index, last - index, this.rowBuffer);
       if (got.length === 0) break;
       for (const row of got) {
-        // The .end row stands past the last byte: rows chosen down to it
-        // choose through that byte, and none past it.
-        const at = row.kind === QUOLVERT.ROW_END ? Math.max(row.pc - 1, 0) : row.pc;
+        // The .end row, and the names defined before it, stand past the
+        // last byte: rows chosen down to them choose through that byte, and
+        // none past it.
+        const past = row.kind === QUOLVERT.ROW_END || row.kind === QUOLVERT.ROW_SYMBOL || (row.pc > 0 && row.pc >= this.stretch.size);
+        const at = past ? Math.max(row.pc - 1, 0) : row.pc;
         out.push({ at, size: row.size, gutter: this.gutterOf(row), kind: NAMES.ROW_[row.kind].toLowerCase(),
           format: row.kind === QUOLVERT.ROW_DATA ? row.format : undefined, parts: this.partsOf(row) });
       }

@@ -102,21 +102,25 @@ constexpr char PageDigit(unsigned address) {
 
 // Where a printed line's parts stand: the mnemonic from its start, the
 // operands from operandsAt, and the target's operand ("$0123", or the text
-// given for it) from targetAt, targetLength long (0 where there is none).
+// given for it) from targetAt, targetLength long (0 where there is none),
+// and the immediate's value ("$3F", or the name given for it, after '#')
+// from immediateAt, immediateLength long.
 struct LineParts {
   std::uint8_t mnemonicLength;
   std::uint8_t operandsAt;
   std::uint8_t targetAt;
   std::uint8_t targetLength;
+  std::uint8_t immediateAt;
+  std::uint8_t immediateLength;
 };
 
 // Writes the instruction's line to out, without a newline or NUL, and
 // returns its end; parts, where given, says where its parts stand. Where
 // target is given, it stands for the target that %A or %J prints (a
-// label).
+// label); where immediate is, for the value that $%X prints (a name).
 constexpr char* Print(const Instruction& in, char* out,
-                      const char* target = nullptr,
-                      LineParts* parts = nullptr) {
+                      const char* target = nullptr, LineParts* parts = nullptr,
+                      const char* immediate = nullptr) {
   char* const begin = out;
   LineParts found{};
   const auto at = [&] { return static_cast<std::uint8_t>(out - begin); };
@@ -124,7 +128,7 @@ constexpr char* Print(const Instruction& in, char* out,
     for (const char c : std::string_view(".db   0x")) *out++ = c;
     *out++ = LowerHexDigits[in.bytes[0] >> 4];
     *out++ = LowerHexDigits[in.bytes[0] & 0xF];
-    if (parts != nullptr) *parts = {3, 6, 0, 0};
+    if (parts != nullptr) *parts = {3, 6, 0, 0, 0, 0};
     return out;
   }
   bool inMnemonic = true;
@@ -136,6 +140,19 @@ constexpr char* Print(const Instruction& in, char* out,
       continue;
     }
     if (!inMnemonic && found.operandsAt == 0) found.operandsAt = at();
+    if (*cursor == '$' && cursor[1] == '%' && cursor[2] == 'X') {
+      found.immediateAt = at();
+      if (immediate != nullptr) {
+        while (*immediate != '\0') *out++ = *immediate++;
+      } else {
+        *out++ = '$';
+        out = AppendOperand(out, 'X', EscapeValue(in, 'X'));
+      }
+      found.immediateLength =
+          static_cast<std::uint8_t>(at() - found.immediateAt);
+      cursor += 2;
+      continue;
+    }
     if (*cursor != '%') {
       *out++ = *cursor;
       continue;

@@ -72,6 +72,7 @@ class RowKind(enum.IntEnum):
     NOTE = 3  #: a comment on what begins inside the instruction above
     COMMENT = 4  #: a comment line that a control file gave, before its row
     END = 5  #: .end: the last row
+    SYMBOL = 6  #: name:, a control's name for a value, after the bytes
 
 
 @_library.hold("QUOLVERT_FORMAT_")
@@ -95,6 +96,7 @@ class SpanKind(enum.IntEnum):
     WHERE = 4    #: in the comment, the row's address and bytes
     REF = 5      #: in the comment, a place it names; pc is there
     REMARK = 6   #: a comment's text that a control file gave
+    SYMBOL = 7   #: a control's name for a value (s, x, y), in an operand or defined
 
 
 # The spans that name a position.

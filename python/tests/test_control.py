@@ -139,6 +139,41 @@ def test_the_command_takes_control_files_and_intel_hex(tmp_path, blinker):
         b"        .org $0000\n")
 
 
+def test_the_command_lists_a_controls_symbols_and_defines_them(tmp_path):
+    control = tmp_path / "blinker.ctl"
+    own = ("s 3F display\n"
+           "S 0x0F low_nibble\n"
+           "x 0066 led_on\n"     # the immediate's own byte, as d48 reads it
+           "y 0068 led_off\n"    # the instruction's first byte
+           "r 4 row_bit\n")
+    control.write_text(own)
+    out = tmp_path / "out.ctl"
+    listed = run(str(EXAMPLES / "blinker.bin"), "--traced", "--control", str(control),
+                 "--write-control", str(out))
+    assert listed.returncode == 0 and listed.stderr == b""
+    text = listed.stdout.decode()
+    for line in ("        mov  r0,#display     ; 0019  B8 3F\n",
+                 "        anl  a,#low_nibble   ; 003A  53 0F\n",
+                 "        mov  r4,#$FE         ; 0045  BC FE\n",
+                 "        orl  p1,#led_on      ; 0065  89 80\n",
+                 "L0068:  anl  p1,#led_off     ; 0068  99 7F   branched to from $0063\n"):
+        assert line in text
+    assert text.endswith("        .org $000F\nlow_nibble:\n"
+                         "        .org $003F\ndisplay:\n"
+                         "        .org $0080\nled_on:\n"
+                         "        .org $007F\nled_off:\n"
+                         "        .end\n")
+    assert out.read_text().startswith(own)
+    with quolvert.analyze((EXAMPLES / "blinker.bin").read_bytes(), control=own) as found:
+        rows = list(found.rows())
+    named = [row.text[span.start:span.end] for row in rows for span in row.spans
+             if span.kind == quolvert.SpanKind.SYMBOL]
+    assert named.count("low_nibble") == 5 and named[-4:] == [
+        "low_nibble", "display", "led_on", "led_off"]
+    assert [row.kind for row in rows[-3:]] == [
+        quolvert.RowKind.ORG, quolvert.RowKind.SYMBOL, quolvert.RowKind.END]
+
+
 def test_a_control_warns_where_it_reads_as_d48_guesses():
     with quolvert.Control("c 10\nq 5\n! die\nb 2-5\nt 4-6\n") as control:
         assert [(w.line, w.code) for w in control.warnings()] == [(2, 1), (3, 4), (5, 9)]

@@ -409,6 +409,164 @@ TEST(AnalysisControl, TheFieldsFormsListAsD48ReadsThem) {
         << listing;
 }
 
+// s, x and y name immediates, as d48 reads them: an x or y at an
+// instruction or at its immediate's byte, else an s of the value; r and
+// names that nothing uses change no line. The listing defines every name
+// it uses at its end, a label after a .org at its value, and reassembles.
+TEST(AnalysisControl, SymbolsNameTheImmediatesOfTheListing) {
+  const ReadBack source = ReadListing(QUOLVERT_CHIP_8048,
+                                      "        .org $0000\n"
+                                      "        jmp  $0040\n"
+                                      "        .org $0040\n"
+                                      "        mov  r0,#$28\n"
+                                      "        mov  a,#$3F\n"
+                                      "        anl  a,#$3F\n"
+                                      "        mov  @r0,a\n"
+                                      "        orl  p1,#$3F\n"
+                                      "        mov  r1,#$28\n"
+                                      "        mov  a,#$40\n"
+                                      "        mov  a,r0\n"
+                                      "        jmp  $0040\n");
+  ASSERT_EQ(source.error, "");
+  const std::string own =
+      "; the scanner's RAM and masks\n"
+      "s 28 state\n"
+      "S 0x3F mask\n"
+      "x 0043 keys\n"       // d48's: the immediate's own byte
+      "Y 0047 p1_bits\n"    // at the instruction's first byte
+      "r 0 ptr\n"
+      "s 1FF wide\n"        // past a byte: no immediate has it
+      "s 08 unused\n"
+      "s 40 sixty_four\n";  // an immediate, never the jmp's target
+  const Parsed control = ParseControl(own);
+  ASSERT_EQ(control.code, 0);
+  EXPECT_EQ(WarningsOf(*control.control), Warned{});
+  const Analysis a = AnalyzeWith(source.bytes, 0, control.control.get());
+  const std::string text = Annotated(a.get());
+  const std::string lines[] = {
+      "L0040:  mov  r0,#state       ; 0040  B8 28   jumped to from $0000, $004E",
+      "        mov  a,#keys         ; 0042  23 3F",
+      "        anl  a,#mask         ; 0044  53 3F",
+      "        mov  @r0,a           ; 0046  A0",
+      "        orl  p1,#p1_bits     ; 0047  89 3F",
+      "        mov  r1,#state       ; 0049  B9 28",
+      "        mov  a,#sixty_four   ; 004B  23 40",
+      "        mov  a,r0            ; 004D  F8",
+      "        jmp  L0040           ; 004E  04 40",
+      "        .org $0028",
+      "state:",
+      "        .org $003F",
+      "mask:",
+      "        .org $0040",
+      "sixty_four:",
+      "        .org $003F",
+      "keys:",
+      "        .org $003F",
+      "p1_bits:",
+      "        .end",
+  };
+  std::string expected;
+  for (const std::string& line : lines) expected += line + "\n";
+  const std::size_t from = text.find("\nL0040:");
+  ASSERT_NE(from, std::string::npos) << text;
+  EXPECT_EQ(text.substr(from + 1), expected);
+  const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, text);
+  ASSERT_EQ(back.error, "") << text;
+  EXPECT_TRUE(back.bytes == source.bytes);
+
+  // The rows mark each name, in the operand and where it is defined.
+  const std::size_t count = quolvert_row_count(a.get());
+  std::vector<quolvert_row> rows(count);
+  ASSERT_EQ(quolvert_rows(a.get(), 0, rows.data(), count),
+            static_cast<std::ptrdiff_t>(count));
+  std::string marked;
+  for (const quolvert_row& row : rows)
+    for (std::size_t i = 0; i < row.span_count; ++i)
+      if (row.spans[i].kind == QUOLVERT_SPAN_SYMBOL)
+        marked += std::string(row.text + row.spans[i].start,
+                              row.spans[i].length) +
+                  (row.kind == QUOLVERT_ROW_SYMBOL ? ": " : " ");
+  EXPECT_EQ(marked,
+            "state keys mask p1_bits state sixty_four state: mask: "
+            "sixty_four: keys: p1_bits: ");
+  const quolvert_row& last = rows[count - 2];
+  EXPECT_EQ(last.kind, QUOLVERT_ROW_SYMBOL);
+  EXPECT_EQ(last.pc, source.bytes.size());
+  EXPECT_EQ(last.address, 0x3F);
+  EXPECT_EQ(rows[count - 3].kind, QUOLVERT_ROW_ORG);
+
+  const std::string written = ControlOf(a.get());
+  EXPECT_TRUE(written.starts_with(own)) << written;
+  EXPECT_EQ(ListingWithWritten(source.bytes, written), text);
+
+  if (std::system("command -v d48 >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "d48 is not installed (Debian's package d52)";
+  const std::filesystem::path folder =
+      std::filesystem::path(QUOLVERT_SCRATCH) / "d48-reads-the-symbols";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "rom.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(source.bytes.data()),
+             static_cast<std::streamsize>(source.bytes.size()));
+  std::ofstream(folder / "rom.ctl") << written;
+  const std::string command =
+      "cd '" + folder.string() + "' && d48 -b rom >d48.out 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(D48Complaints(FileText((folder / "d48.out").string())), "");
+  const std::string listing = FileText((folder / "rom.d48").string());
+  // d48 takes an x or y at the immediate's byte only: there the s.
+  for (const char* named : {"\tmov\tr0,#state\n", "\tmov\ta,#keys\n",
+                            "\tanl\ta,#mask\n", "\torl\tp1,#mask\n"})
+    EXPECT_NE(listing.find(named), std::string::npos)
+        << "d48 lists no " << named << " in\n"
+        << listing;
+}
+
+// A symbol's name that no assembler takes, or that another name has, is
+// written back as given, and the listing spells it as a label's, with the
+// name as given beside its definition.
+TEST(AnalysisControl, SymbolNamesNoAssemblerTakesAreSpelled) {
+  const ReadBack source = ReadListing(QUOLVERT_CHIP_8048,
+                                      "        .org $0000\n"
+                                      "        mov  a,#$1\n"
+                                      "        mov  r7,#$2\n"
+                                      "        mov  r6,#$3\n"
+                                      "        add  a,#$4\n"
+                                      "        jmp  $0000\n");
+  ASSERT_EQ(source.error, "");
+  const std::string own =
+      "l 0002 count\n"
+      "s 01 a?b\n"
+      "s 02 mov\n"
+      "s 03 L0040\n"
+      "s 04 Count\n"  // the label's, in another case: refused
+      "s 04 r7\n";
+  const Parsed control = ParseControl(own);
+  ASSERT_EQ(control.code, 0);
+  EXPECT_EQ(WarningsOf(*control.control), (Warned{{5, QUOLVERT_W_TWICE}}));
+  const Analysis a = AnalyzeWith(source.bytes, 0, control.control.get());
+  const std::string text = Annotated(a.get());
+  for (const char* expected :
+       {"\nL0000:  mov  a,#a_b          ; 0000  23 01",
+        "\ncount:  mov  r7,#mov_2       ; 0002  BF 02",
+        "\n        mov  r6,#L0040_2     ; 0004  BE 03",
+        "\n        add  a,#r7_2         ; 0006  03 04",
+        "\n        .org $0001\na_b:                         ; a?b\n"
+        "        .org $0002\nmov_2:                       ; mov\n"
+        "        .org $0003\nL0040_2:                     ; L0040\n"
+        "        .org $0004\nr7_2:                        ; r7\n"
+        "        .end\n"})
+    EXPECT_NE(text.find(expected), std::string::npos)
+        << "no " << expected << " in\n"
+        << text;
+  const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, text);
+  ASSERT_EQ(back.error, "") << text;
+  EXPECT_TRUE(back.bytes == source.bytes);
+  const std::string written = ControlOf(a.get());
+  EXPECT_TRUE(written.starts_with(own)) << written;
+  EXPECT_EQ(ListingWithWritten(source.bytes, written), text);
+}
+
 // m gives the one jmp or call at its address the bank that the code's
 // own sel mb0/sel mb1 would: here the reset's jmp, to $0810 or $0010.
 TEST(AnalysisControl, AnMLineSetsTheBankOfItsJump) {

@@ -157,13 +157,14 @@ TEST(ControlFile, ReadsEveryLineAsD48DoesAndWarnsWhereItGuesses) {
       {"l 10 x1\nl 10 x2\nl 20 X1\n", "l 0010 x1\n", {{2, Twice}, {3, Twice}}},
       {"m 1 10\nm 0 10\nm 2 20\n", "m 1 0010\n", {{2, Twice}, {3, Bank}}},
       // A name that no assembler takes as a label is kept as given, for
-      // the listing to spell; a missing one is passed over, and so is a
-      // symbol's that is no label.
+      // the listing to spell, a symbol's as a label's; a missing one is
+      // passed over.
       {"l 10 a?b[c]\nl 11 mov\nl 12 L0020\nl 13 " + std::string(48, 'n') +
-           "\nl 14\nl 15 ;x\nl 16 1abc\ns 41 R7\n",
+           "\nl 14\nl 15 ;x\nl 16 1abc\ns 41 R7\nS 42\ny 43 " +
+           std::string(49, 'n') + "\n",
        "l 0010 a?b[c]\nl 0011 mov\nl 0012 L0020\nl 0013 " +
-           std::string(48, 'n') + "\nl 0015 ;x\nl 0016 1abc\n",
-       {{5, Name}, {8, Name}}},
+           std::string(48, 'n') + "\nl 0015 ;x\nl 0016 1abc\ns 0041 R7\n",
+       {{5, Name}, {9, Name}, {10, Name}}},
       // Several ! at one address are joined, as d48 lists them.
       {"! 12 one\n! 12 two\n! 12\n! 12 three\n", "! 0012 one; two; three\n",
        {}},

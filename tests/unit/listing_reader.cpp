@@ -104,8 +104,13 @@ class Reader {
  private:
   unsigned Location() const { return (origin_ + position_) & 0xFFFFu; }
 
+  // The fill that a .org leaves is written with the byte after it, so
+  // that a .org that no byte follows (a name's at the end) writes none.
   void Put(std::uint8_t byte, ReadBack& out) {
-    if (pass2_) out.bytes.push_back(byte);
+    if (pass2_) {
+      out.bytes.resize(position_, fill_);
+      out.bytes.push_back(byte);
+    }
     ++position_;
   }
 
@@ -238,8 +243,7 @@ class Reader {
     }
     // Forward from where the bytes stand, modulo 64 KiB: .org $0000 where
     // the addresses wrap goes on where they do.
-    const std::size_t to = position_ + ((*value - Location()) & 0xFFFFu);
-    while (position_ < to) Put(fill_, out);
+    position_ += (*value - Location()) & 0xFFFFu;
     return "";
   }
 

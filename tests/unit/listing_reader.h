@@ -25,7 +25,9 @@
 //
 // Fixtures may use .org more than once, forward only (modulo 64 KiB, so
 // that .org $0000 goes on where the addresses wrap): the bytes between are
-// fill.
+// fill, where a byte follows. A .org that no byte follows, as those before
+// the names that the listing defines at its end, writes nothing: its
+// labels name values, which operands use ("#state"), before or after.
 
 struct ReadBack {
   std::string error;  // empty where the text read cleanly

@@ -369,15 +369,20 @@ QUOLVERT_API int quolvert_analysis_table(const quolvert_analysis* analysis,
 
 /* What a row is. */
 enum {
-  QUOLVERT_ROW_ORG = 0,     /* ".org $XXXX": the first row, and where the
-                               addresses wrap past $FFFF */
+  QUOLVERT_ROW_ORG = 0,     /* ".org $XXXX": the first row, where the
+                               addresses wrap past $FFFF, and before each
+                               SYMBOL row, where its pc is the size */
   QUOLVERT_ROW_CODE = 1,    /* a listed instruction */
   QUOLVERT_ROW_DATA = 2,    /* bytes that no listed instruction holds */
   QUOLVERT_ROW_NOTE = 3,    /* a comment line on what begins inside the
                                instruction above */
   QUOLVERT_ROW_COMMENT = 4, /* a comment line that a control file gave
                                (#), before the row of its address */
-  QUOLVERT_ROW_END = 5      /* ".end": the last row; its pc is the size */
+  QUOLVERT_ROW_END = 5,     /* ".end": the last row; its pc is the size */
+  QUOLVERT_ROW_SYMBOL = 6   /* "name:", after the bytes, before .end: a
+                               name that a control file gave (s, x, y) and
+                               an operand uses, as a label at the value of
+                               the .org before it; its pc is the size */
 };
 
 /* How a data row writes its bytes. */
@@ -403,8 +408,12 @@ enum {
   QUOLVERT_SPAN_REF = 5,     /* in the comment, a place that the comment
                                 names, such as an instruction that reaches
                                 the row's label; pc is its position */
-  QUOLVERT_SPAN_REMARK = 6   /* a comment's text that a control file gave:
+  QUOLVERT_SPAN_REMARK = 6,  /* a comment's text that a control file gave:
                                 a comment row's, or one at a line's end */
+  QUOLVERT_SPAN_SYMBOL = 7   /* a name that a control file gave a value (s,
+                                x, y): an immediate's, without its '#', or
+                                the one that a SYMBOL row defines, without
+                                its ':'; pc is 0 */
 };
 
 typedef struct quolvert_span {
