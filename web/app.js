@@ -458,9 +458,10 @@ function plainCount(count, word) {
 // What the work holds, counted by kind.
 function workParts() {
   const comments = [...work.lines.values()].reduce((sum, texts) => sum + texts.length, work.ends.size);
+  const values = work.kept.filter(({ letter }) => letter === "s" || letter === "x").length;
   return [...plainCount(work.entries.size, "entry point"), ...plainCount(work.ranges.length, "data range"),
-    ...plainCount(work.names.size, "name"), ...plainCount(comments, "comment"),
-    ...plainCount(work.kept.length, "other directive")];
+    ...plainCount(work.names.size, "name"), ...plainCount(values, "value name"), ...plainCount(comments, "comment"),
+    ...plainCount(work.kept.length - values, "other directive")];
 }
 
 // What the work holds, and whether the browser keeps it.

@@ -1935,6 +1935,8 @@ class Checks:
                   f"a name taken back stayed: {written!r}")
             # Forget on a line takes its operand's name with the rest.
             self.edit(0x65, "x", None, {0x65: "orl  p1,#$80", 0x3A: "#low_nibble"})
+            said = driver.execute_script("return document.getElementById('work-status').textContent")
+            check(said == "1 value name, kept in this browser for this file.", f"#work-status {said!r}")
         finally:
             driver.execute_script("localStorage.clear()")
 
