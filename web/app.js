@@ -7,7 +7,7 @@
 
 import { Editor } from "./edit.js";
 import { readFragment, writeFragment } from "./fragment.js";
-import { hex4 } from "./hex.js";
+import { hex2, hex4 } from "./hex.js";
 import { lengthHint, offsetHint } from "./hints.js";
 import { CHUNK, Listing } from "./listing.js";
 import { drawMap, positionAt } from "./map.js";
@@ -458,9 +458,10 @@ function plainCount(count, word) {
 // What the work holds, counted by kind.
 function workParts() {
   const comments = [...work.lines.values()].reduce((sum, texts) => sum + texts.length, work.ends.size);
+  const values = work.kept.filter(({ letter }) => letter === "s" || letter === "x").length;
   return [...plainCount(work.entries.size, "entry point"), ...plainCount(work.ranges.length, "data range"),
-    ...plainCount(work.names.size, "name"), ...plainCount(comments, "comment"),
-    ...plainCount(work.kept.length, "other directive")];
+    ...plainCount(work.names.size, "name"), ...plainCount(values, "value name"), ...plainCount(comments, "comment"),
+    ...plainCount(work.kept.length - values, "other directive")];
 }
 
 // What the work holds, and whether the browser keeps it.
@@ -507,10 +508,32 @@ function commentIndex(row) {
   return index;
 }
 
-// The field's first text, and what it says it is for.
-function valueFor(action, { at, row }) {
+// The immediate operand of the instruction on row, the byte after its
+// first, or undefined where it has none: a code row of two bytes whose
+// operand is written with #.
+async function immediateOf(row) {
+  if (displayed === null || row.classList.contains("comment") || row.dataset.format !== undefined ||
+      row.dataset.size !== "2" || !row.textContent.split(";")[0].includes("#")) return undefined;
+  const byte = displayed.offset + Number(row.dataset.at) + 1;
+  const [value] = new Uint8Array(await displayed.file.slice(byte, byte + 1).arrayBuffer());
+  return value;
+}
+
+const NO_IMMEDIATE = "This line has no immediate operand to name.";
+
+// The field's first text, and what it says it is for; for a value's name,
+// the value, or what the field says where the line has none.
+async function valueFor(action, { at, row }) {
   const address = addressOf(at);
   const where = `$${hex4(address)}`;
+  if (action === "value" || action === "operand") {
+    const value = await immediateOf(row);
+    if (value === undefined) return { text: "", title: `Name of ${where}'s operand`, said: NO_IMMEDIATE };
+    if (action === "value") {
+      return { text: work.symbolOf(value)?.text ?? "", title: `Name of the value $${hex2(value)}`, value };
+    }
+    return { text: work.operandOf(address)?.text ?? "", title: `Name of ${where}'s operand`, value };
+  }
   if (action === "name") {
     return { text: work.names.get(address) ?? row.querySelector(".label")?.textContent ?? "",
       title: `Name of ${where}` };
@@ -526,7 +549,7 @@ function valueFor(action, { at, row }) {
 
 // A change to the work, where the core reads it: "" once made, else the
 // core's word on it.
-async function act(action, { at, bytes, index }, text) {
+async function act(action, { at, bytes, index, value }, text) {
   if (file === null || analysis !== true) return "";
   if (action === "undo" || action === "redo") {
     const [from, to] = action === "undo" ? [undone, redone] : [redone, undone];
@@ -545,6 +568,10 @@ async function act(action, { at, bytes, index }, text) {
     next.markData(first, last, FORMATS[action]);
   } else if (action === "name") {
     next.name(address, text);
+  } else if (action === "value" || action === "operand") {
+    if (value === undefined) return NO_IMMEDIATE;
+    if (action === "value") next.symbol(value, text);
+    else next.operand(address, text);
   } else if (action === "end") next.endComment(address, text);
   else if (action === "line") next.lineComment(address, index, text);
   // The core writes the work's text and reads it back: what it reads is

@@ -5,14 +5,18 @@
 
 // The keys, and what each does.
 const KEYS = {
-  c: "code", d: "bytes", t: "text", w: "words", a: "addresses", n: "name", ";": "end",
-  "#": "line", x: "forget", u: "undo", U: "redo",
+  c: "code", d: "bytes", t: "text", w: "words", a: "addresses", n: "name", v: "value", V: "operand",
+  ";": "end", "#": "line", x: "forget", u: "undo", U: "redo",
 };
+
+// The actions that ask for a name or a comment in the field.
+const FIELDS = ["name", "value", "operand", "end", "line"];
 
 export class Editor {
   // act(action, row, text) makes a change and resolves to "" where it was
-  // made, else to the core's message; valueFor(action, row) is the text
-  // that the field starts with.
+  // made, else to the core's message; valueFor(action, row) is (or
+  // resolves to) the text that the field starts with, and what the field
+  // says where the row has nothing for the action.
   constructor({ listing, scroller, form, input, label, message, buttons, showKeys, act, valueFor }) {
     Object.assign(this, { listing, scroller, form, input, label, message, showKeys, act, valueFor });
     this.open = null;
@@ -64,9 +68,10 @@ export class Editor {
     if (row === null && action !== "undo" && action !== "redo") return;
     // The .end line is no place to name or comment, nor to mark alone; rows
     // chosen down to it end at the last byte.
+    const asks = FIELDS.includes(action);
     if (row?.classList.contains("end") && action !== "undo" && action !== "redo" &&
-        (action === "name" || action === "end" || action === "line" || this.listing.anchor === null)) return;
-    if (action === "name" || action === "end" || action === "line") {
+        (asks || this.listing.anchor === null)) return;
+    if (asks) {
       this.show(action, row);
       return;
     }
@@ -76,16 +81,17 @@ export class Editor {
   }
 
   // The field, just below row, for a name or a comment.
-  show(action, row) {
+  async show(action, row) {
     const { form, input, label, message, scroller } = this;
     const at = Number(row.dataset.at);
     const place = { at, row };
-    const { text, title, index } = this.valueFor(action, place);
+    const { text, title, index, value, said = "" } = await this.valueFor(action, place);
     place.index = index;
+    place.value = value;
     this.open = { action, row: place, line: Number(row.dataset.line) };
     label.textContent = title;
     input.value = text;
-    message.textContent = "";
+    message.textContent = said;
     form.hidden = false;
     const box = row.getBoundingClientRect();
     const frame = scroller.getBoundingClientRect();

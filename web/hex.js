@@ -8,3 +8,8 @@ const HEX = Array.from({ length: 256 }, (_, byte) =>
 export function hex4(value) {
   return value < 0x10000 ? HEX[value >> 8] + HEX[value & 0xff] : value.toString(16).toUpperCase();
 }
+
+// Two digits: a byte.
+export function hex2(value) {
+  return HEX[value & 0xff];
+}

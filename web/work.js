@@ -1,7 +1,8 @@
 // The user's work on a file, as the page edits it: where code starts, the
 // data ranges and their formats, the labels' names and the comments, by
 // address, and every other directive of a control (m, i, s, r, x, y) kept
-// as given; and the control file's text that the core wrote of it
+// as given, where the page edits only the names of values (s) and of
+// operands (x); and the control file's text that the core wrote of it
 // (quolvert_control_write). The page reads no control file's text and
 // writes none: it gives the core directives, and takes the directives
 // that the core read back, where the core's rules (a later range wins
@@ -113,6 +114,33 @@ export class Work {
     else this.names.set(address, name);
   }
 
+  // The name of a value: every immediate of it in the listing (s), over
+  // the one it had; "" for none.
+  symbol(value, name) {
+    this.kept = this.kept.filter(({ letter, first }) => letter !== "s" || first !== value);
+    if (name !== "") this.kept.push({ letter: "s", first: value, last: value, text: name });
+  }
+
+  // The name of the immediate of the one instruction at address (x), over
+  // what named it there, at the address or at its operand's byte as d48
+  // writes it; "" for none.
+  operand(address, name) {
+    const operandByte = (address + 1) & 0xffff;
+    this.kept = this.kept.filter(({ letter, first }) => letter !== "x" || (first !== address && first !== operandByte));
+    if (name !== "") this.kept.push({ letter: "x", first: address, last: address, text: name });
+  }
+
+  // What names the value, or the immediate at address: the kept s or x, or
+  // undefined.
+  symbolOf(value) {
+    return this.kept.find(({ letter, first }) => letter === "s" && first === value);
+  }
+
+  operandOf(address) {
+    const operandByte = (address + 1) & 0xffff;
+    return this.kept.find(({ letter, first }) => letter === "x" && (first === address || first === operandByte));
+  }
+
   // A comment at the end of address's row; "" for none.
   endComment(address, said) {
     if (said === "") this.ends.delete(address);
@@ -129,9 +157,10 @@ export class Work {
     else this.lines.set(address, texts);
   }
 
-  // Everything the page edits for address: entry, range, name and
-  // comments.
+  // Everything the page edits for address: entry, range, name, comments
+  // and its operand's name.
   forget(address) {
+    this.operand(address, "");
     this.entries.delete(address);
     this.names.delete(address);
     this.lines.delete(address);

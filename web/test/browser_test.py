@@ -1852,6 +1852,94 @@ class Checks:
         finally:
             driver.execute_script("localStorage.clear()")
 
+    def value_names(self, downloads):
+        """Names of values on blinker.bin: v names $003A's #$F, and every
+        #$F shows the name; Shift+v names one line's operand only, over the
+        value's name there, and an empty one takes it back; v on a line with
+        no immediate says so; the field starts with the name given; Undo and
+        Redo; the control file downloaded holds the s and x lines."""
+        page = self.page
+        driver = page.driver
+        page.load()
+        if not page.has_analysis():
+            raise Skipped("the module has no analysis")
+        driver.execute_script("localStorage.clear()")
+        page.pick(ROOT / "examples" / "blinker.bin")
+        page.choose("view", "traced")
+        shift_v = (Keys.SHIFT, "V")
+        nibbles = {at: "anl  a,#low_nibble" for at in (0x3A, 0x4B, 0x57, 0x5C)}
+        given = self.folder / "nibble.ctl"
+        given.write_text("s 0F nibble\n")
+        try:
+            # A value named in a control file read: v starts with its name,
+            # and the name typed takes its place.
+            driver.find_element(By.ID, "control").send_keys(str(given))
+            wait_for(driver, lambda d: holds_rows(d, {0x3A: "anl  a,#nibble"}),
+                     f"nibble.ctl: {rows_near(driver, 0x3A)}")
+            page.settle()
+            go_to(driver, "003A")
+            wait_for(driver, lambda d: current_row(d)[1] == 0x3A and focused_row(d) is not None,
+                     f"Go to 003A: {current_row(driver)}")
+            press(driver, ["v"])
+            field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
+                             and d.find_element(By.ID, "edit-text"), "v: no field")
+            check(field.get_attribute("value") == "nibble", f"v's field: {field.get_attribute('value')!r}")
+            ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+            self.edit(0x3A, "v", "low_nibble", nibbles)
+            check(holds_rows(driver, {0x65: "orl  p1,#$80"}), f"v named $80 too: {rows_near(driver, 0x65)}")
+            self.edit(0x65, shift_v, "led_on", {**nibbles, 0x65: "orl  p1,#led_on"})
+            # An operand's name wins over the value's on its line alone, and
+            # an empty one gives the value's name back.
+            self.edit(0x4B, shift_v, "digit_mask", {**nibbles, 0x4B: "anl  a,#digit_mask"})
+            check(holds_rows(driver, {0x3A: "#low_nibble", 0x57: "#low_nibble"}),
+                  f"an operand's name went further: {rows_near(driver, 0x4B)}")
+            self.edit(0x4B, shift_v, "", nibbles)
+            # The field starts with the name that the value has.
+            go_to(driver, "0057")
+            wait_for(driver, lambda d: current_row(d)[1] == 0x57 and focused_row(d) is not None,
+                     f"Go to 0057: {current_row(driver)}")
+            press(driver, ["v"])
+            field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
+                             and d.find_element(By.ID, "edit-text"), "v: no field")
+            check(field.get_attribute("value") == "low_nibble", f"v's field: {field.get_attribute('value')!r}")
+            ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+            # A call has no immediate: the field says so, and Enter takes
+            # nothing.
+            go_to(driver, "0029")
+            wait_for(driver, lambda d: current_row(d)[1] == 0x29 and focused_row(d) is not None,
+                     f"Go to 0029: {current_row(driver)}")
+            press(driver, ["v"])
+            wait_for(driver, lambda d: edit_message(d) == "This line has no immediate operand to name.",
+                     f"v on a call: the field says {edit_message(driver)!r}")
+            driver.find_element(By.ID, "edit-text").send_keys("call_name", Keys.ENTER)
+            wait_for(driver, lambda d: edit_message(d) == "This line has no immediate operand to name.",
+                     f"Enter on a call: the field says {edit_message(driver)!r}")
+            ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+            # Undo takes the empty name back, then the operand's; Redo gives
+            # them again.
+            for keys, want in (("u", {0x4B: "#digit_mask"}), ("u", {0x4B: "#low_nibble", 0x65: "#led_on"}),
+                               ("u", {0x65: "#$80", 0x3A: "#low_nibble"}), ("U", {0x65: "#led_on"}),
+                               ("U", {0x4B: "#digit_mask"}), ("U", {0x4B: "#low_nibble", 0x65: "#led_on"})):
+                focus_current(driver)
+                press(driver, [(Keys.SHIFT, "U")] if keys == "U" else [keys])
+                wait_for(driver, lambda d: holds_rows(d, want), f"{keys}: {rows_near(driver, 0x4B)}")
+                page.settle()
+            check(work_buttons(driver) == (True, False), f"Undo and Redo: {work_buttons(driver)}")
+            control = downloads / "blinker.ctl"
+            control.unlink(missing_ok=True)
+            driver.find_element(By.ID, "download-control").click()
+            written = self.saved(downloads, "blinker.ctl", 20).read_text(encoding="utf-8").split("\n")
+            for line in ("s 000F low_nibble", "x 0065 led_on"):
+                check(line in written, f"blinker.ctl lacks {line!r}: {written!r}")
+            check(not any(line.startswith("x 004B") or line.endswith(" nibble") for line in written),
+                  f"a name taken back stayed: {written!r}")
+            # Forget on a line takes its operand's name with the rest.
+            self.edit(0x65, "x", None, {0x65: "orl  p1,#$80", 0x3A: "#low_nibble"})
+            said = driver.execute_script("return document.getElementById('work-status').textContent")
+            check(said == "1 value name, kept in this browser for this file.", f"#work-status {said!r}")
+        finally:
+            driver.execute_script("localStorage.clear()")
+
     def edit(self, at, key, text, want):
         """One edit at at's row by its key, with the text typed where it
         asks one, and the rows it makes."""
@@ -2798,6 +2886,7 @@ def every_check(run, form, checks, downloads, axe):
         axe)
     run(f"{form}: a control file's warnings, and the work's round trip", checks.control_warnings, downloads,
         axe)
+    run(f"{form}: names of values, v and Shift+v", checks.value_names, downloads)
     run(f"{form}: Intel HEX, picked and dropped", checks.intel_hex)
     run(f"{form}: data rows with all their bytes and their text", checks.data_rows)
     run(f"{form}: layout at 360x740 and 1280x800, outline and contrast", checks.layout, axe)
