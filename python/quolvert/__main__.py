@@ -246,13 +246,9 @@ def warn(path: str, warnings: Iterable[FileWarning]) -> None:
         print(f"{PROGRAM}: {path}:{warning.line}: warning: {warning.text}", file=sys.stderr)
 
 
-def warn_outside(path: Optional[str], warnings: Iterable[FileWarning]) -> None:
-    """The analysis's warnings: a line of the control file, or past its
-    lines an --entry or --data."""
-    lines = 0
-    if path is not None:
-        text = read_text(path, "the control file", _files.CONTROL_MOST)
-        lines = text.count(b"\n") + (not text.endswith(b"\n") and len(text) > 0)
+def warn_outside(path: Optional[str], lines: int, warnings: Iterable[FileWarning]) -> None:
+    """The analysis's warnings: a line of the control file, which has
+    lines lines, or past them an --entry or --data."""
     for warning in warnings:
         if warning.line <= lines:
             warn(str(path), [warning])
@@ -270,15 +266,16 @@ def read_hex(path: str) -> tuple[bytes, int]:
     return code, lowest
 
 
-def read_control(path: str) -> Control:
-    """A control file, or a _Failure that names it, its line and fault;
-    its warnings go to standard error."""
+def read_control(path: str) -> tuple[Control, int]:
+    """A control file and the count of its lines, or a _Failure that names
+    it, its line and fault; its warnings go to standard error."""
+    text = read_text(path, "the control file", _files.CONTROL_MOST)
     try:
-        control = Control(read_text(path, "the control file", _files.CONTROL_MOST))
+        control = Control(text)
     except FileError as error:
         raise _Failure(f"{PROGRAM}: {path}, {error}") from None
     warn(path, control.warnings())
-    return control
+    return control, text.count(b"\n") + (not text.endswith(b"\n") and len(text) > 0)
 
 
 def refuse_inputs(path: str, inputs: Iterable[tuple[Optional[str], str]]) -> None:
@@ -361,11 +358,11 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             code = read_stretch(arguments.file, arguments.offset, arguments.length)
             origin = 0 if origin is None else origin
         if traced:
-            control = read_control(arguments.control) if arguments.control else None
+            control, lines = read_control(arguments.control) if arguments.control else (None, 0)
             try:
                 with analyze(code, chip=chosen, origin=origin, entries=arguments.entry,
                              data=arguments.data, control=control) as found:
-                    warn_outside(arguments.control, found.warnings())
+                    warn_outside(arguments.control, lines, found.warnings())
                     if arguments.write_control:
                         write_control(arguments.write_control, found)
                     write_all(found.text_chunks())
