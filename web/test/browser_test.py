@@ -1646,6 +1646,9 @@ class Checks:
                         "return Number(document.querySelector(`#listing .line[data-line='${arguments[0]}']`)"
                         ".dataset.at)", current_row(driver)[0] + 1)
                 if how == "keys":
+                    # Go to moves the focus to the line, where the keys go.
+                    wait_for(driver, lambda d: (focused_row(d) or [None, None])[1] == at,
+                             f"Go to {at:04X}: the focus is not on its line: {focused_row(driver)}")
                     press(driver, keys)
                 else:
                     mouse_choice(driver, at, keys)
