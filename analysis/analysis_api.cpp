@@ -78,14 +78,13 @@ int GivenWithHints(const quolvert_control* control, const quolvert_hints& hints,
   const std::size_t own = control == nullptr ? 0 : control->givenSize;
   const std::size_t entries = hints.entry_count, data = hints.data_count;
   if (entries > SIZE_MAX / 32 || data > SIZE_MAX / 32) return QUOLVERT_E_MEMORY;
-  auto* text =
-      static_cast<char*>(std::malloc(own + 7 * entries + 12 * data + 1));
+  const std::size_t size = own + 7 * entries + 12 * data;
+  auto* text = static_cast<char*>(std::malloc(size + 1));
   if (text == nullptr) return QUOLVERT_E_MEMORY;
-  if (own > 0) std::memcpy(text, control->givenText, own);
-  char* out = text + own;
+  TextWriter out(text, size);
+  if (own > 0) out.Put({control->givenText, own});
   for (std::size_t i = 0; i < entries; ++i)
-    if (hints.entries[i] <= 0xFFFF)
-      out = control::WriteEntry(out, hints.entries[i]);
+    if (hints.entries[i] <= 0xFFFF) control::WriteEntry(out, hints.entries[i]);
   // The data ranges as the runs of bytes they cover, so that no line of
   // them warns of another: each range counted at its ends.
   std::int32_t* ends = nullptr;
@@ -111,14 +110,13 @@ int GivenWithHints(const quolvert_control* control, const quolvert_hints& hints,
     if (at < 0x10000) covered += ends[at];
     if (!before && covered != 0) from = at;
     if (before && (covered == 0 || at == 0x10000))
-      out = control::WriteRange(
+      control::WriteRange(
           out, {static_cast<std::uint16_t>(from),
                 static_cast<std::uint16_t>(at - 1), control::Format::Bytes});
   }
   std::free(ends);
   std::size_t line = 0;
-  const int code =
-      control::Parse(text, static_cast<std::size_t>(out - text), given, line);
+  const int code = control::Parse(text, out.Written(), given, line);
   std::free(text);
   if (code == 0 && control != nullptr) {
     given->foundAfter = control->foundAfter;

@@ -3,7 +3,7 @@
 #include "analysis.h"
 #include "control_writer.h"
 #include "label_names.h"
-#include "print/hex_text.h"
+#include "print/whole_lines.h"
 
 // What an analysis found as a control file, in d48's directives: first the
 // user's own lines, exactly as given, then, between two comment lines that
@@ -39,17 +39,11 @@ control::Format RangeFormat(unsigned format, std::size_t count) {
   return words && count % 2 != 0 ? control::Format::Bytes : as;
 }
 
-char* Marker(char* out, std::string_view marker) {
-  std::memcpy(out, marker.data(), marker.size());
-  out[marker.size()] = '\n';
-  return out + marker.size() + 1;
-}
-
 // The next line of the file from part and at, and where the one after it
-// starts; false at the file's end. A line of the user's longer than room
-// comes in pieces of room characters.
+// starts; false at the file's end. A line of the user's longer than cut
+// comes in pieces of cut characters.
 bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
-              char* line, char*& end, std::size_t room) {
+              TextWriter& out, std::size_t cut) {
   const std::size_t named = Named(a);
   for (;;) {
     switch (part) {
@@ -59,9 +53,8 @@ bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
           const auto* newline = static_cast<const char*>(
               std::memchr(from, '\n', a.given->givenSize - at));
           std::size_t length = static_cast<std::size_t>(newline - from) + 1;
-          if (length > room) length = room;
-          std::memcpy(line, from, length);
-          end = line + length;
+          if (length > cut) length = cut;
+          out.Put({from, length});
           at += length;
           return true;
         }
@@ -69,8 +62,8 @@ bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
       case Begins:
       case Ends:
         if (at == 0) {
-          end = Marker(
-              line, part == Begins ? control::FoundBegins : control::FoundEnds);
+          out.Put(part == Begins ? control::FoundBegins : control::FoundEnds);
+          out.Put('\n');
           at = 1;
           return true;
         }
@@ -83,8 +76,8 @@ bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
           };
           if (IsCode(a, at)) {
             while (inRun(stop) && IsCode(a, stop)) ++stop;
-            end = control::WriteCode(line, AddressOf(a.origin, at),
-                                     AddressOf(a.origin, stop - 1));
+            control::WriteCode(out, AddressOf(a.origin, at),
+                               AddressOf(a.origin, stop - 1));
           } else {
             // The data rows from at that are written alike, as one range.
             std::size_t count = 0;
@@ -96,9 +89,9 @@ bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
               stop += more;
             }
             stop = stop < named ? stop : named;
-            end = control::WriteRange(
-                line, {AddressOf(a.origin, at), AddressOf(a.origin, stop - 1),
-                       RangeFormat(format, stop - at)});
+            control::WriteRange(
+                out, {AddressOf(a.origin, at), AddressOf(a.origin, stop - 1),
+                      RangeFormat(format, stop - at)});
           }
           at = stop;
           return true;
@@ -113,7 +106,7 @@ bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
           ++at;
           char own[OwnNameLength];
           AppendOwnName(own, address);
-          end = control::WriteLabel(line, address, {own, OwnNameLength});
+          control::WriteNamed(out, 'l', address, {own, OwnNameLength});
           return true;
         }
         break;
@@ -129,26 +122,16 @@ bool NextLine(const quolvert_analysis& a, Part& part, std::size_t& at,
 
 std::ptrdiff_t WriteControl(const quolvert_analysis& a, std::size_t& cursor,
                             char* text, std::size_t textSize) {
-  std::size_t written = 0;
-  for (;;) {
-    auto part = static_cast<Part>(cursor >> PartShift);
-    std::size_t at = cursor & InPart;
-    char line[QUOLVERT_CONTROL_LINE_MAX + 1];
-    char* end = line;
-    // A line of the user's may come in pieces; the first piece fills what
-    // room is left.
-    const std::size_t room = written == 0 ? textSize : sizeof line;
-    if (part > Done || !NextLine(a, part, at, line, end, room)) break;
-    const auto length = static_cast<std::size_t>(end - line);
-    if (length > textSize - written) {
-      if (written == 0) return QUOLVERT_E_SPACE;
-      break;
-    }
-    std::memcpy(text + written, line, length);
-    written += length;
-    cursor = static_cast<std::size_t>(part) << PartShift | at;
-  }
-  return static_cast<std::ptrdiff_t>(written);
+  Part part{};
+  std::size_t at = 0;
+  return WriteWholeLines<QUOLVERT_CONTROL_LINE_MAX + 1>(
+      text, textSize,
+      [&](TextWriter& out, std::size_t cut) {
+        part = static_cast<Part>(cursor >> PartShift);
+        at = cursor & InPart;
+        return part <= Done && NextLine(a, part, at, out, cut) ? 1 : 0;
+      },
+      [&] { cursor = static_cast<std::size_t>(part) << PartShift | at; });
 }
 
 }  // namespace quolvert::detail::analysis

@@ -1,139 +1,109 @@
 #include "control_writer.h"
 
-#include <cstring>
-
-#include "print/hex_text.h"
+#include "print/characters.h"
+#include "print/whole_lines.h"
 
 namespace quolvert::detail::control {
 
 namespace {
 
-char* Directive(char* out, char letter, unsigned address) {
-  *out++ = letter;
-  *out++ = ' ';
-  return AppendHex(out, address, 4);
+void Directive(TextWriter& out, char letter, unsigned address) {
+  out.Put(letter);
+  out.Put(' ');
+  out.Hex(address, 4);
 }
 
-char* Put(char* out, std::string_view s) {
-  if (!s.empty()) std::memcpy(out, s.data(), s.size());
-  return out + s.size();
-}
-
-char* RangeLine(char* out, char letter, unsigned first, unsigned last) {
-  out = Directive(out, letter, first);
-  *out++ = '-';
-  out = AppendHex(out, last, 4);
-  *out++ = '\n';
-  return out;
+void RangeLine(TextWriter& out, char letter, unsigned first, unsigned last) {
+  Directive(out, letter, first);
+  out.Put('-');
+  out.Hex(last, 4);
+  out.Put('\n');
 }
 
 }  // namespace
 
-char* WriteEntry(char* out, unsigned address) {
-  out = Directive(out, 'c', address);
-  *out++ = '\n';
-  return out;
+void WriteEntry(TextWriter& out, unsigned address) {
+  Directive(out, 'c', address);
+  out.Put('\n');
 }
 
-char* WriteCode(char* out, unsigned first, unsigned last) {
-  return RangeLine(out, 'c', first, last);
+void WriteCode(TextWriter& out, unsigned first, unsigned last) {
+  RangeLine(out, 'c', first, last);
 }
 
-char* WriteRange(char* out, const Range& range) {
-  return RangeLine(out, FormatLetters[static_cast<int>(range.format)],
-                   range.first, range.last);
+void WriteRange(TextWriter& out, const Range& range) {
+  RangeLine(out, FormatLetters[static_cast<int>(range.format)], range.first,
+            range.last);
 }
 
-char* WriteLabel(char* out, unsigned address, std::string_view name) {
-  out = Directive(out, 'l', address);
-  *out++ = ' ';
-  out = Put(out, name);
-  *out++ = '\n';
-  return out;
+void WriteNamed(TextWriter& out, char letter, unsigned address,
+                std::string_view name) {
+  Directive(out, letter, address);
+  out.Put(' ');
+  out.Put(name);
+  out.Put('\n');
 }
 
-char* WriteSymbol(char* out, char letter, unsigned value,
-                  std::string_view name) {
-  out = Directive(out, letter, value);
-  *out++ = ' ';
-  out = Put(out, name);
-  *out++ = '\n';
-  return out;
+void WriteBank(TextWriter& out, unsigned bank, unsigned address) {
+  out.Put('m');
+  out.Put(' ');
+  out.Decimal(bank);
+  out.Put(' ');
+  out.Hex(address, 4);
+  out.Put('\n');
 }
 
-char* WriteBank(char* out, unsigned bank, unsigned address) {
-  *out++ = 'm';
-  *out++ = ' ';
-  *out++ = static_cast<char>('0' + bank);
-  *out++ = ' ';
-  out = AppendHex(out, address, 4);
-  *out++ = '\n';
-  return out;
-}
-
-char* WriteComment(char* out, bool atEnd, unsigned address,
-                   std::string_view text) {
-  out = Directive(out, atEnd ? '!' : '#', address);
+void WriteComment(TextWriter& out, bool atEnd, unsigned address,
+                  std::string_view text) {
+  Directive(out, atEnd ? '!' : '#', address);
   // The parser takes the one blank after the address as no part of the
   // text, so that a text that starts with blanks keeps them.
   if (!text.empty()) {
-    *out++ = ' ';
-    out = Put(out, text);
+    out.Put(' ');
+    out.Put(text);
   }
-  *out++ = '\n';
-  return out;
+  out.Put('\n');
 }
 
 namespace {
 
-// The directive's line at line, which has room for DirectiveLineMax, and
-// its end.
-char* LineOf(const Item& item, char* line) {
+// The directive's line.
+void LineOf(const Item& item, TextWriter& out) {
   switch (item.letter) {
     case 'c':
-      return WriteEntry(line, item.first);
+      return WriteEntry(out, item.first);
     case 'l':
-      return WriteLabel(line, item.first, item.text);
     case 's':
     case 'r':
     case 'x':
     case 'y':
-      return WriteSymbol(line, item.letter, item.first, item.text);
+      return WriteNamed(out, item.letter, item.first, item.text);
     case 'm':
-      return WriteBank(line, item.text == "1" ? 1 : 0, item.first);
+      return WriteBank(out, item.text == "1" ? 1 : 0, item.first);
     case '#':
     case '!':
-      return WriteComment(line, item.letter == '!', item.first, item.text);
+      return WriteComment(out, item.letter == '!', item.first, item.text);
     default:
-      return RangeLine(line, item.letter, item.first, item.last);
+      return RangeLine(out, item.letter, item.first, item.last);
   }
 }
 
 // Writes the lines of the items that next gives, from cursor on, as many
-// whole ones as fit: next(index, item) is false past the last, and
-// returns QUOLVERT_E_ code where the item at index can be written not.
+// whole ones as fit: next(index, item) is 0 past the last, and a
+// QUOLVERT_E_ code where the item at index can be written not.
 template <typename Next>
 std::ptrdiff_t WriteLines(Next next, std::size_t& cursor, char* text,
                           std::size_t size) {
-  std::size_t written = 0;
-  for (Item item;; ++cursor) {
-    const int got = next(cursor, item);
-    if (got == 0) break;
-    if (got < 0)
-      return written == 0 ? got : static_cast<std::ptrdiff_t>(written);
-    char line[DirectiveLineMax];
-    const auto length = static_cast<std::size_t>(LineOf(item, line) - line);
-    if (length > size - written) {
-      if (written == 0) return QUOLVERT_E_SPACE;
-      break;
-    }
-    std::memcpy(text + written, line, length);
-    written += length;
-  }
-  return static_cast<std::ptrdiff_t>(written);
+  return WriteWholeLines<DirectiveLineMax>(
+      text, size,
+      [&](TextWriter& out, std::size_t) {
+        Item item;
+        const int got = next(cursor, item);
+        if (got > 0) LineOf(item, out);
+        return got;
+      },
+      [&] { ++cursor; });
 }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Whether text holds no control character but tabs.
 bool IsText(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "control_file.h"
+#include "print/text_writer.h"
 
 // Directives as text, in the one form that both this parser and d48 read
 // back as they were: one a line, its letter in lower case, addresses as
@@ -18,17 +19,17 @@ namespace quolvert::detail::control {
 inline constexpr std::size_t DirectiveLineMax =
     7 + QUOLVERT_CONTROL_TEXT_MAX + 1;
 
-// Each writes its directive's line and newline at out, which has room for
-// DirectiveLineMax, and returns the line's end.
-char* WriteEntry(char* out, unsigned address);
-char* WriteCode(char* out, unsigned first, unsigned last);
-char* WriteRange(char* out, const Range& range);
-char* WriteLabel(char* out, unsigned address, std::string_view name);
-char* WriteSymbol(char* out, char letter, unsigned value,
-                  std::string_view name);
-char* WriteBank(char* out, unsigned bank, unsigned address);
-char* WriteComment(char* out, bool atEnd, unsigned address,
-                   std::string_view text);
+// Each writes its directive's line and newline, at most DirectiveLineMax
+// characters.
+void WriteEntry(TextWriter& out, unsigned address);
+void WriteCode(TextWriter& out, unsigned first, unsigned last);
+void WriteRange(TextWriter& out, const Range& range);
+// A line that names address or value: l, s, r, x or y.
+void WriteNamed(TextWriter& out, char letter, unsigned address,
+                std::string_view name);
+void WriteBank(TextWriter& out, unsigned bank, unsigned address);
+void WriteComment(TextWriter& out, bool atEnd, unsigned address,
+                  std::string_view text);
 
 // The control's directives from cursor on, as many whole lines as fit in
 // size characters, in the order of ItemAt. Start with cursor 0

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "print/characters.h"
 #include "print/hex_text.h"
 
 // A label's own name, the one it has where no control file names it: L and
@@ -29,13 +30,9 @@ constexpr long OwnNameAddress(std::string_view name) {
     return -1;
   long value = 0;
   for (std::size_t i = 1; i < OwnNameLength; ++i) {
-    const char c = name[i];
-    const char* digit = HexDigits;
-    const char upper =
-        c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
-    while (*digit != '\0' && *digit != upper) ++digit;
-    if (*digit == '\0') return -1;
-    value = value * 16 + (digit - HexDigits);
+    const int digit = HexDigitValue(name[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
   }
   return value;
 }

@@ -9,8 +9,10 @@
 #include "label_names.h"
 #include "print/chip_lines.h"
 #include "print/hex_text.h"
+#include "print/line_sizes.h"
 #include "print/printer.h"
 #include "print/records.h"
+#include "print/text_writer.h"
 #include "print/where.h"
 #include "row_index.h"
 
@@ -37,48 +39,33 @@ constexpr std::size_t TextColumn = 8;
 constexpr std::size_t CommentColumn = 29;
 // References listed on one row; the rest are counted.
 constexpr std::size_t RefsShown = 8;
+// The most that the printer writes of a row's instruction: its longest
+// line, with a name of up to 255 characters and " & $FFF" in place of the
+// target or the immediate.
+constexpr std::size_t PrintedMost = LongestLine + 255 + 7;
 // A row as it is built, with its spans. No row comes near the room.
-struct Line {
+struct Line : TextWriter {
   quolvert_row& row;
-  char* end;
 
-  explicit Line(quolvert_row& to) : row(to), end(to.text) {}
+  explicit Line(quolvert_row& to)
+      : TextWriter(to.text, sizeof to.text - 1), row(to) {}
 
-  std::size_t Size() const { return static_cast<std::size_t>(end - row.text); }
-  void Put(char c) { *end++ = c; }
-  void Put(std::string_view s) {
-    std::memcpy(end, s.data(), s.size());
-    end += s.size();
-  }
-  void Hex2(unsigned value) {
-    end[0] = HexDigits[value >> 4 & 0xF];
-    end[1] = HexDigits[value & 0xF];
-    end += 2;
-  }
-  void Hex4(unsigned value) {
-    Hex2(value >> 8 & 0xFF);
-    Hex2(value & 0xFF);
-  }
-  // ",$XX" for each of count bytes, without the first's ','. A local
-  // pointer, as the char stores could change end for all the compiler knows.
+  // ",$XX" for each of count bytes, the first's ',' a blank: ".db $12,$34".
   void Bytes(const std::uint8_t* bytes, std::size_t count) {
-    char* out = end;
-    for (std::size_t i = 0; i < count; ++i) {
-      out[0] = ',';
-      out[1] = '$';
-      out[2] = HexDigits[bytes[i] >> 4];
-      out[3] = HexDigits[bytes[i] & 0xF];
-      out += 4;
-    }
-    end = out;
+    Append(4 * count, [&](char* out) {
+      for (std::size_t i = 0; i < count; ++i) {
+        out[0] = i == 0 ? ' ' : ',';
+        out[1] = '$';
+        out[2] = HexDigits[bytes[i] >> 4];
+        out[3] = HexDigits[bytes[i] & 0xF];
+        out += 4;
+      }
+      return out;
+    });
   }
-  void Decimal(unsigned value) { end = AppendDecimal(end, value); }
   // Blanks up to column, or one where the text already reaches it.
   void PadTo(std::size_t column) {
-    const std::size_t size = Size();
-    const std::size_t blanks = size < column ? column - size : 1;
-    std::memset(end, ' ', blanks);
-    end += blanks;
+    Blanks(Length() < column ? column - Length() : 1);
   }
   // A span of kind, length characters from start.
   void SpanAt(unsigned kind, std::size_t start, std::size_t length,
@@ -92,20 +79,21 @@ struct Line {
   }
   // The span of kind from start to the end so far.
   void Span(unsigned kind, std::size_t start, std::size_t pc = 0) {
-    SpanAt(kind, start, Size() - start, pc);
+    SpanAt(kind, start, Length() - start, pc);
   }
   // The comment from here to the row's end: its ';' and a blank.
   void BeginComment() {
     comment = row.span_count;
-    SpanAt(QUOLVERT_SPAN_COMMENT, Size(), 0);
+    SpanAt(QUOLVERT_SPAN_COMMENT, Length(), 0);
     Put("; ");
   }
   void Finish() {
-    *end = '\0';
-    row.length = static_cast<std::uint16_t>(Size());
+    const std::size_t size = Written();
+    row.text[size] = '\0';
+    row.length = static_cast<std::uint16_t>(size);
     if (comment < QUOLVERT_ROW_SPANS && comment < row.span_count) {
       quolvert_span& span = row.spans[comment];
-      span.length = static_cast<std::uint16_t>(Size() - span.start);
+      span.length = static_cast<std::uint16_t>(size - span.start);
     }
   }
 
@@ -148,7 +136,7 @@ void PutPathEnd(const quolvert_analysis& a, std::size_t pc, Line& line,
     line.Put("a path ends here: no instruction begins with this byte");
   } else if (!SecondByteFollows(address)) {
     line.Put("a path ends here: the chip would fetch the second byte from $");
-    line.Hex4(AddressAfter(address, 1));
+    line.Hex(AddressAfter(address, 1), 4);
   } else {
     line.Put("a path ends here: the second byte is past the end");
   }
@@ -165,7 +153,9 @@ void PutName(const quolvert_analysis& a, std::size_t pc, Line& line) {
     line.Put(std::string_view(name->spelled, name->spelledLength));
     return;
   }
-  line.end = AppendOwnName(line.end, AddressOf(a.origin, pc));
+  line.Append(OwnNameLength, [&](char* at) {
+    return AppendOwnName(at, AddressOf(a.origin, pc));
+  });
 }
 
 // Where address is named in an operand: the label of a row that begins
@@ -175,10 +165,10 @@ void PutName(const quolvert_analysis& a, std::size_t pc, Line& line) {
 void PutTargetName(const quolvert_analysis& a, unsigned address, bool jumps,
                    Line& line, unsigned kind) {
   const std::size_t pc = PositionOf(a, address);
-  const std::size_t start = line.Size();
+  const std::size_t start = line.Length();
   if (!RowBegins(a, pc) || a.labelKinds[pc] == 0) {
     line.Put('$');
-    line.Hex4(jumps ? address & 0xFFFu : address & 0xFFFFu);
+    line.Hex(jumps ? address & 0xFFFu : address & 0xFFFFu, 4);
     return;
   }
   PutName(a, pc, line);
@@ -227,16 +217,16 @@ void PutEndComment(const quolvert_analysis& a, std::size_t pc, Line& line,
   const control::Comment* comment = EndCommentAt(a, pc);
   if (comment == nullptr) return;
   Separate(line, any);
-  const std::size_t start = line.Size();
+  const std::size_t start = line.Length();
   line.Put(std::string_view(comment->text, comment->length));
   line.Span(QUOLVERT_SPAN_REMARK, start);
 }
 
 // A place the comment names, as $XXXX, with a span to it.
 void PutPlace(const quolvert_analysis& a, std::size_t pc, Line& line) {
-  const std::size_t start = line.Size();
+  const std::size_t start = line.Length();
   line.Put('$');
-  line.Hex4(AddressOf(a.origin, pc));
+  line.Hex(AddressOf(a.origin, pc), 4);
   line.Span(QUOLVERT_SPAN_REF, start, pc);
 }
 
@@ -361,7 +351,8 @@ void PutNotes(const quolvert_analysis& a, std::size_t pc, bool inside,
   if (inside && (a.state[pc] & Code) != 0) {
     Separate(line, any);
     line.Put("conflict: ");
-    line.end = Print(DecodeAt(a, pc), line.end);
+    line.Append(PrintedMost,
+                [&](char* at) { return Print(DecodeAt(a, pc), at); });
     line.Put(" starts here too");
   }
   if (kinds != 0) PutRefs(a, pc, line, any);
@@ -382,9 +373,11 @@ void PutComment(const quolvert_analysis& a, std::size_t pc, std::size_t count,
                 Line& line, bool bytes) {
   line.PadTo(CommentColumn);
   line.BeginComment();
-  const std::size_t where = line.Size();
-  line.end = PutWhere(line.end, AddressOf(a.origin, pc), a.bytes + pc,
-                      bytes ? count : 0);
+  const std::size_t where = line.Length();
+  const std::size_t shown = bytes ? count : 0;
+  line.Append(WhereSize(shown), [&](char* at) {
+    return PutWhere(at, AddressOf(a.origin, pc), a.bytes + pc, shown);
+  });
   line.Span(QUOLVERT_SPAN_WHERE, where);
 }
 
@@ -402,7 +395,7 @@ void PutCell(unsigned cell, Line& line) {
     line.Put(" of bank 1");
   } else {
     line.Put("RAM $");
-    line.Hex2(cell);
+    line.Hex(cell, 2);
   }
 }
 
@@ -414,12 +407,12 @@ void PutCellValue(const TableUse& use, Line& line) {
   PutCell(static_cast<unsigned>(use.cell), line);
   if (masked) {
     line.Put(" & $");
-    line.Hex2(use.mask);
+    line.Hex(use.mask, 2);
     line.Put(")");
   }
   if (use.addend != 0) {
     line.Put(" + $");
-    line.Hex2(use.addend);
+    line.Hex(use.addend, 2);
   }
 }
 
@@ -512,7 +505,7 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
   if (step.flow == QUOLVERT_FLOW_BRANCH && BranchLeavesPage(step.address)) {
     Separate(line, any);
     line.Put("lands in page $");
-    line.Hex4(step.target & 0xFF00u);
+    line.Hex(step.target & 0xFF00u, 4);
     line.Put(", the page of the byte after it");
     return;
   }
@@ -520,7 +513,7 @@ void PutTable(const quolvert_analysis& a, std::size_t pc, Line& line,
   if (!jumps && (step.flags & QUOLVERT_INSN_READS_PAGE) == 0) return;
   Separate(line, any);
   line.Put(jumps ? "jumps through page $" : "reads page $");
-  line.Hex4(step.target);
+  line.Hex(step.target, 4);
   const TableUse* use = TableAt(a, pc);
   if (use != nullptr && use->count == 0 && use->cell >= 0) {
     unsigned entries = 0;
@@ -586,20 +579,23 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
     Line name(scratch);
     PutTargetName(a, shown, jumps, name, QUOLVERT_SPAN_TARGET);
     name.Finish();
-    const std::size_t textAt = line.Size();
+    const std::size_t textAt = line.Length();
     LineParts parts{};
-    line.end = Print(in, line.end, scratch.text, &parts);
+    line.Append(PrintedMost,
+                [&](char* at) { return Print(in, at, scratch.text, &parts); });
     if (scratch.span_count > 0)
       line.SpanAt(QUOLVERT_SPAN_TARGET, textAt + parts.targetAt,
                   scratch.spans[0].length, to);
   } else if (const control::Symbol* symbol = SymbolAt(a, pc)) {
-    const std::size_t textAt = line.Size();
+    const std::size_t textAt = line.Length();
     LineParts parts{};
-    line.end = Print(in, line.end, nullptr, &parts, symbol->spelled);
+    line.Append(PrintedMost, [&](char* at) {
+      return Print(in, at, nullptr, &parts, symbol->spelled);
+    });
     line.SpanAt(QUOLVERT_SPAN_SYMBOL, textAt + parts.immediateAt,
                 parts.immediateLength);
   } else {
-    line.end = Print(in, line.end);
+    line.Append(PrintedMost, [&](char* at) { return Print(in, at); });
   }
   PutComment(a, pc, size, line, true);
   const bool table = row.insn.flow == QUOLVERT_FLOW_INDIRECT ||
@@ -612,7 +608,7 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
                     row.insn.flow == QUOLVERT_FLOW_JUMP;
   if (HasNotes(a, pc) || targets.count > 1 || table || remarks || site) {
     // Past the widest bytes, "XX XX", and three blanks.
-    char* const before = line.end;
+    const std::size_t before = line.Length();
     line.PadTo(CommentColumn + 16);
     bool any = false;
     PutEndComment(a, pc, line, any);
@@ -626,7 +622,7 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
     }
     PutTable(a, pc, line, any);
     if (site) PutSiteTables(a, pc, line, any);
-    if (!any) line.end = before;
+    if (!any) line.Rewind(before);
   }
   row.banks = static_cast<std::uint8_t>(quolvert_analysis_banks(&a, pc));
   row.kind = QUOLVERT_ROW_CODE;
@@ -646,7 +642,7 @@ void PutQuoted(const std::uint8_t* bytes, std::size_t count, Line& line) {
       line.Put(static_cast<char>(c));
     } else {
       line.Put("\\x");
-      line.Hex2(c);
+      line.Hex(c, 2);
     }
   }
   line.Put('"');
@@ -667,7 +663,7 @@ void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
         PutTargetName(a, word, false, line, QUOLVERT_SPAN_TARGET);
       } else {
         line.Put('$');
-        line.Hex4(word);
+        line.Hex(word, 4);
       }
     }
   } else if (format == QUOLVERT_FORMAT_ENTRIES) {
@@ -682,13 +678,12 @@ void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
         line.Put(" & $FF");
       } else {
         line.Put('$');
-        line.Hex2(a.bytes[pc + i]);
+        line.Hex(a.bytes[pc + i], 2);
       }
     }
   } else {
     line.Put(".db");
     line.Bytes(a.bytes + pc, count);
-    line.end[-4 * static_cast<std::ptrdiff_t>(count)] = ' ';
   }
   PutComment(a, pc, count, line, false);
   bool any = false;
@@ -699,13 +694,13 @@ void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
   }
   const bool notes = HasNotes(a, pc);
   if (notes || EndCommentAt(a, pc) != nullptr) {
-    char* const before = line.end;
+    const std::size_t before = line.Length();
     if (!any) line.Put("   ");
     const bool said = any;
     PutEndComment(a, pc, line, any);
     if (notes) PutNotes(a, pc, false, line, any);
     // A label's name alone says nothing here.
-    if (!said && !any) line.end = before;
+    if (!said && !any) line.Rewind(before);
   }
   row.kind = QUOLVERT_ROW_DATA;
   row.format = static_cast<std::uint8_t>(format);
@@ -735,11 +730,11 @@ void CommentRow(const quolvert_analysis& a, std::size_t pc, std::size_t index,
     line.Decimal(static_cast<unsigned>(count - index));
     line.Put(" more comment lines, past the 65,535 listed for one row");
   } else if (at < lines.size() && lines[at].length > 0) {
-    const std::size_t start = line.Size();
+    const std::size_t start = line.Length();
     line.Put(std::string_view(lines[at].text, lines[at].length));
     line.Span(QUOLVERT_SPAN_REMARK, start);
   } else {
-    line.end -= 1;
+    line.Rewind(line.Length() - 1);
   }
   row.kind = QUOLVERT_ROW_COMMENT;
   line.Finish();
@@ -750,8 +745,8 @@ void NoteRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
   Line line(row);
   line.PadTo(TextColumn);
   line.BeginComment();
-  const std::size_t where = line.Size();
-  line.Hex4(AddressOf(a.origin, pc));
+  const std::size_t where = line.Length();
+  line.Hex(AddressOf(a.origin, pc), 4);
   line.Span(QUOLVERT_SPAN_WHERE, where);
   line.Put("  ");
   bool any = false;
@@ -770,7 +765,7 @@ void OrgRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
   Line line(row);
   line.PadTo(TextColumn);
   line.Put(".org $");
-  line.Hex4(AddressOf(a.origin, pc));
+  line.Hex(AddressOf(a.origin, pc), 4);
   row.kind = QUOLVERT_ROW_ORG;
   line.Finish();
 }
@@ -782,7 +777,7 @@ void SymbolOrgRow(const SymbolUse& use, quolvert_row& row) {
   Line line(row);
   line.PadTo(TextColumn);
   line.Put(".org $");
-  line.Hex4(use.value);
+  line.Hex(use.value, 4);
   row.kind = QUOLVERT_ROW_ORG;
   line.Finish();
 }

@@ -22,8 +22,8 @@ constexpr char* AppendHex(char* out, unsigned value, int minDigits) {
 }
 
 // Decimal, as "%u" prints it; returns the end.
-constexpr char* AppendDecimal(char* out, unsigned value) {
-  char digits[10] = {};
+constexpr char* AppendDecimal(char* out, unsigned long long value) {
+  char digits[20] = {};
   int count = 0;
   do {
     digits[count++] = static_cast<char>('0' + value % 10);
