@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "print/text_writer.h"
+
 // The values of the C API's enums as text, for front ends in other
 // languages, which take them from here rather than restating them, as they
 // take the structs' layout from quolvert_layout.
@@ -154,48 +156,24 @@ constexpr bool Grouped() {
 }
 static_assert(Grouped());
 
-// The text, written to out where out is not null; returns its length.
-constexpr std::size_t Write(char* out) {
-  std::size_t length = 0;
-  const auto put = [&](std::string_view text) {
-    for (const char c : text) {
-      if (out != nullptr) out[length] = c;
-      ++length;
-    }
-  };
-  const auto number = [&](long value) {
-    if (value < 0) put("-");
-    unsigned long rest = value < 0 ? 0ul - static_cast<unsigned long>(value)
-                                   : static_cast<unsigned long>(value);
-    char digits[20] = {};
-    std::size_t count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + rest % 10);
-      rest /= 10;
-    } while (rest != 0);
-    while (count > 0) put(std::string_view(&digits[--count], 1));
-  };
+// The text.
+constexpr void Write(quolvert::detail::TextWriter& out) {
   std::string_view prefix;
   for (const Value& value : Values) {
     if (value.prefix != prefix) {
       prefix = value.prefix;
-      put("enum ");
-      put(prefix);
-      put("\n");
+      out.Put("enum ");
+      out.Put(prefix);
+      out.Put("\n");
     }
-    put(value.name);
-    put(" ");
-    number(value.value);
-    put("\n");
+    out.Put(value.name);
+    out.Put(" ");
+    out.Decimal(value.value);
+    out.Put("\n");
   }
-  return length;
 }
 
-constexpr auto Text = [] {
-  std::array<char, Write(nullptr) + 1> text{};
-  Write(text.data());
-  return text;
-}();
+constexpr auto Text = quolvert::detail::TextOf<Write>();
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "print/text_writer.h"
+
 // The layout of the C API's structs as text, for front ends in other
 // languages, which take it from here rather than restating it.
 
@@ -111,60 +113,32 @@ constexpr Field Fields[] = {
 };
 #undef QUOLVERT_FIELD
 
-constexpr std::size_t Digits(std::size_t value) {
-  std::size_t digits = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++digits;
-  }
-  return digits;
-}
-
-// The text, written to out where out is not null; returns its length.
-constexpr std::size_t Write(char* out) {
-  std::size_t length = 0;
-  const auto put = [&](std::string_view text) {
-    for (const char c : text) {
-      if (out != nullptr) out[length] = c;
-      ++length;
-    }
-  };
-  const auto number = [&](std::size_t value) {
-    char digits[20] = {};
-    std::size_t count = Digits(value);
-    for (std::size_t i = count; i-- > 0; value /= 10)
-      digits[i] = static_cast<char>('0' + value % 10);
-    put(std::string_view(digits, count));
-  };
+// The text.
+constexpr void Write(quolvert::detail::TextWriter& out) {
   std::string_view structure;
   for (const Field& field : Fields) {
     if (field.structure != structure) {
       structure = field.structure;
-      put("struct ");
-      put(structure);
-      put(" ");
-      number(field.structureSize);
-      put("\n");
+      out.Put("struct ");
+      out.Put(structure);
+      out.Put(" ");
+      out.Decimal(field.structureSize);
+      out.Put("\n");
     }
-    put(field.name);
-    put(" ");
-    number(field.offset);
-    put(" ");
-    number(field.size);
-    put(" ");
-    number(field.count);
-    put(" ");
-    put(field.kind);
-    put("\n");
+    out.Put(field.name);
+    out.Put(" ");
+    out.Decimal(field.offset);
+    out.Put(" ");
+    out.Decimal(field.size);
+    out.Put(" ");
+    out.Decimal(field.count);
+    out.Put(" ");
+    out.Put(field.kind);
+    out.Put("\n");
   }
-  return length;
 }
 
-constexpr auto Text = [] {
-  std::array<char, Write(nullptr) + 1> text{};
-  Write(text.data());
-  return text;
-}();
+constexpr auto Text = quolvert::detail::TextOf<Write>();
 
 // A struct's fields stand together, in the order of their offsets.
 constexpr bool InOrder() {

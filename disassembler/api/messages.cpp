@@ -1,35 +1,11 @@
 #include <quolvert/quolvert.h>
 
-#include <cstring>
-#include <string_view>
+#include <cstddef>
 
-#include "print/hex_text.h"
+#include "print/text_writer.h"
 
 // The quolvert program's messages, which every front end that takes a file,
 // an offset and a length gives as it does.
-
-namespace {
-
-// A message's parts, counted, and copied where the line fits.
-struct Message {
-  char* text;
-  size_t size;
-  size_t length = 0;
-
-  void Put(std::string_view part) {
-    if (length + part.size() < size)
-      std::memcpy(text + length, part.data(), part.size());
-    length += part.size();
-  }
-  void Number(uint32_t value) {
-    char digits[16];
-    Put(std::string_view(
-        digits, static_cast<size_t>(
-                    quolvert::detail::AppendDecimal(digits, value) - digits)));
-  }
-};
-
-}  // namespace
 
 extern "C" {
 
@@ -46,7 +22,8 @@ ptrdiff_t quolvert_message(int kind, const char* name, uint32_t number,
     reason = "unexpected end of file";
   if (kind != QUOLVERT_MESSAGE_USAGE && reason == nullptr)
     return QUOLVERT_E_NULL;
-  Message line{text, size};
+  // Its parts are written where the whole line and its NUL fit.
+  quolvert::detail::TextWriter line(text, size > 0 ? size - 1 : 0);
   switch (kind) {
     case QUOLVERT_MESSAGE_USAGE:
       line.Put("Usage: quolvert <filename> <offset> <len>");
@@ -57,18 +34,18 @@ ptrdiff_t quolvert_message(int kind, const char* name, uint32_t number,
       break;
     case QUOLVERT_MESSAGE_SEEK:
       line.Put("Couldn't seek to ");
-      line.Number(number);
+      line.Decimal(number);
       line.Put(" in ");
       line.Put(name);
       break;
     case QUOLVERT_MESSAGE_MALLOC:
       line.Put("Couldn't malloc ");
-      line.Number(number);
+      line.Decimal(number);
       line.Put(" bytes");
       break;
     case QUOLVERT_MESSAGE_READ:
       line.Put("Couldn't read ");
-      line.Number(number);
+      line.Decimal(number);
       line.Put(" bytes from ");
       line.Put(name);
       break;
@@ -84,11 +61,11 @@ ptrdiff_t quolvert_message(int kind, const char* name, uint32_t number,
     line.Put(reason);
   }
   line.Put("\n");
-  if (line.length < size)
-    text[line.length] = '\0';
+  if (line.Length() < size)
+    text[line.Length()] = '\0';
   else if (size > 0)
     text[0] = '\0';
-  return static_cast<ptrdiff_t>(line.length);
+  return static_cast<ptrdiff_t>(line.Length());
 }
 
 }  // extern "C"

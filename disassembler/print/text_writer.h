@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -99,5 +100,20 @@ class TextWriter {
   std::size_t length_ = 0;
   std::size_t written_ = 0;
 };
+
+// What Write writes, NUL-terminated, for a text made at build time: one
+// walk measures it, a second writes it.
+template <void (*Write)(TextWriter&)>
+constexpr auto TextOf() {
+  constexpr std::size_t length = [] {
+    TextWriter count;
+    Write(count);
+    return count.Length();
+  }();
+  std::array<char, length + 1> text{};
+  TextWriter out(text.data(), length);
+  Write(out);
+  return text;
+}
 
 }  // namespace quolvert::detail
