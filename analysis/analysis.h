@@ -2,6 +2,7 @@
 
 #include <quolvert/quolvert.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -226,35 +227,28 @@ inline Step StepAt(const quolvert_analysis& a, std::size_t pc) {
   return step;
 }
 
+// The first of uses[0..count), which are in the order of their pc, whose
+// pc is pc or after it.
+inline const TableUse* FirstAt(const TableUse* uses, std::size_t count,
+                               std::size_t pc) {
+  return std::ranges::lower_bound(uses, uses + count, pc, {}, &TableUse::pc);
+}
+
 // The table use of the jmpp, movp or movp3 at pc, or nullptr.
 inline const TableUse* TableAt(const quolvert_analysis& a, std::size_t pc) {
-  std::size_t low = 0, high = a.tableCount;
-  while (low < high) {
-    const std::size_t middle = (low + high) / 2;
-    if (a.tables[middle].pc < pc)
-      low = middle + 1;
-    else
-      high = middle;
-  }
-  return low < a.tableCount && a.tables[low].pc == pc ? &a.tables[low]
-                                                      : nullptr;
+  const TableUse* use = FirstAt(a.tables, a.tableCount, pc);
+  return use != a.tables + a.tableCount && use->pc == pc ? use : nullptr;
 }
 
 // The tables that call sites give the instruction at pc, from *count of
 // them on; none where it is no routine's.
 inline const TableUse* SitesAt(const quolvert_analysis& a, std::size_t pc,
                                std::size_t& count) {
-  std::size_t low = 0, high = a.siteCount;
-  while (low < high) {
-    const std::size_t middle = (low + high) / 2;
-    if (a.sites[middle].pc < pc)
-      low = middle + 1;
-    else
-      high = middle;
-  }
+  const TableUse* first = FirstAt(a.sites, a.siteCount, pc);
+  const TableUse* const end = a.sites + a.siteCount;
   count = 0;
-  while (low + count < a.siteCount && a.sites[low + count].pc == pc) ++count;
-  return a.sites + low;
+  while (first + count != end && first[count].pc == pc) ++count;
+  return first;
 }
 
 // Whether the code may reach pc otherwise than by the instruction before
