@@ -47,8 +47,13 @@ constexpr std::size_t PrintedMost = LongestLine + 255 + 7;
 struct Line : TextWriter {
   quolvert_row& row;
 
+  // What ends a row whose notes go past its room, after the last that fits
+  // whole: the room is far past the instruction, so only notes are left
+  // out.
+  static constexpr std::string_view Cut = "...";
+
   explicit Line(quolvert_row& to)
-      : TextWriter(to.text, sizeof to.text - 1), row(to) {}
+      : TextWriter(to.text, sizeof to.text - 1 - Cut.size()), row(to) {}
 
   // ",$XX" for each of count bytes, the first's ',' a blank: ".db $12,$34".
   void Bytes(const std::uint8_t* bytes, std::size_t count) {
@@ -70,7 +75,8 @@ struct Line : TextWriter {
   // A span of kind, length characters from start.
   void SpanAt(unsigned kind, std::size_t start, std::size_t length,
               std::size_t pc = 0) {
-    if (row.span_count == QUOLVERT_ROW_SPANS) return;
+    if (row.span_count == QUOLVERT_ROW_SPANS || start + length > Written())
+      return;
     quolvert_span& span = row.spans[row.span_count++];
     span.pc = pc;
     span.start = static_cast<std::uint16_t>(start);
@@ -83,12 +89,17 @@ struct Line : TextWriter {
   }
   // The comment from here to the row's end: its ';' and a blank.
   void BeginComment() {
-    comment = row.span_count;
+    const std::size_t count = row.span_count;
     SpanAt(QUOLVERT_SPAN_COMMENT, Length(), 0);
+    if (row.span_count > count) comment = count;
     Put("; ");
   }
   void Finish() {
-    const std::size_t size = Written();
+    std::size_t size = Written();
+    if (!Whole()) {
+      std::memcpy(row.text + size, Cut.data(), Cut.size());
+      size += Cut.size();
+    }
     row.text[size] = '\0';
     row.length = static_cast<std::uint16_t>(size);
     if (comment < QUOLVERT_ROW_SPANS && comment < row.span_count) {

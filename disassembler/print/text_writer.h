@@ -20,41 +20,45 @@ class TextWriter {
  public:
   // A writer that only counts.
   constexpr TextWriter() = default;
-  constexpr TextWriter(char* out, std::size_t room) : out_(out), room_(room) {}
+  constexpr TextWriter(char* out, std::size_t room)
+      : begin_(out), end_(out), limit_(out + room), roomEnd_(out + room) {}
 
   // What was put, written or not.
-  constexpr std::size_t Length() const { return length_; }
+  constexpr std::size_t Length() const { return Written() + lost_; }
   // Whether all that was put is written.
-  constexpr bool Whole() const { return length_ <= room_; }
+  constexpr bool Whole() const { return lost_ == 0; }
   // What stands written: all that was put, or the whole parts before the
   // first that did not fit.
-  constexpr std::size_t Written() const { return written_; }
-  // The text written so far, to change a character already put.
-  constexpr char* Text() const { return out_; }
+  constexpr std::size_t Written() const {
+    return static_cast<std::size_t>(end_ - begin_);
+  }
 
   constexpr void Put(char c) {
-    if (length_ < room_) {
-      out_[length_] = c;
-      written_ = length_ + 1;
-    }
-    ++length_;
+    if (Fits(1))
+      *end_++ = c;
+    else
+      Lose(1);
   }
   constexpr void Put(std::string_view s) {
-    if (Fits(s.size())) std::copy(s.begin(), s.end(), out_ + length_);
-    Advance(s.size());
+    if (Fits(s.size()))
+      end_ = std::copy(s.begin(), s.end(), end_);
+    else
+      Lose(s.size());
   }
   // count blanks.
   constexpr void Blanks(std::size_t count) {
-    if (Fits(count)) std::fill_n(out_ + length_, count, ' ');
-    Advance(count);
+    if (Fits(count))
+      end_ = std::fill_n(end_, count, ' ');
+    else
+      Lose(count);
   }
   // The low digits of value in hexadecimal, exactly digits of them.
   constexpr void Hex(unsigned value, int digits) {
-    if (Fits(static_cast<std::size_t>(digits)))
-      for (int i = 0; i < digits; ++i)
-        out_[length_ + static_cast<std::size_t>(i)] =
-            HexDigits[value >> 4 * (digits - 1 - i) & 0xF];
-    Advance(static_cast<std::size_t>(digits));
+    const auto count = static_cast<std::size_t>(digits);
+    if (!Fits(count)) return Lose(count);
+    for (std::size_t i = count; i-- > 0; value >>= 4)
+      end_[i] = HexDigits[value & 0xF];
+    end_ += count;
   }
   // value in decimal, with a '-' where it is below 0.
   constexpr void Decimal(long long value) {
@@ -71,34 +75,39 @@ class TextWriter {
   // write returns its end. For the writers of lines that take a pointer.
   template <class Write>
   constexpr void Append(std::size_t most, Write write) {
-    if (!Fits(most)) {
-      length_ += most;
-      return;
-    }
-    length_ = static_cast<std::size_t>(write(out_ + length_) - out_);
-    written_ = length_;
+    if (Fits(most))
+      end_ = write(end_);
+    else
+      Lose(most);
   }
   // Back to length, where the text stood before the parts that followed.
   constexpr void Rewind(std::size_t length) {
-    if (length < length_) length_ = length;
-    if (length < written_) written_ = length;
+    if (length >= Length()) return;
+    if (length <= Written()) {
+      end_ = begin_ + length;
+      lost_ = 0;
+      limit_ = roomEnd_;
+    } else {
+      lost_ = length - Written();
+    }
   }
 
  private:
+  // Whether count more characters fit: none do once one part did not.
   constexpr bool Fits(std::size_t count) const {
-    return length_ <= room_ && count <= room_ - length_;
+    return count <= static_cast<std::size_t>(limit_ - end_);
   }
-  // count more characters put, written where the part fitted.
-  constexpr void Advance(std::size_t count) {
-    const bool fits = Fits(count);
-    length_ += count;
-    if (fits) written_ = length_;
+  constexpr void Lose(std::size_t count) {
+    limit_ = end_;
+    lost_ += count;
   }
 
-  char* out_ = nullptr;
-  std::size_t room_ = 0;
-  std::size_t length_ = 0;
-  std::size_t written_ = 0;
+  char* begin_ = nullptr;
+  char* end_ = nullptr;
+  // The end of the room, or end_ once a part did not fit.
+  char* limit_ = nullptr;
+  char* roomEnd_ = nullptr;
+  std::size_t lost_ = 0;
 };
 
 // What Write writes, NUL-terminated, for a text made at build time: one

@@ -25,9 +25,13 @@ template <std::size_t LineMax, class Line, class Next>
 std::ptrdiff_t WriteWholeLines(char* text, std::size_t size, Line line,
                                Next next) {
   std::size_t written = 0;
+  char buffer[LineMax];
   for (;;) {
-    char buffer[LineMax];
-    TextWriter out(buffer, LineMax);
+    // Where a whole line's room is left, the line goes in place; in the
+    // last of the room, through the buffer, so that no part of a line left
+    // out is written.
+    const bool inPlace = size - written >= LineMax;
+    TextWriter out(inPlace ? text + written : buffer, LineMax);
     const int got = line(out, written == 0 ? std::min(size, LineMax) : LineMax);
     if (got == 0) break;
     if (got < 0)
@@ -37,7 +41,7 @@ std::ptrdiff_t WriteWholeLines(char* text, std::size_t size, Line line,
       if (written == 0) return QUOLVERT_E_SPACE;
       break;
     }
-    std::memcpy(text + written, buffer, length);
+    if (!inPlace) std::memcpy(text + written, buffer, length);
     written += length;
     next();
   }

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <quolvert/quolvert.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "analysis_support.h"
+#include "control_support.h"
 #include "listing_reader.h"
 #include "test_support.h"
 
@@ -153,6 +156,51 @@ TEST(Rows, AJumpReachedWithBothBanksNamesTheOther) {
             "target 'L0060'@60 comment '; 0050  04 60   called from $0040; "
             "branched to from $0043; also L0860' where '0050  04 60' ref "
             "'$0040'@40 ref '$0043'@43 ref 'L0860'@860");
+}
+
+TEST(Rows, ARowWhoseNotesPassItsRoomEndsAtAWholeNote) {
+  // The call at $0000 has the longest names, a comment at each of its
+  // bytes, twelve branches to it and a second target, named too, from a
+  // path after sel mb1: more than a row's 511 characters.
+  std::vector<std::uint8_t> bytes(0x900, 0x00);
+  bytes[0] = 0x14;  // call $010
+  bytes[1] = 0x10;
+  for (std::size_t i = 0; i < 12; ++i) {
+    bytes[0x10 + 2 * i] = 0xF6;  // jc $000
+    bytes[0x11 + 2 * i] = 0x00;
+  }
+  const std::uint8_t tail[] = {0xF5, 0xF6, 0x00, 0xB3};  // sel mb1; jc; jmpp
+  std::copy(std::begin(tail), std::end(tail), bytes.begin() + 0x28);
+  bytes[0x810] = 0x83;  // ret
+  const std::string name(48, 'a'), called(48, 'n'), other(48, 'z');
+  const Parsed control =
+      ParseControl("l 0000 " + name + "\nl 0010 " + called + "\nl 0810 " +
+                   other + "\n! 0000 " + std::string(128, 'x') + "\n! 0001 " +
+                   std::string(128, 'y') + "\n");
+  ASSERT_EQ(control.code, 0);
+  quolvert_analysis* result = nullptr;
+  ASSERT_EQ(
+      quolvert_analyze_control(QUOLVERT_CHIP_8048, bytes.data(), bytes.size(),
+                               0, nullptr, control.control.get(), &result),
+      0);
+  const Analysis a(result);
+  const quolvert_row row = RowsOf(a.get())[quolvert_row_of(a.get(), 0)];
+  const std::string text(row.text, row.length);
+  EXPECT_EQ(text.size(), std::char_traits<char>::length(row.text));
+  EXPECT_LE(text.size(), QUOLVERT_ROW_TEXT_SIZE - 1u);
+  // Labels are spelled in the 32 characters that every assembler takes.
+  EXPECT_TRUE(text.starts_with(std::string(32, 'a') + ": call " +
+                               std::string(32, 'n') + " ; 0000  14 10"))
+      << text;
+  EXPECT_TRUE(text.ends_with("$001E and 5 more; also ...")) << text;
+  for (std::size_t i = 0; i < row.span_count; ++i)
+    EXPECT_LE(row.spans[i].start + row.spans[i].length, row.length) << i;
+  EXPECT_EQ(row.spans[row.span_count - 1].kind, QUOLVERT_SPAN_REF);
+  // The listing still reads back to the bytes: only the comment is cut.
+  const std::string listing = Annotated(a.get());
+  const ReadBack back = ReadListing(QUOLVERT_CHIP_8048, listing, 0);
+  ASSERT_EQ(back.error, "");
+  EXPECT_EQ(back.bytes, bytes);
 }
 
 TEST(Rows, TheUpi41sSecondVectorIsItsInputBuffer) {
