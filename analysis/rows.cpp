@@ -70,7 +70,7 @@ struct Line : TextWriter {
   }
   // Blanks up to column, or one where the text already reaches it.
   void PadTo(std::size_t column) {
-    Blanks(Length() < column ? column - Length() : 1);
+    Blanks(Written() < column ? column - Written() : 1);
   }
   // A span of kind, length characters from start.
   void SpanAt(unsigned kind, std::size_t start, std::size_t length,
@@ -85,12 +85,12 @@ struct Line : TextWriter {
   }
   // The span of kind from start to the end so far.
   void Span(unsigned kind, std::size_t start, std::size_t pc = 0) {
-    SpanAt(kind, start, Length() - start, pc);
+    SpanAt(kind, start, Written() - start, pc);
   }
   // The comment from here to the row's end: its ';' and a blank.
   void BeginComment() {
     const std::size_t count = row.span_count;
-    SpanAt(QUOLVERT_SPAN_COMMENT, Length(), 0);
+    SpanAt(QUOLVERT_SPAN_COMMENT, Written(), 0);
     if (row.span_count > count) comment = count;
     Put("; ");
   }
@@ -176,7 +176,7 @@ void PutName(const quolvert_analysis& a, std::size_t pc, Line& line) {
 void PutTargetName(const quolvert_analysis& a, unsigned address, bool jumps,
                    Line& line, unsigned kind) {
   const std::size_t pc = PositionOf(a, address);
-  const std::size_t start = line.Length();
+  const std::size_t start = line.Written();
   if (!RowBegins(a, pc) || a.labelKinds[pc] == 0) {
     line.Put('$');
     line.Hex(jumps ? address & 0xFFFu : address & 0xFFFFu, 4);
@@ -228,14 +228,14 @@ void PutEndComment(const quolvert_analysis& a, std::size_t pc, Line& line,
   const control::Comment* comment = EndCommentAt(a, pc);
   if (comment == nullptr) return;
   Separate(line, any);
-  const std::size_t start = line.Length();
+  const std::size_t start = line.Written();
   line.Put(std::string_view(comment->text, comment->length));
   line.Span(QUOLVERT_SPAN_REMARK, start);
 }
 
 // A place the comment names, as $XXXX, with a span to it.
 void PutPlace(const quolvert_analysis& a, std::size_t pc, Line& line) {
-  const std::size_t start = line.Length();
+  const std::size_t start = line.Written();
   line.Put('$');
   line.Hex(AddressOf(a.origin, pc), 4);
   line.Span(QUOLVERT_SPAN_REF, start, pc);
@@ -384,7 +384,7 @@ void PutComment(const quolvert_analysis& a, std::size_t pc, std::size_t count,
                 Line& line, bool bytes) {
   line.PadTo(CommentColumn);
   line.BeginComment();
-  const std::size_t where = line.Length();
+  const std::size_t where = line.Written();
   const std::size_t shown = bytes ? count : 0;
   line.Append(WhereSize(shown), [&](char* at) {
     return PutWhere(at, AddressOf(a.origin, pc), a.bytes + pc, shown);
@@ -590,7 +590,7 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
     Line name(scratch);
     PutTargetName(a, shown, jumps, name, QUOLVERT_SPAN_TARGET);
     name.Finish();
-    const std::size_t textAt = line.Length();
+    const std::size_t textAt = line.Written();
     LineParts parts{};
     line.Append(PrintedMost,
                 [&](char* at) { return Print(in, at, scratch.text, &parts); });
@@ -598,7 +598,7 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
       line.SpanAt(QUOLVERT_SPAN_TARGET, textAt + parts.targetAt,
                   scratch.spans[0].length, to);
   } else if (const control::Symbol* symbol = SymbolAt(a, pc)) {
-    const std::size_t textAt = line.Length();
+    const std::size_t textAt = line.Written();
     LineParts parts{};
     line.Append(PrintedMost, [&](char* at) {
       return Print(in, at, nullptr, &parts, symbol->spelled);
@@ -619,7 +619,7 @@ void CodeRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
                     row.insn.flow == QUOLVERT_FLOW_JUMP;
   if (HasNotes(a, pc) || targets.count > 1 || table || remarks || site) {
     // Past the widest bytes, "XX XX", and three blanks.
-    const std::size_t before = line.Length();
+    const std::size_t before = line.Written();
     line.PadTo(CommentColumn + 16);
     bool any = false;
     PutEndComment(a, pc, line, any);
@@ -705,7 +705,7 @@ void DataLine(const quolvert_analysis& a, std::size_t pc, std::size_t count,
   }
   const bool notes = HasNotes(a, pc);
   if (notes || EndCommentAt(a, pc) != nullptr) {
-    const std::size_t before = line.Length();
+    const std::size_t before = line.Written();
     if (!any) line.Put("   ");
     const bool said = any;
     PutEndComment(a, pc, line, any);
@@ -741,11 +741,11 @@ void CommentRow(const quolvert_analysis& a, std::size_t pc, std::size_t index,
     line.Decimal(static_cast<unsigned>(count - index));
     line.Put(" more comment lines, past the 65,535 listed for one row");
   } else if (at < lines.size() && lines[at].length > 0) {
-    const std::size_t start = line.Length();
+    const std::size_t start = line.Written();
     line.Put(std::string_view(lines[at].text, lines[at].length));
     line.Span(QUOLVERT_SPAN_REMARK, start);
   } else {
-    line.Rewind(line.Length() - 1);
+    line.Rewind(line.Written() - 1);
   }
   row.kind = QUOLVERT_ROW_COMMENT;
   line.Finish();
@@ -756,7 +756,7 @@ void NoteRow(const quolvert_analysis& a, std::size_t pc, quolvert_row& row) {
   Line line(row);
   line.PadTo(TextColumn);
   line.BeginComment();
-  const std::size_t where = line.Length();
+  const std::size_t where = line.Written();
   line.Hex(AddressOf(a.origin, pc), 4);
   line.Span(QUOLVERT_SPAN_WHERE, where);
   line.Put("  ");
