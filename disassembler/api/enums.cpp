@@ -162,14 +162,9 @@ constexpr void Write(quolvert::detail::TextWriter& out) {
   for (const Value& value : Values) {
     if (value.prefix != prefix) {
       prefix = value.prefix;
-      out.Put("enum ");
-      out.Put(prefix);
-      out.Put("\n");
+      out.Line("enum", prefix);
     }
-    out.Put(value.name);
-    out.Put(" ");
-    out.Decimal(value.value);
-    out.Put("\n");
+    out.Line(value.name, value.value);
   }
 }
 

@@ -119,22 +119,9 @@ constexpr void Write(quolvert::detail::TextWriter& out) {
   for (const Field& field : Fields) {
     if (field.structure != structure) {
       structure = field.structure;
-      out.Put("struct ");
-      out.Put(structure);
-      out.Put(" ");
-      out.Decimal(field.structureSize);
-      out.Put("\n");
+      out.Line("struct", structure, field.structureSize);
     }
-    out.Put(field.name);
-    out.Put(" ");
-    out.Decimal(field.offset);
-    out.Put(" ");
-    out.Decimal(field.size);
-    out.Put(" ");
-    out.Decimal(field.count);
-    out.Put(" ");
-    out.Put(field.kind);
-    out.Put("\n");
+    out.Line(field.name, field.offset, field.size, field.count, field.kind);
   }
 }
 

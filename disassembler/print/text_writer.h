@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 
 #include "hex_text.h"
 
@@ -70,6 +71,22 @@ class TextWriter {
                   : static_cast<unsigned long long>(value);
     end = AppendDecimal(end, magnitude);
     Put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+  // A line of words, a blank between each two: texts, and numbers in
+  // decimal.
+  template <class... Words>
+  constexpr void Line(const Words&... words) {
+    bool first = true;
+    const auto word = [&](const auto& w) {
+      if (!first) Put(' ');
+      first = false;
+      if constexpr (std::is_integral_v<std::remove_cvref_t<decltype(w)>>)
+        Decimal(static_cast<long long>(w));
+      else
+        Put(std::string_view(w));
+    };
+    (word(words), ...);
+    Put('\n');
   }
   // What write(at) writes from at on, which is at most most characters:
   // write returns its end. For the writers of lines that take a pointer.
