@@ -138,8 +138,8 @@ Counts Count(const char* text, std::size_t size) {
 // The control's block: the object, then its arrays, then the names' and
 // comments' text, each part aligned for what it holds.
 struct Layout {
-  std::size_t labels, symbols, lines, ends, warnings, ranges, unused, banks,
-      entries, text, given, size;
+  std::size_t labels, symbols, lines, ends, warnings, named, ranges, unused,
+      banks, entries, text, given, size;
 };
 
 constexpr std::size_t AlignUp(std::size_t n, std::size_t alignment) {
@@ -153,9 +153,10 @@ Layout LayoutOf(const Counts& c) {
   l.lines = AlignUp(l.symbols + c.symbols * sizeof(Symbol), alignof(Comment));
   l.ends = l.lines + c.lines * sizeof(Comment);
   l.warnings = AlignUp(l.ends + c.ends * sizeof(Comment), alignof(Warning));
+  l.named = AlignUp(l.warnings + WarningsALine * c.directives * sizeof(Warning),
+                    alignof(LineAddresses));
   l.ranges =
-      AlignUp(l.warnings + WarningsALine * c.directives * sizeof(Warning),
-              alignof(Range));
+      AlignUp(l.named + c.directives * sizeof(LineAddresses), alignof(Range));
   l.unused = l.ranges + PiecesOf(c.ranges, c.entries) * sizeof(Range);
   l.banks = AlignUp(l.unused + c.unused * sizeof(Range), alignof(Bank));
   l.entries = AlignUp(l.banks + c.banks * sizeof(Bank), alignof(std::uint16_t));
@@ -223,6 +224,13 @@ struct Parser {
   bool inFound = false;
   char* own = nullptr;  // where the next of the user's own lines goes
   std::size_t ownLines = 0;
+
+  // The addresses of the line, as it reads alone.
+  void Names(unsigned first, unsigned last) {
+    c.named[c.namedCount++] = {static_cast<std::uint32_t>(ownLines - 1),
+                               static_cast<std::uint16_t>(first),
+                               static_cast<std::uint16_t>(last)};
+  }
 
   static const char* SkipBlanks(const char* p, const char* end) {
     while (p < end && IsBlank(*p)) ++p;
@@ -332,6 +340,7 @@ struct Parser {
     // A range is code from its first byte, where the trace starts.
     if (!SecondField(p, end, address, last, range)) return 0;
     Rest(p, end);
+    Names(address, address);
     if (!entries.Has(address)) {
       entries.Add(address);
       c.entries[c.entryCount++] = static_cast<std::uint16_t>(address);
@@ -365,6 +374,7 @@ struct Parser {
       Warn(QUOLVERT_W_WORDS);
       return 0;
     }
+    Names(first, last);
     const Range read{static_cast<std::uint16_t>(first),
                      static_cast<std::uint16_t>(last), Format::Bytes};
     if (letter == 'i') {
@@ -439,6 +449,7 @@ struct Parser {
       Warn(QUOLVERT_W_NAME);
       return 0;
     }
+    Names(address, address);
     if (labels.Has(address) || names.Has(name)) {
       Warn(QUOLVERT_W_TWICE);
       return 0;
@@ -468,6 +479,7 @@ struct Parser {
       Warn(QUOLVERT_W_NAME);
       return 0;
     }
+    if (letter == 'x' || letter == 'y') Names(value, value);
     if (names.Has(name)) {
       Warn(QUOLVERT_W_TWICE);
       return 0;
@@ -496,6 +508,7 @@ struct Parser {
       Warn(QUOLVERT_W_BANK);
       return 0;
     }
+    Names(address, address);
     if (banks.Has(address)) {
       Warn(QUOLVERT_W_TWICE);
       return 0;
@@ -529,6 +542,7 @@ struct Parser {
     while (end > p && IsBlank(end[-1])) --end;
     const std::string_view text(p, static_cast<std::size_t>(end - p));
     if (text.size() > QUOLVERT_CONTROL_TEXT_MAX) return QUOLVERT_E_CONTROL_TEXT;
+    Names(address, address);
     std::uint32_t* endAt = atEnd ? &EndSlot(address) : nullptr;
     if (endAt != nullptr && *endAt != 0)
       return text.empty() ? 0 : Join(c.ends[*endAt - 1], text);
@@ -818,6 +832,7 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
   c->lines = reinterpret_cast<Comment*>(block + layout.lines);
   c->ends = reinterpret_cast<Comment*>(block + layout.ends);
   c->warnings = reinterpret_cast<Warning*>(block + layout.warnings);
+  c->named = reinterpret_cast<LineAddresses*>(block + layout.named);
   c->ranges = reinterpret_cast<Range*>(block + layout.ranges);
   c->unused = reinterpret_cast<Range*>(block + layout.unused);
   c->banks = reinterpret_cast<Bank*>(block + layout.banks);
@@ -923,6 +938,7 @@ quolvert_control* Copy(const quolvert_control& from) {
   c->banks = moved(from.banks);
   c->symbols = moved(from.symbols);
   c->warnings = moved(from.warnings);
+  c->named = moved(from.named);
   c->givenText = moved(from.givenText);
   for (std::size_t i = 0; i < c->labelCount; ++i) {
     c->labels[i].name = moved(from.labels[i].name);
