@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "label_names.h"
+#include "print/characters.h"
 #include "reserved_names.h"
 #include "text_lines.h"
 
@@ -23,7 +24,6 @@ namespace quolvert::detail::control {
 
 namespace {
 
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 constexpr char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -31,11 +31,6 @@ constexpr bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  const char lower = Lower(c);
-  return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
 
 // A bit for each of the 64 Ki addresses.
 struct AddressSet {
@@ -252,11 +247,11 @@ struct Parser {
     p = SkipBlanks(p, end);
     const char* digits = p;
     if (end - p >= 3 && p[0] == '0' && Lower(p[1]) == 'x' &&
-        HexValue(p[2]) >= 0)
+        HexDigitValue(p[2]) >= 0)
       digits = p + 2;
     const char* q = digits;
     value = 0;
-    for (int digit; q < end && (digit = HexValue(*q)) >= 0; ++q)
+    for (int digit; q < end && (digit = HexDigitValue(*q)) >= 0; ++q)
       value = std::min(value * 16 + static_cast<unsigned>(digit), 0x10000u);
     if (q == digits) return Field::Missing;
     p = q;
@@ -298,7 +293,7 @@ struct Parser {
                    unsigned& last, bool& given) {
     given = false;
     const char* q = SkipBlanks(p, end);
-    if (q == end || *q == ';' || HexValue(*q) >= 0) return true;
+    if (q == end || *q == ';' || HexDigitValue(*q) >= 0) return true;
     const bool dash = *q == '-' || *q == '+';
     const bool count = *q == '+';
     const char* r = q + 1;
