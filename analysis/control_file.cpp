@@ -32,6 +32,49 @@ constexpr bool IsLetter(char c) {
 }
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// What a line's first column makes of it.
+enum class Kind {
+  None,  // no directive: empty, a blank or a ';' first
+  Entry,
+  Data,
+  Unused,
+  Label,
+  Symbol,
+  Bank,
+  Comment,
+  EndComment,
+  Passed,
+  Unknown
+};
+
+// The directives by their letters, in either case, as d48 reads them: the
+// one place that sorts the letters, for the room that the count makes and
+// for the parse that fills it.
+constexpr struct {
+  std::string_view letters;
+  Kind kind;
+} Directives[] = {
+    {"c", Kind::Entry},
+    {FormatLetters, Kind::Data},
+    {"i", Kind::Unused},
+    {"l", Kind::Label},
+    {"srxy", Kind::Symbol},
+    {"m", Kind::Bank},
+    {"#", Kind::Comment},
+    {"!", Kind::EndComment},
+    // The rest of d48's, which do nothing that an analysis or its listing
+    // can take.
+    {"dnopz", Kind::Passed},
+};
+
+constexpr Kind KindOf(const char* begin, const char* end) {
+  if (begin == end || IsBlank(*begin) || *begin == ';') return Kind::None;
+  for (const auto& directive : Directives)
+    if (directive.letters.find(Lower(*begin)) != std::string_view::npos)
+      return directive.kind;
+  return Kind::Unknown;
+}
+
 // A bit for each of the 64 Ki addresses.
 struct AddressSet {
   std::uint64_t* words;  // 1024 of them
@@ -82,47 +125,44 @@ Counts Count(const char* text, std::size_t size) {
   std::size_t line;
   ForEachLine(text, size, line, [&](const char* begin, const char* end) {
     counts.given += static_cast<std::size_t>(end - begin) + 1;
-    if (begin == end || IsBlank(*begin) || *begin == ';') return 0;
+    const Kind kind = KindOf(begin, end);
+    if (kind == Kind::None) return 0;
     ++counts.directives;
     const std::size_t bytes = static_cast<std::size_t>(end - begin) + 1;
-    switch (Lower(*begin)) {
-      case 'c':
+    switch (kind) {
+      case Kind::Entry:
         ++counts.entries;
         break;
-      case 'b':
-      case 't':
-      case 'w':
-      case 'a':
+      case Kind::Data:
         ++counts.ranges;
         break;
-      case 'i':
+      case Kind::Unused:
         ++counts.unused;
         break;
-      case 'm':
+      case Kind::Bank:
         ++counts.banks;
         break;
-      case 'l':
+      case Kind::Label:
         // The name, and its spelling as a label with a suffix.
         ++counts.labels;
         counts.text += bytes + QUOLVERT_CONTROL_NAME_MAX + 1;
         break;
-      case 's':
-      case 'r':
-      case 'x':
-      case 'y':
+      case Kind::Symbol:
         ++counts.symbols;
         counts.text += bytes + QUOLVERT_CONTROL_NAME_MAX + 1;
         break;
-      case '#':
+      case Kind::Comment:
         ++counts.lines;
         counts.text += bytes;
         break;
-      case '!':
+      case Kind::EndComment:
         // Room to join it to the comment before it at its address.
         ++counts.ends;
         counts.text += bytes + QUOLVERT_CONTROL_TEXT_MAX + 1;
         break;
-      default:
+      case Kind::None:
+      case Kind::Passed:
+      case Kind::Unknown:
         break;
     }
     return 0;
@@ -614,45 +654,37 @@ struct Parser {
       if (*p != '\t' && (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F))
         return QUOLVERT_E_CONTROL_TEXT;
     // Only the first column counts.
-    if (begin == end || IsBlank(*begin) || *begin == ';') return 0;
+    const Kind kind = KindOf(begin, end);
+    if (kind == Kind::None) return 0;
     const char letter = Lower(*begin);
     // The rest of the first word spells the directive out.
     const char* p = begin;
     while (p < end && !IsBlank(*p)) ++p;
-    switch (letter) {
-      case 'c':
+    switch (kind) {
+      case Kind::Entry:
         return Entry(p, end);
-      case 'b':
-      case 't':
-      case 'w':
-      case 'a':
-      case 'i':
+      case Kind::Data:
+      case Kind::Unused:
         return Data(letter, p, end);
-      case 'l':
+      case Kind::Label:
         return Name(p, end);
-      case 's':
-      case 'r':
-      case 'x':
-      case 'y':
+      case Kind::Symbol:
         return SymbolLine(letter, p, end);
-      case 'm':
+      case Kind::Bank:
         return BankLine(p, end);
-      case '#':
-      case '!':
-        return Note(letter == '!', p, end);
-      // The rest of d48's: d, n, o, p and z, which do nothing that an
-      // analysis or its listing can take.
-      case 'd':
-      case 'n':
-      case 'o':
-      case 'p':
-      case 'z':
+      case Kind::Comment:
+      case Kind::EndComment:
+        return Note(kind == Kind::EndComment, p, end);
+      case Kind::Passed:
         Warn(QUOLVERT_W_PASSED);
-        return 0;
-      default:
+        break;
+      case Kind::Unknown:
         Warn(QUOLVERT_W_UNKNOWN);
-        return 0;
+        break;
+      case Kind::None:
+        break;
     }
+    return 0;
   }
 };
 
