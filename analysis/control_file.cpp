@@ -1,6 +1,7 @@
 #include "control_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -67,12 +68,22 @@ constexpr struct {
     {"dnopz", Kind::Passed},
 };
 
+// Each character's kind as a line's first, from Directives.
+constexpr std::array<Kind, 256> KindsByFirst = [] {
+  std::array<Kind, 256> kinds{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const char first = static_cast<char>(c);
+    kinds[c] = IsBlank(first) || first == ';' ? Kind::None : Kind::Unknown;
+    for (const auto& directive : Directives)
+      if (directive.letters.find(Lower(first)) != std::string_view::npos)
+        kinds[c] = directive.kind;
+  }
+  return kinds;
+}();
+
 constexpr Kind KindOf(const char* begin, const char* end) {
-  if (begin == end || IsBlank(*begin) || *begin == ';') return Kind::None;
-  for (const auto& directive : Directives)
-    if (directive.letters.find(Lower(*begin)) != std::string_view::npos)
-      return directive.kind;
-  return Kind::Unknown;
+  return begin == end ? Kind::None
+                      : KindsByFirst[static_cast<unsigned char>(*begin)];
 }
 
 // A bit for each of the 64 Ki addresses.
