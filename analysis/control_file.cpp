@@ -75,8 +75,8 @@ constexpr std::array<Kind, 256> KindsByFirst = [] {
     const char first = static_cast<char>(c);
     kinds[c] = IsBlank(first) || first == ';' ? Kind::None : Kind::Unknown;
     for (const auto& directive : Directives)
-      if (directive.letters.find(Lower(first)) != std::string_view::npos)
-        kinds[c] = directive.kind;
+      for (const char letter : directive.letters)
+        if (letter == Lower(first)) kinds[c] = directive.kind;
   }
   return kinds;
 }();
