@@ -148,48 +148,22 @@ bool Inside(const quolvert_analysis& a, unsigned first, unsigned last) {
   return from < a.reach || last - first >= 0x10000u - from;
 }
 
-// Whether the directives of one line's control name only addresses that
-// have no position: the values of s and r are none.
-bool NamesOnlyOutside(const quolvert_analysis& a, const quolvert_control& c) {
-  bool any = false, inside = false;
-  control::Item item;
-  for (std::size_t index = 0; control::ItemAt(c, index, item); ++index) {
-    if (item.letter == 's' || item.letter == 'r') continue;
-    any = true;
-    inside = inside || Inside(a, item.first, item.last);
-  }
-  return any && !inside;
-}
-
 // A warning for each line of what was given that names no address of the
 // bytes, which the analysis keeps and writes back all the same. 0 or
 // QUOLVERT_E_MEMORY.
 int FindOutside(quolvert_analysis& a) {
-  if (a.given == nullptr || a.given->givenSize == 0) return 0;
-  const char* text = a.given->givenText;
-  const std::size_t size = a.given->givenSize;
-  std::size_t lines = 0;
-  for (std::size_t i = 0; i < size; ++i) lines += text[i] == '\n';
+  if (a.given == nullptr || a.given->namedCount == 0) return 0;
   a.outside = static_cast<control::Warning*>(
-      std::malloc(lines * sizeof(control::Warning)));
+      std::malloc(a.given->namedCount * sizeof(control::Warning)));
   if (a.outside == nullptr) return QUOLVERT_E_MEMORY;
-  std::size_t line = 0;
-  for (const char* p = text; p < text + size; ++line) {
-    const auto* end = static_cast<const char*>(
-        std::memchr(p, '\n', static_cast<std::size_t>(text + size - p)));
-    quolvert_control* one = nullptr;
-    std::size_t at = 0;
-    const int code =
-        control::Parse(p, static_cast<std::size_t>(end - p), one, at);
-    if (code != 0) return code;
+  for (const control::LineAddresses& named : control::ViewOf(*a.given).named) {
+    if (Inside(a, named.first, named.last)) continue;
     // The line in the file, past the part that quolvert found.
+    const std::size_t line = named.line;
     const std::size_t inFile =
         line + 1 + (line >= a.given->foundAfter ? a.given->foundLines : 0);
-    if (NamesOnlyOutside(a, *one))
-      a.outside[a.outsideCount++] = {static_cast<std::uint32_t>(inFile),
-                                     QUOLVERT_W_OUTSIDE};
-    std::free(one);
-    p = end + 1;
+    a.outside[a.outsideCount++] = {static_cast<std::uint32_t>(inFile),
+                                   QUOLVERT_W_OUTSIDE};
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "control_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "label_names.h"
+#include "print/characters.h"
 #include "reserved_names.h"
 #include "text_lines.h"
 
@@ -23,7 +25,6 @@ namespace quolvert::detail::control {
 
 namespace {
 
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 constexpr char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -31,10 +32,58 @@ constexpr bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  const char lower = Lower(c);
-  return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+
+// What a line's first column makes of it.
+enum class Kind {
+  None,  // no directive: empty, a blank or a ';' first
+  Entry,
+  Data,
+  Unused,
+  Label,
+  Symbol,
+  Bank,
+  Comment,
+  EndComment,
+  Passed,
+  Unknown
+};
+
+// The directives by their letters, in either case, as d48 reads them: the
+// one place that sorts the letters, for the room that the count makes and
+// for the parse that fills it.
+constexpr struct {
+  std::string_view letters;
+  Kind kind;
+} Directives[] = {
+    {"c", Kind::Entry},
+    {FormatLetters, Kind::Data},
+    {"i", Kind::Unused},
+    {"l", Kind::Label},
+    {"srxy", Kind::Symbol},
+    {"m", Kind::Bank},
+    {"#", Kind::Comment},
+    {"!", Kind::EndComment},
+    // The rest of d48's, which do nothing that an analysis or its listing
+    // can take.
+    {"dnopz", Kind::Passed},
+};
+
+// Each character's kind as a line's first, from Directives.
+constexpr std::array<Kind, 256> KindsByFirst = [] {
+  std::array<Kind, 256> kinds{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const char first = static_cast<char>(c);
+    kinds[c] = IsBlank(first) || first == ';' ? Kind::None : Kind::Unknown;
+    for (const auto& directive : Directives)
+      for (const char letter : directive.letters)
+        if (letter == Lower(first)) kinds[c] = directive.kind;
+  }
+  return kinds;
+}();
+
+constexpr Kind KindOf(const char* begin, const char* end) {
+  return begin == end ? Kind::None
+                      : KindsByFirst[static_cast<unsigned char>(*begin)];
 }
 
 // A bit for each of the 64 Ki addresses.
@@ -87,47 +136,44 @@ Counts Count(const char* text, std::size_t size) {
   std::size_t line;
   ForEachLine(text, size, line, [&](const char* begin, const char* end) {
     counts.given += static_cast<std::size_t>(end - begin) + 1;
-    if (begin == end || IsBlank(*begin) || *begin == ';') return 0;
+    const Kind kind = KindOf(begin, end);
+    if (kind == Kind::None) return 0;
     ++counts.directives;
     const std::size_t bytes = static_cast<std::size_t>(end - begin) + 1;
-    switch (Lower(*begin)) {
-      case 'c':
+    switch (kind) {
+      case Kind::Entry:
         ++counts.entries;
         break;
-      case 'b':
-      case 't':
-      case 'w':
-      case 'a':
+      case Kind::Data:
         ++counts.ranges;
         break;
-      case 'i':
+      case Kind::Unused:
         ++counts.unused;
         break;
-      case 'm':
+      case Kind::Bank:
         ++counts.banks;
         break;
-      case 'l':
+      case Kind::Label:
         // The name, and its spelling as a label with a suffix.
         ++counts.labels;
         counts.text += bytes + QUOLVERT_CONTROL_NAME_MAX + 1;
         break;
-      case 's':
-      case 'r':
-      case 'x':
-      case 'y':
+      case Kind::Symbol:
         ++counts.symbols;
         counts.text += bytes + QUOLVERT_CONTROL_NAME_MAX + 1;
         break;
-      case '#':
+      case Kind::Comment:
         ++counts.lines;
         counts.text += bytes;
         break;
-      case '!':
+      case Kind::EndComment:
         // Room to join it to the comment before it at its address.
         ++counts.ends;
         counts.text += bytes + QUOLVERT_CONTROL_TEXT_MAX + 1;
         break;
-      default:
+      case Kind::None:
+      case Kind::Passed:
+      case Kind::Unknown:
         break;
     }
     return 0;
@@ -138,8 +184,8 @@ Counts Count(const char* text, std::size_t size) {
 // The control's block: the object, then its arrays, then the names' and
 // comments' text, each part aligned for what it holds.
 struct Layout {
-  std::size_t labels, symbols, lines, ends, warnings, ranges, unused, banks,
-      entries, text, given, size;
+  std::size_t labels, symbols, lines, ends, warnings, named, ranges, unused,
+      banks, entries, text, given, size;
 };
 
 constexpr std::size_t AlignUp(std::size_t n, std::size_t alignment) {
@@ -153,9 +199,10 @@ Layout LayoutOf(const Counts& c) {
   l.lines = AlignUp(l.symbols + c.symbols * sizeof(Symbol), alignof(Comment));
   l.ends = l.lines + c.lines * sizeof(Comment);
   l.warnings = AlignUp(l.ends + c.ends * sizeof(Comment), alignof(Warning));
+  l.named = AlignUp(l.warnings + WarningsALine * c.directives * sizeof(Warning),
+                    alignof(LineAddresses));
   l.ranges =
-      AlignUp(l.warnings + WarningsALine * c.directives * sizeof(Warning),
-              alignof(Range));
+      AlignUp(l.named + c.directives * sizeof(LineAddresses), alignof(Range));
   l.unused = l.ranges + PiecesOf(c.ranges, c.entries) * sizeof(Range);
   l.banks = AlignUp(l.unused + c.unused * sizeof(Range), alignof(Bank));
   l.entries = AlignUp(l.banks + c.banks * sizeof(Bank), alignof(std::uint16_t));
@@ -224,6 +271,13 @@ struct Parser {
   char* own = nullptr;  // where the next of the user's own lines goes
   std::size_t ownLines = 0;
 
+  // The addresses of the line, as it reads alone.
+  void Names(unsigned first, unsigned last) {
+    c.named[c.namedCount++] = {static_cast<std::uint32_t>(ownLines - 1),
+                               static_cast<std::uint16_t>(first),
+                               static_cast<std::uint16_t>(last)};
+  }
+
   static const char* SkipBlanks(const char* p, const char* end) {
     while (p < end && IsBlank(*p)) ++p;
     return p;
@@ -244,11 +298,11 @@ struct Parser {
     p = SkipBlanks(p, end);
     const char* digits = p;
     if (end - p >= 3 && p[0] == '0' && Lower(p[1]) == 'x' &&
-        HexValue(p[2]) >= 0)
+        HexDigitValue(p[2]) >= 0)
       digits = p + 2;
     const char* q = digits;
     value = 0;
-    for (int digit; q < end && (digit = HexValue(*q)) >= 0; ++q)
+    for (int digit; q < end && (digit = HexDigitValue(*q)) >= 0; ++q)
       value = std::min(value * 16 + static_cast<unsigned>(digit), 0x10000u);
     if (q == digits) return Field::Missing;
     p = q;
@@ -290,7 +344,7 @@ struct Parser {
                    unsigned& last, bool& given) {
     given = false;
     const char* q = SkipBlanks(p, end);
-    if (q == end || *q == ';' || HexValue(*q) >= 0) return true;
+    if (q == end || *q == ';' || HexDigitValue(*q) >= 0) return true;
     const bool dash = *q == '-' || *q == '+';
     const bool count = *q == '+';
     const char* r = q + 1;
@@ -332,6 +386,7 @@ struct Parser {
     // A range is code from its first byte, where the trace starts.
     if (!SecondField(p, end, address, last, range)) return 0;
     Rest(p, end);
+    Names(address, address);
     if (!entries.Has(address)) {
       entries.Add(address);
       c.entries[c.entryCount++] = static_cast<std::uint16_t>(address);
@@ -365,6 +420,7 @@ struct Parser {
       Warn(QUOLVERT_W_WORDS);
       return 0;
     }
+    Names(first, last);
     const Range read{static_cast<std::uint16_t>(first),
                      static_cast<std::uint16_t>(last), Format::Bytes};
     if (letter == 'i') {
@@ -439,6 +495,7 @@ struct Parser {
       Warn(QUOLVERT_W_NAME);
       return 0;
     }
+    Names(address, address);
     if (labels.Has(address) || names.Has(name)) {
       Warn(QUOLVERT_W_TWICE);
       return 0;
@@ -468,6 +525,7 @@ struct Parser {
       Warn(QUOLVERT_W_NAME);
       return 0;
     }
+    if (letter == 'x' || letter == 'y') Names(value, value);
     if (names.Has(name)) {
       Warn(QUOLVERT_W_TWICE);
       return 0;
@@ -496,6 +554,7 @@ struct Parser {
       Warn(QUOLVERT_W_BANK);
       return 0;
     }
+    Names(address, address);
     if (banks.Has(address)) {
       Warn(QUOLVERT_W_TWICE);
       return 0;
@@ -529,6 +588,7 @@ struct Parser {
     while (end > p && IsBlank(end[-1])) --end;
     const std::string_view text(p, static_cast<std::size_t>(end - p));
     if (text.size() > QUOLVERT_CONTROL_TEXT_MAX) return QUOLVERT_E_CONTROL_TEXT;
+    Names(address, address);
     std::uint32_t* endAt = atEnd ? &EndSlot(address) : nullptr;
     if (endAt != nullptr && *endAt != 0)
       return text.empty() ? 0 : Join(c.ends[*endAt - 1], text);
@@ -605,45 +665,37 @@ struct Parser {
       if (*p != '\t' && (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F))
         return QUOLVERT_E_CONTROL_TEXT;
     // Only the first column counts.
-    if (begin == end || IsBlank(*begin) || *begin == ';') return 0;
+    const Kind kind = KindOf(begin, end);
+    if (kind == Kind::None) return 0;
     const char letter = Lower(*begin);
     // The rest of the first word spells the directive out.
     const char* p = begin;
     while (p < end && !IsBlank(*p)) ++p;
-    switch (letter) {
-      case 'c':
+    switch (kind) {
+      case Kind::Entry:
         return Entry(p, end);
-      case 'b':
-      case 't':
-      case 'w':
-      case 'a':
-      case 'i':
+      case Kind::Data:
+      case Kind::Unused:
         return Data(letter, p, end);
-      case 'l':
+      case Kind::Label:
         return Name(p, end);
-      case 's':
-      case 'r':
-      case 'x':
-      case 'y':
+      case Kind::Symbol:
         return SymbolLine(letter, p, end);
-      case 'm':
+      case Kind::Bank:
         return BankLine(p, end);
-      case '#':
-      case '!':
-        return Note(letter == '!', p, end);
-      // The rest of d48's: d, n, o, p and z, which do nothing that an
-      // analysis or its listing can take.
-      case 'd':
-      case 'n':
-      case 'o':
-      case 'p':
-      case 'z':
+      case Kind::Comment:
+      case Kind::EndComment:
+        return Note(kind == Kind::EndComment, p, end);
+      case Kind::Passed:
         Warn(QUOLVERT_W_PASSED);
-        return 0;
-      default:
+        break;
+      case Kind::Unknown:
         Warn(QUOLVERT_W_UNKNOWN);
-        return 0;
+        break;
+      case Kind::None:
+        break;
     }
+    return 0;
   }
 };
 
@@ -818,6 +870,7 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
   c->lines = reinterpret_cast<Comment*>(block + layout.lines);
   c->ends = reinterpret_cast<Comment*>(block + layout.ends);
   c->warnings = reinterpret_cast<Warning*>(block + layout.warnings);
+  c->named = reinterpret_cast<LineAddresses*>(block + layout.named);
   c->ranges = reinterpret_cast<Range*>(block + layout.ranges);
   c->unused = reinterpret_cast<Range*>(block + layout.unused);
   c->banks = reinterpret_cast<Bank*>(block + layout.banks);
@@ -923,6 +976,7 @@ quolvert_control* Copy(const quolvert_control& from) {
   c->banks = moved(from.banks);
   c->symbols = moved(from.symbols);
   c->warnings = moved(from.warnings);
+  c->named = moved(from.named);
   c->givenText = moved(from.givenText);
   for (std::size_t i = 0; i < c->labelCount; ++i) {
     c->labels[i].name = moved(from.labels[i].name);

@@ -70,6 +70,16 @@ struct Warning {
   std::int32_t code;  // a QUOLVERT_W_ value
 };
 
+// The addresses that one of the user's lines names as it reads alone,
+// whatever the lines around it make of them: a line that another repeats,
+// joins or wins over has its own. A line that the parse passes over has
+// none, and nor has s or r, whose values are no addresses.
+struct LineAddresses {
+  std::uint32_t line;  // among the user's own lines, from 0
+  std::uint16_t first;
+  std::uint16_t last;  // included
+};
+
 // What a caller of the core reads of a control.
 struct View {
   std::span<const std::uint16_t> entries;
@@ -85,6 +95,8 @@ struct View {
   std::span<const Bank> banks;        // one an address
   std::span<const Symbol> symbols;    // by value
   std::span<const Warning> warnings;  // by line
+  // The addresses of each line as it reads alone, by line.
+  std::span<const LineAddresses> named;
 };
 
 }  // namespace quolvert::detail::control
@@ -110,6 +122,8 @@ struct quolvert_control {
   std::size_t symbolCount;
   quolvert::detail::control::Warning* warnings;
   std::size_t warningCount;
+  quolvert::detail::control::LineAddresses* named;
+  std::size_t namedCount;
   // The user's own lines, each with an LF: every line of the file but
   // those of the part that quolvert wrote as found and its markers.
   const char* givenText;
@@ -131,11 +145,11 @@ inline constexpr std::string_view FoundBegins =
 inline constexpr std::string_view FoundEnds = "; end of what quolvert found";
 
 inline View ViewOf(const quolvert_control& c) {
-  return {{c.entries, c.entryCount},   {c.ranges, c.rangeCount},
-          {c.labels, c.labelCount},    {c.lines, c.lineCount},
-          {c.ends, c.endCount},        {c.unused, c.unusedCount},
-          {c.banks, c.bankCount},      {c.symbols, c.symbolCount},
-          {c.warnings, c.warningCount}};
+  return {{c.entries, c.entryCount},    {c.ranges, c.rangeCount},
+          {c.labels, c.labelCount},     {c.lines, c.lineCount},
+          {c.ends, c.endCount},         {c.unused, c.unusedCount},
+          {c.banks, c.bankCount},       {c.symbols, c.symbolCount},
+          {c.warnings, c.warningCount}, {c.named, c.namedCount}};
 }
 
 // One directive of a control, as its readers take it.

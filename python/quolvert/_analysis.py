@@ -9,13 +9,12 @@ import ctypes
 import dataclasses
 import enum
 import functools
-from types import TracebackType
-from typing import Any, Callable, Iterable, Iterator, Optional, Type
+from typing import Any, Callable, Iterable, Iterator, Optional
 
 from . import _library
 from ._buffer import Buffer, Bytes
 from ._chips import Chip, address, chip_value
-from ._control import ControlText, FileWarning, _warning, as_control
+from ._control import ControlText, FileWarning, _warnings, as_control
 from ._listing import Instruction, instruction
 
 # quolvert_annotate writes this much a call; a row always fits.
@@ -166,7 +165,7 @@ class Table:
     kind: TableKind
 
 
-class Analysis:
+class Analysis(_library.Holder):
     """The result of quolvert.analyze: holds the library's analysis, which
     has its own copy of the bytes, until close() (or the end of a with
     block, or the object's end). Any number of threads may call it at
@@ -181,24 +180,8 @@ class Analysis:
         self._held = _library.Held(handle, "analysis")
         self._c = functions
 
-    def close(self) -> None:
-        """Frees the library's analysis once the calls in flight are done;
-        calls after this raise ValueError. Closing twice is fine."""
-        handle = self._held.close()
-        if handle is not None:
-            self._c["quolvert_analysis_free"](handle)
-
-    def __enter__(self) -> "Analysis":
-        return self
-
-    def __exit__(self, kind: Optional[Type[BaseException]],
-                 value: Optional[BaseException],
-                 traceback: Optional[TracebackType]) -> None:
-        self.close()
-
-    def __del__(self) -> None:
-        if hasattr(self, "_held") and not self._held.closed:
-            self.close()
+    def _free(self, handle: int) -> None:
+        self._c["quolvert_analysis_free"](handle)
 
     def _open(self) -> contextlib.AbstractContextManager[int]:
         """The handle, kept from being freed until the block ends."""
@@ -344,15 +327,8 @@ class Analysis:
         which the analysis keeps and writes back all the same
         (quolvert_analysis_warnings): lines count as in the control, then
         one for each entry, then one for each run of data of the hints."""
-        record = _library.layout()["quolvert_warning"]
-        unpack = record.format(("line", "code")).iter_unpack
-        read = _library.files()["quolvert_analysis_warnings"]
         with self._open() as handle:
-            count = read(handle, 0, None, 0)
-            out = ctypes.create_string_buffer(max(count, 1) * record.size)
-            if count > 0:
-                read(handle, 0, out, count)
-        return [_warning(line, code) for line, code in unpack(out.raw[:count * record.size])]
+            return _warnings(_library.files()["quolvert_analysis_warnings"], handle)
 
     def control_chunks(self) -> Iterable[bytes]:
         """The control file as it comes from the library, whole lines up to

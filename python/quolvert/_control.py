@@ -5,8 +5,7 @@ from __future__ import annotations
 
 import contextlib
 import ctypes
-from types import TracebackType
-from typing import NamedTuple, Optional, Type, Union
+from typing import Callable, NamedTuple, Optional, Union
 
 from . import _library
 
@@ -41,6 +40,20 @@ def _warning(line: int, code: int) -> FileWarning:
     return FileWarning(line, code, _library.message(code))
 
 
+def _warnings(read: Callable[..., int], handle: int) -> list[FileWarning]:
+    """The warnings that read (quolvert_control_warnings or
+    quolvert_analysis_warnings) gives of handle, a call for their count and
+    one for them all."""
+    record = _library.layout()["quolvert_warning"]
+    count = read(handle, 0, None, 0)
+    if count < 0:
+        raise ValueError(_library.message(count))
+    out = ctypes.create_string_buffer(max(count, 1) * record.size)
+    read(handle, 0, out, count)
+    unpack = record.format(("line", "code")).iter_unpack
+    return [_warning(line, code) for line, code in unpack(out.raw[:count * record.size])]
+
+
 class Directive(NamedTuple):
     """One directive of a control, as the library holds it."""
 
@@ -60,7 +73,7 @@ class Directive(NamedTuple):
 _DIRECTIVES = 64
 
 
-class Control:
+class Control(_library.Holder):
     """A control file as the library reads it (quolvert_control_parse), as
     d48 reads it: c, b, t, w, a, i, m, l, s, r, x, y, # and ! directives,
     one a line, with warnings where it guesses (warnings()). Only what is
@@ -84,7 +97,10 @@ class Control:
         if code < 0:
             raise FileError(line.value, code)
         self._held = _library.Held(handle.value or 0, "control")
-        self._free = functions["quolvert_control_free"]
+        self._free_control = functions["quolvert_control_free"]
+
+    def _free(self, handle: int) -> None:
+        self._free_control(handle)
 
     @property
     def handle(self) -> int:
@@ -130,34 +146,8 @@ class Control:
     def warnings(self) -> list[FileWarning]:
         """What the library warned of as it read the control, in the order
         of the lines (quolvert_control_warnings)."""
-        record = _library.layout()["quolvert_warning"]
-        unpack = record.format(("line", "code")).iter_unpack
-        read = _library.files()["quolvert_control_warnings"]
-        count = read(self.handle, 0, None, 0)
-        if count < 0:
-            raise ValueError(_library.message(count))
-        out = ctypes.create_string_buffer(max(count, 1) * record.size)
-        read(self.handle, 0, out, count)
-        return [_warning(line, code) for line, code in unpack(out.raw[:count * record.size])]
-
-    def close(self) -> None:
-        """Frees the library's control once the calls in flight are done;
-        calls after this raise ValueError. Closing twice is fine."""
-        handle = self._held.close()
-        if handle is not None:
-            self._free(handle)
-
-    def __enter__(self) -> "Control":
-        return self
-
-    def __exit__(self, kind: Optional[Type[BaseException]],
-                 value: Optional[BaseException],
-                 traceback: Optional[TracebackType]) -> None:
-        self.close()
-
-    def __del__(self) -> None:
-        if hasattr(self, "_held") and not self._held.closed:
-            self.close()
+        with self.held() as handle:
+            return _warnings(_library.files()["quolvert_control_warnings"], handle)
 
 
 def read_ihex(text: Union[str, bytes]) -> tuple[bytes, int]:

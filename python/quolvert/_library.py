@@ -13,7 +13,8 @@ import ctypes
 import functools
 import os
 import threading
-from typing import Any, Callable, Iterator, Optional, TypeVar
+from types import TracebackType
+from typing import Any, Callable, Iterator, Optional, Type, TypeVar
 
 from ._layout import Enums, Layout
 
@@ -65,6 +66,40 @@ class Held:
                 self._calls -= 1
                 if self._calls == 0:
                     self._idle.notify_all()
+
+
+_Holder = TypeVar("_Holder", bound="Holder")
+
+
+class Holder:
+    """An object over a handle of the library's, kept in a Held (_held):
+    close() frees it, and so do the end of a with block and the object's
+    end."""
+
+    _held: Held
+
+    def _free(self, handle: int) -> None:
+        """Frees handle, with the call of the object's kind."""
+        raise NotImplementedError
+
+    def close(self) -> None:
+        """Frees the library's object once the calls in flight are done;
+        calls after this raise ValueError. Closing twice is fine."""
+        handle = self._held.close()
+        if handle is not None:
+            self._free(handle)
+
+    def __enter__(self: _Holder) -> _Holder:
+        return self
+
+    def __exit__(self, kind: Optional[Type[BaseException]],
+                 value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        if hasattr(self, "_held") and not self._held.closed:
+            self.close()
 
 
 _size = ctypes.c_size_t

@@ -312,6 +312,79 @@ TEST(AnalysisControl, WhatIsOutsideTheBytesWarnsAndIsWrittenBack) {
   EXPECT_EQ(quolvert_analysis_warnings(again.get(), 0, nullptr, 1), QUOLVERT_E_NULL);
 }
 
+// Each line warns as it reads alone: a line that another wins over, joins
+// or repeats warns too, one that the parse passes over does not, and one
+// range that reaches into the bytes names them. The hints' data, as runs,
+// are lines after the file's.
+TEST(AnalysisControl, EachLineIsOutsideAsItReadsAlone) {
+  const std::vector<std::uint8_t> bytes = Blinker();  // 208 bytes at 0
+  const struct {
+    const char* text;
+    bool outside;
+  } lines[] = {
+      {"c 1000\r\n", true},
+      {"c 1000\n", true},  // an entry given twice
+      {"b 2000-2010\n", true},
+      {"t 2000-2010\n", true},  // wins over the line before
+      {"L 2000 far\r\n", true},
+      {"l 2000 farther\n", true},  // a second name of the address
+      {"l 4000 FAR\n", true},      // a name given twice
+      {"l 0043 far\n", false},
+      {"! 3000 one\n", true},
+      {"! 3000 two\n", true},  // joined to the line before
+      {"! 0010 first\n", false},
+      {"! 0010 second\n", false},
+      {"b 00C8-0100\n", false},  // from the bytes to past them
+      {"b FFF0-0010\n", true},   // backwards: FFF0 alone
+      {"c 4000-0010\n", true},   // an entry at 4000 alone
+      {"x 3000 port_val\n", true},
+      {"s 3000 big\n", false},
+      {"a 3000-3000\n", false},  // no whole word
+      {"m 2 3000\n", false},     // no bank
+      {"l 3000\n", false},       // no name
+      {"d 3000\n", false},       // passed over
+      {"c 12345\n", false},      // past FFFF
+      {"w FFFF\n", false},       // a word past FFFF
+      {"# 3000\n", true},        // empty
+      {"#3000 x\n", false},      // one word: at 0, its missing address
+      {"i 3000-3010\n", true},
+      {"\n", false},
+      {"; 3000\n", false},
+  };
+  std::string own;
+  Warned expected;
+  const int Outside = QUOLVERT_W_OUTSIDE;
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    own += lines[i].text;
+    if (lines[i].outside) expected.emplace_back(i + 1, Outside);
+  }
+  const Parsed control = ParseControl(own);
+  ASSERT_EQ(control.code, 0);
+  const auto warned = [](const quolvert_analysis* of) {
+    Warned all;
+    quolvert_warning out[32];
+    const std::ptrdiff_t count = quolvert_analysis_warnings(of, 0, out, 32);
+    for (std::ptrdiff_t i = 0; i < count && i < 32; ++i)
+      all.emplace_back(out[i].line, out[i].code);
+    return all;
+  };
+  const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
+  EXPECT_EQ(warned(a.get()), expected);
+  const std::uint32_t entries[] = {0x0010};
+  const std::uint32_t data[][2] = {
+      {0x4008, 0x4020}, {0x0010, 0x0011}, {0x4000, 0x400F}};
+  const quolvert_hints hints = {entries, 1, data, 3};
+  quolvert_analysis* result = nullptr;
+  ASSERT_EQ(
+      quolvert_analyze_control(QUOLVERT_CHIP_8048, bytes.data(), bytes.size(),
+                               0, &hints, control.control.get(), &result),
+      0);
+  const Analysis hinted(result);
+  // c 0010, b 0010-0011 and b 4000-4020 after the file's lines.
+  expected.emplace_back(std::size(lines) + 3, Outside);
+  EXPECT_EQ(warned(hinted.get()), expected);
+}
+
 // Names that no assembler takes are kept as given, in the control and a
 // comment, while the listing spells each as a label of its own, which
 // reassembles.
