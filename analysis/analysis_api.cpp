@@ -11,6 +11,7 @@
 #include "analysis.h"
 #include "control_writer.h"
 #include "label_names.h"
+#include "print/characters.h"
 
 // The C API's code-flow analysis: its checks, its result object and the
 // accessors over it.
@@ -60,10 +61,6 @@ ptrdiff_t WriteName(std::string_view text, char* out, size_t size) {
   std::memcpy(out, text.data(), text.size());
   out[text.size()] = '\0';
   return static_cast<ptrdiff_t>(text.size());
-}
-
-constexpr char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // What the user gave as one control: the control's own lines, then

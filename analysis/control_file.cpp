@@ -25,14 +25,6 @@ namespace quolvert::detail::control {
 
 namespace {
 
-constexpr char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-constexpr bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // What a line's first column makes of it.
 enum class Kind {
   None,  // no directive: empty, a blank or a ';' first

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "isa/instruction_set.h"
+#include "print/characters.h"
 #include "print/printer.h"
 
 // The chips' words are gathered as the core is compiled, from the
@@ -38,16 +39,6 @@ constexpr bool Less(const Word& a, const Word& b) {
   for (std::size_t i = 0; i < sizeof a.text; ++i)
     if (a.text[i] != b.text[i]) return a.text[i] < b.text[i];
   return false;
-}
-
-constexpr char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-constexpr bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-constexpr bool IsLetterOrDigit(char c) {
-  return IsLetter(c) || (c >= '0' && c <= '9');
 }
 
 // Calls take(word, length) for each word that a row of the instruction

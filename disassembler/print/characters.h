@@ -1,12 +1,23 @@
 #pragma once
 
 // The characters that the text the core reads is made of, the same for
-// every reader: the blanks of a line and the digits of a number.
+// every reader: the blanks of a line, the letters and digits of a name
+// and of a number, in ASCII whatever the locale.
 
 namespace quolvert::detail {
 
 // A blank within a line: a space or a tab.
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool IsLetterOrDigit(char c) { return IsLetter(c) || IsDigit(c); }
+// A letter in lower case; any other character as it is.
+constexpr char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The value of a hexadecimal digit, in either case, or -1 for a character
 // that is none.
