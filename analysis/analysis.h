@@ -231,7 +231,9 @@ inline Step StepAt(const quolvert_analysis& a, std::size_t pc) {
 // pc is pc or after it.
 inline const TableUse* FirstAt(const TableUse* uses, std::size_t count,
                                std::size_t pc) {
-  return std::ranges::lower_bound(uses, uses + count, pc, {}, &TableUse::pc);
+  return std::lower_bound(
+      uses, uses + count, pc,
+      [](const TableUse& use, std::size_t at) { return use.pc < at; });
 }
 
 // The table use of the jmpp, movp or movp3 at pc, or nullptr.
