@@ -301,39 +301,39 @@ class Core {
     }
   }
 
-  // Intel HEX into bytes: { bytes, origin }, or { error, line } with a
-  // QUOLVERT_E_ code and the line at fault.
-  ihexParse(text) {
+  // A file's text, as bytes, read by one of the core's parsers,
+  // call(text, size, ...out) with count words out, the last the line at
+  // fault: { error, line } with a QUOLVERT_E_ code where there is no room
+  // (line 0) or the call refuses the text, else what read makes of the
+  // words before the line.
+  parseText(call, text, count, read) {
     const at = this.copyIn(text);
-    const cells = this.malloc(16);
+    const cells = this.malloc(4 * count);
     try {
       if (at === 0 || cells === 0) return { error: QUOLVERT.E_MEMORY, line: 0 };
-      const code = this.exports.quolvert_ihex_parse(at, text.length, cells, cells + 4, cells + 8, cells + 12);
-      const [block, count, origin, line] = this.words(cells, 4);
-      if (code < 0) return { error: code, line };
-      const bytes = this.heap().slice(block, block + count);
-      this.exports.quolvert_free(block);
-      return { bytes, origin };
+      const code = call(at, text.length, ...Array.from({ length: count }, (_, i) => cells + 4 * i));
+      const words = this.words(cells, count);
+      if (code < 0) return { error: code, line: words[count - 1] };
+      return read(...words);
     } finally {
       this.free(at);
       this.free(cells);
     }
   }
 
+  // Intel HEX into bytes: { bytes, origin }, or { error, line }.
+  ihexParse(text) {
+    return this.parseText(this.exports.quolvert_ihex_parse, text, 4, (block, count, origin) => {
+      const bytes = this.heap().slice(block, block + count);
+      this.exports.quolvert_free(block);
+      return { bytes, origin };
+    });
+  }
+
   // A control file's text, as bytes: { control }, a pointer to free with
   // controlFree, or { error, line }.
   controlParse(text) {
-    const at = this.copyIn(text);
-    const cells = this.malloc(8);
-    try {
-      if (at === 0 || cells === 0) return { error: QUOLVERT.E_MEMORY, line: 0 };
-      const code = this.exports.quolvert_control_parse(at, text.length, cells, cells + 4);
-      const [control, line] = this.words(cells, 2);
-      return code < 0 ? { error: code, line } : { control };
-    } finally {
-      this.free(at);
-      this.free(cells);
-    }
+    return this.parseText(this.exports.quolvert_control_parse, text, 2, (control) => ({ control }));
   }
 
   // The warnings of a control (quolvert_control_warnings) or of an

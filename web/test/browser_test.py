@@ -47,6 +47,9 @@ PROGRAM = ROOT / "build" / "release" / "quolvert"
 REASSEMBLE = ROOT / "build" / "release" / "tests" / "reassemble"
 WORK = ROOT / "build" / "web-test"
 SINGLE_FILE = SITE / "quolvert.html"
+# The example ROM, and its listing as the program prints it.
+BLINKER = ROOT / "examples" / "blinker.bin"
+BLINKER_LISTING = ROOT / "examples" / "blinker.lst"
 # The served folder holds the page twice: in its parts (the module, the
 # scripts, the style and the HTML, about 170 KiB) and in the single file
 # that holds them all again (about 188 KiB); a browser loads the one or the
@@ -241,9 +244,24 @@ class Page:
         failures = self.driver.execute_script("return window.pageFailures")
         check(not failures, f"the page failed: {failures}")
 
-    def pick(self, path, seconds=20):
+    def give_file(self, path):
+        """Gives the file input the file, as a pick does, without waiting
+        for its listing."""
         self.driver.find_element(By.ID, "file").send_keys(str(path))
+
+    def pick(self, path, seconds=20):
+        self.give_file(path)
         self.settle(seconds)
+
+    def show(self, path, view):
+        """Picks the file and shows it in the view, plain or traced."""
+        self.pick(path)
+        self.choose("view", view)
+
+    def read_control(self, path):
+        """Gives the control field the file; the caller waits for what it
+        does."""
+        self.driver.find_element(By.ID, "control").send_keys(str(path))
 
     def type(self, field, text):
         self.driver.execute_script(
@@ -385,13 +403,23 @@ def text_width(run):
     return sum(4 + len(quoted(bytes([b]))) - 2 for b in run)
 
 
-def current_holds(driver, at):
-    """Whether the one current row holds the byte at at (or, with none,
-    stands there)."""
-    start, size = driver.execute_script(
+def current_span(driver):
+    """The one current row's position and size, and None for none or more
+    than one."""
+    return driver.execute_script(
         "const rows = document.querySelectorAll('#listing .line[aria-current=\"true\"]');"
-        "return rows.length === 1 ? [Number(rows[0].dataset.at), Number(rows[0].dataset.size)] : [null, 0]")
-    return start is not None and start <= at < start + max(size, 1)
+        "return rows.length === 1 ? [Number(rows[0].dataset.at), Number(rows[0].dataset.size)] : null")
+
+
+def span_holds(span, at):
+    """Whether a row at span's position holds the byte at at (or, with no
+    bytes, stands there)."""
+    return span is not None and span[0] <= at < span[0] + max(span[1], 1)
+
+
+def current_holds(driver, at):
+    """Whether the one current row holds the byte at at."""
+    return span_holds(current_span(driver), at)
 
 
 def go_to(driver, text):
@@ -400,35 +428,81 @@ def go_to(driver, text):
     field.send_keys(text, Keys.ENTER)
 
 
-def find(driver, text):
-    """Types text into #find, as a person does, and waits for its count."""
+def go_to_line(driver, at, where=""):
+    """Goes to the line at position at by its address, as Go to reads it,
+    and waits for it to be the current line with the focus on it, where
+    keys then go (a key sent before would land in the Go to field)."""
+    go_to(driver, f"{at:04X}")
+    wait_for(driver, lambda d: current_row(d)[1] == at and (focused_row(d) or [None, None])[1] == at,
+             f"{where}Go to {at:04X}: the current row is {current_row(driver)}, "
+             f"the focus on {focused_row(driver)}")
+
+
+def wait_current(driver, at, what, seconds=5):
+    """Waits for the current row to be the one at position at."""
+    wait_for(driver, lambda d: current_row(d)[1] == at,
+             f"{what}: the current row is {current_row(driver)}, not ${at:04X}", seconds)
+
+
+def wait_current_line(driver, line, what):
+    """Waits for the current row to be the one of that line."""
+    wait_for(driver, lambda d: current_row(d)[0] == line,
+             f"{what}: the current row is {current_row(driver)}, not line {line}")
+
+
+def scroll_to_top(driver):
+    driver.execute_script("document.getElementById('scroller').scrollTop = 0")
+
+
+def find(driver, text, counted=None, expected=""):
+    """Types text into #find, as a person does, and waits for its count;
+    where counted is given, for a count that counted accepts (a failure
+    says the count, and what was expected)."""
     field = driver.find_element(By.ID, "find")
     field.clear()
     field.send_keys(text)
     wait_for(driver, lambda d: find_count(d) not in ("", "Searching…"),
              f"Find {text!r} gives no count", 30)
+    if counted is not None:
+        wait_for(driver, lambda d: counted(find_count(d)), f"Find {text!r}: {find_count(driver)!r}{expected}")
 
 
-def shift_enter(driver):
-    ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.ENTER).key_up(Keys.SHIFT).perform()
+def text_of(driver, id):
+    return driver.execute_script("return document.getElementById(arguments[0]).textContent", id)
+
+
+def is_open(driver, id):
+    """Whether the dialog or the details of that id is open."""
+    return driver.execute_script("return document.getElementById(arguments[0]).open", id)
+
+
+def field_values(driver, ids):
+    return driver.execute_script(
+        "return arguments[0].map((id) => document.getElementById(id).value)", ids)
 
 
 def find_count(driver):
-    return driver.execute_script("return document.getElementById('find-count').textContent")
+    return text_of(driver, "find-count")
 
 
 def note_text(driver):
-    return driver.execute_script("return document.getElementById('note').textContent")
+    return text_of(driver, "note")
+
+
+# The rows drawn that are at least in part on the listing's screen, each as
+# [position, text].
+ON_SCREEN_SCRIPT = """
+const frame = document.getElementById('scroller').getBoundingClientRect();
+return [...document.querySelectorAll('#listing .line')].filter((row) => {
+  const box = row.getBoundingClientRect();
+  return box.bottom > frame.top && box.top < frame.bottom;
+}).map((row) => [Number(row.dataset.at), row.textContent]);
+"""
 
 
 def screen_positions(driver):
     """The positions of the rows on the listing's screen."""
-    return driver.execute_script("""
-        const frame = document.getElementById('scroller').getBoundingClientRect();
-        return [...document.querySelectorAll('#listing .line')].filter((row) => {
-          const box = row.getBoundingClientRect();
-          return box.bottom > frame.top && box.top < frame.bottom;
-        }).map((row) => Number(row.dataset.at));""")
+    return [at for at, _ in driver.execute_script(ON_SCREEN_SCRIPT)]
 
 
 def screen_holds(driver, position):
@@ -437,21 +511,26 @@ def screen_holds(driver, position):
     return bool(shown) and min(shown) <= position <= max(shown) and max(shown) > position
 
 
-# The contrast of a field's placeholder with its background, as WCAG
-# computes it from their sRGB colours.
-CONTRAST_SCRIPT = """
-const field = document.getElementById(arguments[0]);
-const rgb = (text) => text.match(/[\\d.]+/g).slice(0, 3).map(Number);
+# The contrast of two colours as getComputedStyle writes them, as WCAG
+# computes it from their sRGB channels; rgb gives every channel, alpha too
+# where a colour has one.
+CONTRAST_JS = """
+const rgb = (text) => text.match(/[\\d.]+/g).map(Number);
 const luminance = (colour) => {
-  const [r, g, b] = rgb(colour).map((v) => {
+  const [r, g, b] = rgb(colour).slice(0, 3).map((v) => {
     const c = v / 255;
     return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
   });
   return 0.2126 * r + 0.7152 * g + 0.0722 * b;
 };
-const text = luminance(getComputedStyle(field, '::placeholder').color);
-const back = luminance(getComputedStyle(field).backgroundColor);
-return (Math.max(text, back) + 0.05) / (Math.min(text, back) + 0.05);
+const contrast = (a, b) => (Math.max(luminance(a), luminance(b)) + 0.05) /
+  (Math.min(luminance(a), luminance(b)) + 0.05);
+"""
+
+# The contrast of a field's placeholder with its background.
+CONTRAST_SCRIPT = CONTRAST_JS + """
+const field = document.getElementById(arguments[0]);
+return contrast(getComputedStyle(field, '::placeholder').color, getComputedStyle(field).backgroundColor);
 """
 
 # How far the first row's focus outline, drawn inside the row by its
@@ -488,16 +567,7 @@ return arguments[0].map((at) => {
 # The lowest contrast of each colour that a row shows, the gutter's too
 # (::before, which axe-core cannot see), with the row plain, gone to and
 # chosen: [ratio, what] for each.
-ROW_CONTRAST_SCRIPT = """
-const rgb = (text) => text.match(/[\\d.]+/g).map(Number);
-const luminance = (colour) => {
-  const [r, g, b] = rgb(colour).slice(0, 3).map((v) => {
-    const c = v / 255;
-    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-  });
-  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-};
-const ratio = (a, b) => (Math.max(luminance(a), luminance(b)) + 0.05) / (Math.min(luminance(a), luminance(b)) + 0.05);
+ROW_CONTRAST_SCRIPT = CONTRAST_JS + """
 const background = (element) => {
   for (let e = element; e !== null; e = e.parentElement) {
     const colour = getComputedStyle(e).backgroundColor;
@@ -515,10 +585,11 @@ for (const state of ['plain', 'target', 'chosen']) {
     if (state !== 'plain') row.classList.add(state);
     const back = background(row);
     const kind = row.className.replace(/\\s+/g, ' ');
-    if (row.dataset.gutter) found.push([ratio(getComputedStyle(row, '::before').color, back), `${kind}: the gutter`]);
+    const gutter = getComputedStyle(row, '::before').color;
+    if (row.dataset.gutter) found.push([contrast(gutter, back), `${kind}: the gutter`]);
     for (const element of row.querySelectorAll('*')) {
       if (element.textContent.trim() === '') continue;
-      found.push([ratio(getComputedStyle(element).color, background(element)),
+      found.push([contrast(getComputedStyle(element).color, background(element)),
                   `${kind}: ${element.tagName.toLowerCase()}.${element.className}`]);
     }
     row.className = had;
@@ -593,15 +664,14 @@ class Checks:
 
     def blinker(self):
         page = self.page
-        page.load()
-        page.pick(ROOT / "examples" / "blinker.bin")
+        self.open(BLINKER)
         view = page.view()
-        want = (ROOT / "examples" / "blinker.lst").read_text()
+        want = BLINKER_LISTING.read_text()
         check_same("the listing of blinker.bin", want, view["listing"], line_starts(want))
         check(view["error"] == "", f"#error: {view['error']!r}")
         check(view["length"] == "" and view["placeholder"] == "208",
               f"#length: {view['length']!r}, placeholder {view['placeholder']!r}")
-        check_rows(view, (ROOT / "examples" / "blinker.bin").read_bytes(), want)
+        check_rows(view, BLINKER.read_bytes(), want)
         links = sum(len(row[4]) for row in view["rows"])
         check(links > 10, f"only {links} links in blinker.bin")
         page.driver.save_screenshot(str(self.shots / "plain.png"))
@@ -609,8 +679,7 @@ class Checks:
     def random_files(self):
         for size in (1, 2, 3, 255, 4096, 16384, 65535, 65536, 70000):
             path, data = random_file(self.rng, self.folder, f"random-{size}.bin", size)
-            self.page.load()
-            self.page.pick(path)
+            self.open(path)
             # The length follows the offset until a case types one.
             cases = [("0", None), ("1", None), (str(self.rng.randrange(size)), None),
                      ("0", str(size)), (str(size - 1), "1"), (str(size // 3), str(size // 2))]
@@ -619,8 +688,7 @@ class Checks:
 
     def messages(self):
         path, data = random_file(self.rng, self.folder, "rom with spaces %s.bin", 6)
-        self.page.load()
-        self.page.pick(path)
+        self.open(path)
         cases = [
             ("-1", "1"), ("99999999999999999999", "1"), ("-99999999999999999999", "2"),
             ("4294967297", "2"), ("2147483647", "1"), ("6", "1"), ("4", "3"), ("7", "0"),
@@ -638,8 +706,7 @@ class Checks:
         page = self.page
         driver = page.driver
         path, data = random_file(self.rng, self.folder, "follow.bin", 300)
-        page.load()
-        page.pick(path)
+        self.open(path)
         steps = [  # field, text, then the length's value and placeholder
             ("offset", "100", "", "200"), ("offset", "400", "", "0"), ("length", "5", "5", "0"),
             ("offset", "10", "5", "290"), ("length", "", "", "290"),
@@ -677,7 +744,7 @@ class Checks:
         meant, what it was read as; the listing and #error stay the
         program's. Before a file is picked, the hints that need none."""
         page = self.page
-        path = ROOT / "examples" / "blinker.bin"
+        path = BLINKER
         page.load()
         page.type("offset", "$40")
         check(page.view()["hints"] == [HEX_40.format("Offset", 0), ""],
@@ -698,12 +765,7 @@ class Checks:
         page = self.page
         path, data = random_file(self.rng, self.folder, "dropped.bin", 500)
         page.load()
-        page.driver.execute_script("""
-            const transfer = new DataTransfer();
-            transfer.items.add(new File([new Uint8Array(arguments[0])], arguments[1]));
-            document.querySelector('footer').dispatchEvent(new DragEvent('drop',
-                { dataTransfer: transfer, bubbles: true, cancelable: true }));
-            """, list(data), path.name)
+        drop_file(page.driver, data, path.name)
         page.settle()
         out, _ = run_program(path.parent, path.name, "0", "500")
         check_same("the listing of a dropped file", out, page.view()["listing"], line_starts(out))
@@ -719,40 +781,80 @@ class Checks:
         check(saved.exists(), f"no {name} in {downloads}: {os.listdir(downloads)}")
         return saved
 
+    def views(self):
+        """Loads the page: the views that its module has."""
+        self.page.load()
+        return ["plain"] + (["traced"] if self.page.has_analysis() else [])
+
+    def open(self, path, view=None):
+        """The page loaded afresh, with the file picked, and shown in the
+        view where one is given."""
+        self.page.load()
+        if view is None:
+            self.page.pick(path)
+        else:
+            self.page.show(path, view)
+
+    def download(self, downloads, button, name, size):
+        """The file that the button saves as name, fresh, once the browser
+        has all of it."""
+        (downloads / name).unlink(missing_ok=True)
+        self.page.driver.find_element(By.ID, button).click()
+        return self.saved(downloads, name, size)
+
+    def with_analysis(self, clear_work=False):
+        """Loads the page, with no work kept where clear_work says; skips
+        the check where the module has no analysis."""
+        page = self.page
+        page.load()
+        if not page.has_analysis():
+            raise Skipped("the module has no analysis")
+        if clear_work:
+            clear_kept_work(page.driver)
+
+    def traced_blinker(self, clear_work=False):
+        """blinker.bin in the traced view of the page loaded afresh, as
+        with_analysis loads it."""
+        self.with_analysis(clear_work)
+        self.page.show(BLINKER, "traced")
+
+    def axe_in_schemes(self, axe, what, shot, exclude=lambda: ()):
+        """A screenshot and axe-core's findings, light and dark: none, and
+        nothing to review; exclude gives the selectors of what axe-core
+        cannot see the colours of."""
+        driver = self.page.driver
+        for scheme in ("light", "dark"):
+            with color_scheme(driver, scheme):
+                driver.save_screenshot(str(self.shots / f"{shot}-{scheme}.png"))
+                result = axe_clean(driver, axe, f"{what}, {scheme}", exclude())
+                print(f"     axe-core {what} {scheme}: {len(result['violations'])} violations, "
+                      f"{len(result['incomplete'])} to review")
+
     def download_and_copy(self, downloads):
         """Download and Copy give the whole exact text, and the page says the
         name that the file was saved as: a leading dot dropped, as the
         browser drops it."""
         page = self.page
         driver = page.driver
-        page.load()
-        page.pick(ROOT / "examples" / "blinker.bin")
-        want = (ROOT / "examples" / "blinker.lst").read_text()
-        driver.find_element(By.ID, "download").click()
-        check_same("blinker.asm", want, self.saved(downloads, "blinker.asm", len(want)).read_text())
+        self.open(BLINKER)
+        want = BLINKER_LISTING.read_text()
+        check_same("blinker.asm", want, self.download(downloads, "download", "blinker.asm", len(want)).read_text())
         check(page.view()["status"] == "Saved as blinker.asm.", f"status {page.view()['status']!r}")
-        grant = {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]}
-        if page.origin is not None:
-            grant["origin"] = page.origin
-        driver.execute_cdp_cmd("Browser.grantPermissions", grant)
+        grant_clipboard(driver, page.origin)
         driver.find_element(By.ID, "copy").click()
-        copied = driver.execute_async_script(
-            "navigator.clipboard.readText().then(arguments[0], e => arguments[0]('error: ' + e))")
-        check_same("the clipboard", want, copied)
+        check_same("the clipboard", want, clipboard_text(driver))
         # Past 1 MiB the page holds only the rows in view: both come from the worker.
         path, data = random_file(self.rng, self.folder, ".hidden", WHOLE_TEXT + 4096)
         page.pick(path)
         out, _ = run_program(path.parent, path.name, "0", str(len(data)))
-        driver.find_element(By.ID, "download").click()
+        saved = self.download(downloads, "download", "hidden.asm", len(out))
         wait_for(driver, lambda d: "Saved as" in page.view()["status"], "nothing saved")
         status = page.view()["status"]
         check(status == "Saved as hidden.asm.", f"status {status!r}")
-        check_same("hidden.asm", out, self.saved(downloads, "hidden.asm", len(out)).read_text())
+        check_same("hidden.asm", out, saved.read_text())
         driver.find_element(By.ID, "copy").click()
         wait_for(driver, lambda d: "Copied" in page.view()["status"], "nothing copied", 20)
-        copied = driver.execute_async_script(
-            "navigator.clipboard.readText().then(arguments[0], e => arguments[0]('error: ' + e))")
-        check_same("the clipboard past 1 MiB", out, copied)
+        check_same("the clipboard past 1 MiB", out, clipboard_text(driver))
 
     def keyboard(self):
         """The fields in order, then the listing as one Tab stop: its
@@ -760,12 +862,11 @@ class Checks:
         Enter follows it to the line it names, on screen and focused."""
         page = self.page
         driver = page.driver
-        page.load()
-        page.pick(ROOT / "examples" / "blinker.bin")
+        self.open(BLINKER)
         driver.execute_script("document.activeElement.blur()")
         order = []
         for _ in range(13):
-            ActionChains(driver).send_keys(Keys.TAB).perform()
+            press(driver, [Keys.TAB])
             element = driver.switch_to.active_element
             order.append(element.get_attribute("id") or element.get_attribute("class")
                          or element.tag_name)
@@ -779,21 +880,21 @@ class Checks:
         # Typed, the offset changes the listing.
         driver.find_element(By.ID, "offset").send_keys(Keys.BACKSPACE, "1", "6")
         page.settle()
-        out, _ = run_program(ROOT / "examples", "blinker.bin", "16", "192")
+        out, _ = run_program(BLINKER.parent, BLINKER.name, "16", "192")
         check_same("the listing from offset 16 typed", out, page.view()["listing"])
         # Into the listing, down four lines, then along to the link, and Enter.
         driver.find_element(By.ID, "find").click()
-        ActionChains(driver).send_keys(Keys.TAB).perform()
+        press(driver, [Keys.TAB])
         check(focused_row(driver)[0] == 0, f"Tab into the listing is at {focused_row(driver)}")
         lines = out.split("\n")
         linked = next(row[0] for row in page.view()["rows"] if row[4])
-        ActionChains(driver).send_keys(*[Keys.ARROW_DOWN] * linked).perform()
+        press(driver, [Keys.ARROW_DOWN] * linked)
         check(focused_row(driver)[0] == linked, f"down {linked} lines is {focused_row(driver)}")
-        ActionChains(driver).send_keys(Keys.ARROW_RIGHT).perform()
+        press(driver, [Keys.ARROW_RIGHT])
         link = driver.switch_to.active_element
         check(link.tag_name == "a", f"Right goes to {link.tag_name}")
         to = int(link.get_attribute("data-line"))
-        ActionChains(driver).send_keys(Keys.ENTER).perform()
+        press(driver, [Keys.ENTER])
         wait_for(driver, lambda d: focused_row(d) is not None and focused_row(d)[0] == to,
                  f"Enter on the link does not reach line {to}: {focused_row(driver)}")
         check(row_on_screen(driver, to), f"line {to} is not on screen after its link")
@@ -802,7 +903,7 @@ class Checks:
         # Back goes back to where the link was followed from.
         driver.back()
         wait_for(driver, lambda d: row_on_screen(d, linked), "Back does not show the link's line")
-        ActionChains(driver).send_keys(Keys.END).perform()
+        press(driver, [Keys.END])
         check(focused_row(driver)[0] == len(lines) - 2, f"End is at {focused_row(driver)}")
 
     def screen_reader(self):
@@ -810,8 +911,7 @@ class Checks:
         once each, the gutter not apart from its line."""
         page = self.page
         driver = page.driver
-        page.load()
-        page.pick(ROOT / "examples" / "blinker.bin")
+        self.open(BLINKER)
         driver.execute_script("document.querySelector('#listing .line').focus()")
         tree = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
         name = lambda node: node.get("name", {}).get("value", "")
@@ -832,8 +932,7 @@ class Checks:
         page = self.page
         path = self.folder / "chips.bin"
         path.write_bytes(bytes(CHIP_BYTES))
-        page.load()
-        page.pick(path)
+        self.open(path)
         # The chip list is the core's chips, by their values.
         shown = page.driver.execute_script(
             "return [...document.getElementById('chip').options].map((o) => [o.value, o.text])")
@@ -889,7 +988,7 @@ class Checks:
               requestAnimationFrame(step);
             };
             step();""")
-        driver.find_element(By.ID, "file").send_keys(str(path))
+        page.give_file(path)
         page.settle()
         frames = driver.execute_script("return window.scrolledFrames")
         check(frames > 1, f"1 MiB was done {frames} frames after its first rows")
@@ -899,8 +998,7 @@ class Checks:
         check_rows(view, data, out)
         path, data = random_file(self.rng, self.folder, "window.bin", 3 * MIB)
         out, _ = run_program(path.parent, path.name, "0", str(len(data)))
-        page.load()
-        page.pick(path)
+        self.open(path)
         view = page.view()
         lines = out.split("\n")[:-1]
         check(view["text"] == "window" and view["lines"] == len(lines),
@@ -916,17 +1014,12 @@ class Checks:
             check_rows(view, data, out)
             check(row_on_screen(driver, line), f"line {line} is not on screen after scrolling")
         # The keyboard's End, then an address past 64 KiB from there back.
-        driver.execute_script("document.querySelector('#listing .line[tabindex=\"0\"]').focus()")
-        ActionChains(driver).send_keys(Keys.END).perform()
-        wait_for(driver, lambda d: focused_row(d) and focused_row(d)[0] == len(lines) - 1,
-                 f"End does not reach the last line: {focused_row(driver)}")
-        check(focused_row(driver)[2] == lines[-1] + "\n", f"the last line {focused_row(driver)}")
+        last = end_of_listing(driver, len(lines) - 1, f"End does not reach the last line: {focused_row(driver)}")
+        check(last[2] == lines[-1] + "\n", f"the last line {last}")
         check(row_on_screen(driver, len(lines) - 1), "the last line is not on screen")
         for address, position in (("$0123", 0x0123), ("0x8000", 0x8000)):
-            driver.execute_script("document.getElementById('scroller').scrollTop = 0")
-            gotoField = driver.find_element(By.ID, "goto")
-            gotoField.clear()
-            gotoField.send_keys(address, Keys.ENTER)
+            scroll_to_top(driver)
+            go_to(driver, address)
             line = next(i for i, at in enumerate(positions) if at >= position)
             if positions[line] > position:
                 line -= 1
@@ -952,10 +1045,7 @@ class Checks:
             view = page.view()
             check(view["error"] == "" and view["lines"] == length,
                   f"{length} zeros: {view['lines']} lines, #error {view['error']!r}")
-        driver.execute_script("document.querySelector('#listing .line[tabindex=\"0\"]').focus()")
-        ActionChains(driver).send_keys(Keys.END).perform()
-        wait_for(driver, lambda d: focused_row(d) and focused_row(d)[0] == 64 * MIB - 1,
-                 "End does not reach the last of 64 MiB of zeros")
+        end_of_listing(driver, 64 * MIB - 1, "End does not reach the last of 64 MiB of zeros")
         # Larger than the module can hold: the program's message.
         large = self.folder / "large.bin"
         with open(large, "wb") as out:
@@ -991,9 +1081,9 @@ class Checks:
               f"a large file gone: #error {view['error']!r}")
         # Superseded: a newer pick while a large one lists.
         page.load()
-        driver.find_element(By.ID, "file").send_keys(str(zeros))
-        page.pick(ROOT / "examples" / "blinker.bin")
-        check_same("blinker.bin picked over 64 MiB", (ROOT / "examples" / "blinker.lst").read_text(),
+        page.give_file(zeros)
+        page.pick(BLINKER)
+        check_same("blinker.bin picked over 64 MiB", BLINKER_LISTING.read_text(),
                    page.view()["listing"])
 
     def traced(self, downloads):
@@ -1002,11 +1092,7 @@ class Checks:
         kept in the fragment, and Download the annotated listing."""
         page = self.page
         driver = page.driver
-        page.load()
-        if not page.has_analysis():
-            raise Skipped("the module has no analysis")
-        page.pick(ROOT / "examples" / "blinker.bin")
-        page.choose("view", "traced")
+        self.traced_blinker()
         view = page.view()
         check(view["hash"] == "#traced", f"the fragment is {view['hash']!r}")
         rows = {row[1]: row for row in view["rows"]}
@@ -1045,10 +1131,7 @@ class Checks:
             "return t && Number(t.dataset.at) >= 200"), "a click on the map's end goes nowhere")
         driver.save_screenshot(str(self.shots / "traced.png"))
         # Download: the annotated listing, as quolvert_annotate writes it.
-        (downloads / "blinker.asm").unlink(missing_ok=True)
-        driver.find_element(By.ID, "download").click()
-        saved = self.saved(downloads, "blinker.asm", 100)
-        annotated = saved.read_text()
+        annotated = self.download(downloads, "download", "blinker.asm", 100).read_text()
         check(annotated.startswith("        .org $0000\nL0000:  jmp  L0010"),
               f"the annotated listing starts {annotated[:60]!r}")
         known = ROOT / "examples" / "blinker.asm"
@@ -1063,9 +1146,8 @@ class Checks:
         check(view["hash"] == f"#traced&entries=$0050&data=$0056-$005F&{line}",
               f"the fragment with hints and the line gone to {view['hash']!r}, not {line}")
         page.load(view["hash"])
-        page.pick(ROOT / "examples" / "blinker.bin")
-        fields = driver.execute_script(
-            "return ['view', 'entries', 'data'].map((id) => document.getElementById(id).value)")
+        page.pick(BLINKER)
+        fields = field_values(driver, ["view", "entries", "data"])
         check(fields == ["traced", "$0050", "$0056-$005F"], f"fields from the fragment {fields}")
         texts = [row[3] for row in page.view()["rows"]]
         check(any(t.startswith("L0050:") and "entry" in t for t in texts),
@@ -1078,19 +1160,12 @@ class Checks:
         """Screenshots, plain and traced, light and dark and at 360 px, no
         sideways scrolling at phone width, and axe-core's findings in each:
         none, and nothing to review."""
-        page = self.page
-        driver = page.driver
-        page.load()
-        views = ["plain"] + (["traced"] if page.has_analysis() else [])
+        driver = self.page.driver
         findings = []
-        for view in views:
+        for view in self.views():
             for scheme in ("light", "dark"):
-                driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-                    "features": [{"name": "prefers-color-scheme", "value": scheme}]})
-                try:
-                    page.load()
-                    page.pick(ROOT / "examples" / "blinker.bin")
-                    page.choose("view", view)
+                with color_scheme(driver, scheme):
+                    self.open(BLINKER, view)
                     level = driver.execute_script(
                         "return getComputedStyle(document.body).backgroundColor")
                     level = sum(int(v) for v in re.findall(r"\d+", level)[:3])
@@ -1098,20 +1173,14 @@ class Checks:
                     driver.set_window_size(900, 1150)
                     driver.save_screenshot(str(self.shots / f"{view}-{scheme}.png"))
                     driver.set_window_size(900, 860)
-                    result = run_axe(driver, axe)
+                    result = axe_clean(driver, axe, f"in the {view} view, {scheme}")
                     findings.append(f"{view} {scheme}: {len(result['violations'])} violations, "
                                     f"{len(result['incomplete'])} to review, "
                                     f"{result['passes']} rules passed")
-                    check(not result["violations"] and not result["incomplete"],
-                          f"axe-core in the {view} view, {scheme}: {result}")
-                finally:
-                    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
             driver.set_window_size(360, 740)
             try:
-                page.load()
-                page.pick(ROOT / "examples" / "blinker.bin")
-                page.choose("view", view)
-                width = driver.execute_script("return document.documentElement.scrollWidth")
+                self.open(BLINKER, view)
+                width = page_width(driver)
                 check(width <= driver.execute_script("return innerWidth"),
                       f"the {view} page is {width} px wide at 360")
                 driver.execute_script("document.getElementById('result').scrollIntoView()")
@@ -1129,15 +1198,13 @@ class Checks:
         stop, moved by the keys, and set by a link, Go to, Back and Find."""
         page = self.page
         driver = page.driver
-        page.load()
-        page.pick(ROOT / "examples" / "blinker.bin")
+        self.open(BLINKER)
         check(current_row(driver)[0] == 0, f"the current row at first {current_row(driver)}")
-        driver.execute_script("document.querySelector('#listing .line[tabindex=\"0\"]').focus()")
-        ActionChains(driver).send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN).perform()
+        focus_current(driver)
+        press(driver, [Keys.ARROW_DOWN, Keys.ARROW_DOWN])
         check(current_row(driver)[0] == 2 and focused_row(driver)[0] == 2,
               f"two lines down, the current row is {current_row(driver)}")
-        go_to(driver, "0010")
-        wait_for(driver, lambda d: current_row(d)[1] == 0x10, f"Go to 0010: {current_row(driver)}")
+        go_to_line(driver, 0x10)
         find(driver, "djnz")
         wait_for(driver, lambda d: "djnz" in current_row(d)[2], f"Find djnz: {current_row(driver)}")
 
@@ -1152,16 +1219,15 @@ class Checks:
         path, data = random_file(self.rng, self.folder, "rom-4k.bin", 4096)
         page.pick(path)
         for typed in ("0100", "100", "$100", "0x100", " 0100 "):
-            driver.execute_script("document.getElementById('scroller').scrollTop = 0")
+            scroll_to_top(driver)
             go_to(driver, typed)
             wait_for(driver, lambda d: current_row(d)[1] in (0xFF, 0x100),
                      f"Go to {typed!r} reaches {current_row(driver)}, not the line of $0100")
             check(row_on_screen(driver, current_row(driver)[0]), f"Go to {typed!r}: off screen")
         go_to(driver, "zz!")
         # The worker reads what was typed, and the hint comes back from it.
-        hint = lambda: driver.execute_script("return document.getElementById('goto-hint').textContent")
-        wait_for(driver, lambda d: hint().startswith("Type an address in hexadecimal"),
-                 f"Go to 'zz!': hint {hint()!r}")
+        wait_for(driver, lambda d: text_of(d, "goto-hint").startswith("Type an address in hexadecimal"),
+                 f"Go to 'zz!': hint {text_of(driver, 'goto-hint')!r}")
         go_to(driver, "0800")
         wait_for(driver, lambda d: current_row(d)[1] in (0x7FF, 0x800), "Go to 0800")
         changes = [("choose", "chip", "1"), ("choose", "chip", "0")]
@@ -1175,16 +1241,14 @@ class Checks:
         # Back from there is before Go to 0800: the line of $0100, gone to
         # before, with the fields that the fragment had then.
         driver.back()
-        wait_for(driver, lambda d: current_row(d)[1] in (0xFF, 0x100) and d.execute_script(
-            "return ['view', 'entries', 'data'].map((id) => document.getElementById(id).value)")
-            == ["plain", "", ""], f"Back before Go to 0800: {current_row(driver)}")
+        wait_for(driver, lambda d: current_row(d)[1] in (0xFF, 0x100)
+                 and field_values(d, ["view", "entries", "data"]) == ["plain", "", ""],
+                 f"Back before Go to 0800: {current_row(driver)}")
         page.settle()
         if not page.has_analysis():
             return
         # The traced view of blinker.bin: a link, Go to, a link, then Back.
-        page.load()
-        page.pick(ROOT / "examples" / "blinker.bin")
-        page.choose("view", "traced")
+        self.open(BLINKER, "traced")
         steps = [("link", 0x00, 0x10), ("goto", "$0029", 0x29), ("link", 0x29, 0x43)]
         for how, what, to in steps:
             if how == "link":
@@ -1192,18 +1256,17 @@ class Checks:
                     "document.querySelector(`#listing .line[data-at='${arguments[0]}'] a`).click()", what)
             else:
                 go_to(driver, what)
-            wait_for(driver, lambda d: current_row(d)[1] == to,
-                     f"{how} {what}: the current row is {current_row(driver)}, not ${to:04X}")
+            wait_current(driver, to, f"{how} {what}")
         for back in (0x29, 0x10, 0x00):
             driver.back()
             wait_for(driver, lambda d: current_row(d)[1] == back and row_on_screen(d, current_row(d)[0]),
                      f"Back lands on {current_row(driver)}, not ${back:04X}")
         for typed in ("L0043", "l0043"):
             go_to(driver, typed)
-            wait_for(driver, lambda d: current_row(d)[1] == 0x43, f"Go to {typed}: {current_row(driver)}")
+            wait_current(driver, 0x43, f"Go to {typed}")
         go_to(driver, "nosuch")
-        wait_for(driver, lambda d: "No line has that address or label" in d.execute_script(
-            "return document.getElementById('goto-hint').textContent"), "Go to nosuch: no hint")
+        wait_for(driver, lambda d: "No line has that address or label" in text_of(d, "goto-hint"),
+                 "Go to nosuch: no hint")
 
     def find(self):
         """#find searches the whole text, past the rows drawn: its count, and
@@ -1211,26 +1274,21 @@ class Checks:
         an address typed as the gutter writes it finds its line too."""
         page = self.page
         driver = page.driver
-        page.load()
-        page.pick(ROOT / "examples" / "blinker.bin")
-        lines = (ROOT / "examples" / "blinker.lst").read_text().split("\n")[:-1]
+        self.open(BLINKER)
+        lines = BLINKER_LISTING.read_text().split("\n")[:-1]
         want = [i for i, line in enumerate(lines) if "djnz" in line]
-        find(driver, "DJNZ")
-        wait_for(driver, lambda d: find_count(d) == f"1 of {len(want)} matching lines",
-                 f"Find DJNZ: {find_count(driver)!r}, {len(want)} lines hold it")
+        find(driver, "DJNZ", lambda count: count == f"1 of {len(want)} matching lines",
+             f", {len(want)} lines hold it")
         # Enter through them all, round to the first; Shift+Enter round back.
         for step in range(1, len(want) + 2):
             if step <= len(want):
-                ActionChains(driver).send_keys(Keys.ENTER).perform()
+                press(driver, [Keys.ENTER])
                 line = want[step % len(want)]
             else:
-                shift_enter(driver)
+                press(driver, [(Keys.SHIFT, Keys.ENTER)])
                 line = want[-1]
-            wait_for(driver, lambda d: current_row(d)[0] == line,
-                     f"match {step}: the current row {current_row(driver)}, not line {line}")
-        find(driver, "no such text")
-        wait_for(driver, lambda d: find_count(d) == "No line holds “no such text”.",
-                 f"no match: {find_count(driver)!r}")
+            wait_current_line(driver, line, f"match {step}")
+        find(driver, "no such text", lambda count: count == "No line holds “no such text”.")
         # A quarter of a MiB: the last match, far past the rows drawn, by
         # Shift+Enter from the first; and an address.
         path, data = random_file(self.rng, self.folder, "find.bin", 256 * 1024)
@@ -1238,10 +1296,9 @@ class Checks:
         lines = out.split("\n")[:-1]
         page.pick(path)
         want = [i for i, line in enumerate(lines) if "jmpp @a" in line]
-        find(driver, "jmpp @a")
-        wait_for(driver, lambda d: find_count(d) == f"1 of {len(want)} matching lines",
-                 f"Find 'jmpp @a': {find_count(driver)!r}, {len(want)} lines hold it")
-        shift_enter(driver)
+        find(driver, "jmpp @a", lambda count: count == f"1 of {len(want)} matching lines",
+             f", {len(want)} lines hold it")
+        press(driver, [(Keys.SHIFT, Keys.ENTER)])
         wait_for(driver, lambda d: current_row(d)[0] == want[-1] and row_on_screen(d, want[-1]),
                  f"Shift+Enter from the first: {current_row(driver)}, not line {want[-1]}")
         # The address is at $0100 in each 64 KiB.
@@ -1249,29 +1306,25 @@ class Checks:
         holding = {max(i for i, at in enumerate(positions) if at <= place)
                    for place in range(0x0100, len(data), 0x10000)}
         want = sorted({i for i, line in enumerate(lines) if "0100" in line} | holding)
-        driver.execute_script("document.getElementById('scroller').scrollTop = 0")
-        find(driver, "0100")
-        wait_for(driver, lambda d: find_count(d).endswith(f" of {len(want)} matching lines"),
-                 f"Find 0100: {find_count(driver)!r}, expected {len(want)} lines")
+        scroll_to_top(driver)
+        find(driver, "0100", lambda count: count.endswith(f" of {len(want)} matching lines"),
+             f", expected {len(want)} lines")
         if not page.has_analysis():
             return
-        page.pick(ROOT / "examples" / "blinker.bin")
-        page.choose("view", "traced")
+        page.show(BLINKER, "traced")
         rows = [row for row in page.view()["rows"] if "l0043" in row[3].lower()]
-        find(driver, "l0043")
-        wait_for(driver, lambda d: find_count(d).endswith(f" of {len(rows)} matching rows"),
-                 f"traced, Find l0043: {find_count(driver)!r}, {len(rows)} rows hold it")
-        driver.execute_script("document.getElementById('scroller').scrollTop = 0")
+        find(driver, "l0043", lambda count: count.endswith(f" of {len(rows)} matching rows"),
+             f", {len(rows)} rows hold it in the traced view")
+        scroll_to_top(driver)
         find(driver, "0029")
-        wait_for(driver, lambda d: current_row(d)[1] == 0x29, f"traced, Find 0029: {current_row(driver)}")
+        wait_current(driver, 0x29, "traced, Find 0029")
         # Past 128 KiB of zeros, which are data from $0800 on in rows of 8,
         # four bytes found where they stand, not 64 KiB before.
         path = self.folder / "planted.bin"
         planted = bytearray(192 * 1024)
         planted[0x28000:0x28004] = b"\xDE\xAD\xBE\xEF"
         path.write_bytes(planted)
-        page.pick(path)
-        page.choose("view", "traced")
+        page.show(path, "traced")
         find(driver, "$DE,$AD,$BE,$EF")
         wait_for(driver, lambda d: find_count(d) == "1 of 1 matching row"
                  and current_row(d)[1] == 0x28000,
@@ -1301,41 +1354,33 @@ class Checks:
             places = [m.start() for m in re.finditer(b"(?=" + pattern + b")", bytes(data), re.S)]
             rows = sorted({line_of(place) for place in places})
             across = sum(1 for place in places if line_of(place) != line_of(place + 2))
-            driver.execute_script("document.getElementById('scroller').scrollTop = 0")
-            find(driver, typed)
-            said = f"matching lines; the bytes {shown} stand at {len(places)} places"
-            wait_for(driver, lambda d: find_count(d).endswith(f"{len(rows)} {said}"),
-                     f"Find {typed!r}: {find_count(driver)!r}, not {len(rows)} {said}")
+            scroll_to_top(driver)
+            said = f"{len(rows)} matching lines; the bytes {shown} stand at {len(places)} places"
+            find(driver, typed, lambda count: count.endswith(said), f", not {said}")
             check(across > 0, f"{typed!r}: no place across two lines")
             for step in range(len(rows)):
                 if step > 0:
-                    ActionChains(driver).send_keys(Keys.ENTER).perform()
-                wait_for(driver, lambda d: current_row(d)[0] == rows[step],
-                         f"{typed!r}, match {step + 1}: {current_row(driver)}, not line {rows[step]}")
-        find(driver, "B9 30 F2")
-        wait_for(driver, lambda d: find_count(d) == "The bytes B9 30 F2 stand nowhere in the lines.",
-                 f"no such bytes: {find_count(driver)!r}")
+                    press(driver, [Keys.ENTER])
+                wait_current_line(driver, rows[step], f"{typed!r}, match {step + 1}")
+        find(driver, "B9 30 F2", lambda count: count == "The bytes B9 30 F2 stand nowhere in the lines.")
         if not page.has_analysis():
             return
         page.choose("view", "traced")
         places = [m.start() for m in re.finditer(rb"\xB9\x30\xF1", bytes(data))]
-        driver.execute_script("document.getElementById('scroller').scrollTop = 0")
-        find(driver, "b9 30 f1")
-        wait_for(driver, lambda d: f"the bytes B9 30 F1 stand at {len(places)} places" in find_count(d),
-                 f"traced, Find b9 30 f1: {find_count(driver)!r}")
+        scroll_to_top(driver)
+        find(driver, "b9 30 f1", lambda count: f"the bytes B9 30 F1 stand at {len(places)} places" in count,
+             " in the traced view")
         matching = re.match(r"(?:\d+ of )?(\d+) matching rows?", find_count(driver))
         check(matching is not None and 1 <= int(matching.group(1)) <= len(places), f"traced: {find_count(driver)!r}")
         reached = set()
         for step in range(int(matching.group(1))):
             if step > 0:
-                ActionChains(driver).send_keys(Keys.ENTER).perform()
+                press(driver, [Keys.ENTER])
                 wait_for(driver, lambda d: current_row(d)[1] not in reached, f"traced, match {step + 1}: "
                          f"{current_row(driver)}")
-            row = wait_for(driver, lambda d: d.execute_script(
-                "const row = document.querySelector('#listing .line[aria-current=\"true\"]');"
-                "return row && [Number(row.dataset.at), Number(row.dataset.size)]"), "no current row")
+            row = wait_for(driver, current_span, "no current row")
             reached.add(row[0])
-            check(any(row[0] <= place < row[0] + max(row[1], 1) for place in places),
+            check(any(span_holds(row, place) for place in places),
                   f"traced, match {step + 1}: the row at ${row[0]:04X} holds none of {places}")
 
     def labels_panel(self):
@@ -1345,15 +1390,10 @@ class Checks:
         dark, at 360 and 1280 px."""
         page = self.page
         driver = page.driver
-        page.load()
-        if not page.has_analysis():
-            raise Skipped("the module has no analysis")
-        driver.execute_script("localStorage.clear()")
-        page.pick(ROOT / "examples" / "blinker.bin")
-        page.choose("view", "traced")
+        self.traced_blinker(clear_work=True)
         listed = lambda: driver.execute_script(
             "return [...document.querySelectorAll('#labels-list li')].map((li) => li.textContent)")
-        said = lambda: driver.execute_script("return document.getElementById('labels-said').textContent")
+        said = lambda: text_of(driver, "labels-said")
         names = [m.group(1) for row in page.view()["rows"] for m in [re.match(r"(\w+):", row[3])] if m]
         driver.find_element(By.CSS_SELECTOR, "#labels-panel summary").click()
         wait_for(driver, lambda d: len(listed()) == len(names), f"the panel lists {listed()}, not {names}")
@@ -1372,15 +1412,10 @@ class Checks:
         driver.back()
         wait_for(driver, lambda d: current_row(d)[1] != 0x43, f"Back after the label: {current_row(driver)}")
         driver.find_element(By.XPATH, "//ul[@id='labels-list']//a[text()='L0047']").click()
-        wait_for(driver, lambda d: current_row(d)[1] == 0x47, f"a click on L0047: {current_row(driver)}")
+        wait_current(driver, 0x47, "a click on L0047")
         # A rename: the panel follows it.
-        go_to(driver, "0043")
-        wait_for(driver, lambda d: current_row(d)[1] == 0x43 and focused_row(d) is not None, "Go to 0043")
-        ActionChains(driver).send_keys("n").perform()
-        field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
-                         and d.find_element(By.ID, "edit-text"), "n: no field")
-        field.clear()
-        field.send_keys("scan_keys", Keys.ENTER)
+        go_to_line(driver, 0x43)
+        type_edit(driver, ["n"], "scan_keys")
         filter_field.clear()
         filter_field.send_keys("$0043")
         wait_for(driver, lambda d: listed() == ["scan_keys $0043, 1 reference"], f"after the rename: {listed()}")
@@ -1388,28 +1423,22 @@ class Checks:
         filter_field.send_keys(Keys.BACKSPACE)
         wait_for(driver, lambda d: len(listed()) == len(names), f"the filter emptied: {listed()}")
         try:
-            for width, height in ((360, 740), (1280, 800)):
-                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
-                driver.execute_script("document.getElementById('labels-panel').scrollIntoView()")
-                for scheme in ("light", "dark"):
-                    with color_scheme(driver, scheme):
-                        self.screen_axe(axe_source(), f"the labels at {width} px, {scheme}",
-                                        f"labels-{width}-{scheme}")
+            for width, height in SCREEN_SIZES:
+                with screen_size(driver, width, height):
+                    driver.execute_script("document.getElementById('labels-panel').scrollIntoView()")
+                    for scheme in ("light", "dark"):
+                        with color_scheme(driver, scheme):
+                            self.screen_axe(axe_source(), f"the labels at {width} px, {scheme}",
+                                            f"labels-{width}-{scheme}")
         finally:
-            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
-            driver.execute_script("localStorage.clear()")
+            clear_kept_work(driver)
 
     def say_why(self):
         """The traced view says why it found no code, and which entries it
         could not start from; the entries stay as typed."""
         page = self.page
         driver = page.driver
-        page.load()
-        if not page.has_analysis():
-            raise Skipped("the module has no analysis")
-        page.pick(ROOT / "examples" / "blinker.bin")
-        page.choose("view", "traced")
+        self.traced_blinker()
         check(note_text(driver) == "", f"a note for blinker.bin: {note_text(driver)!r}")
         page.type("origin", "$0800")
         said = note_text(driver)
@@ -1420,9 +1449,8 @@ class Checks:
         said = note_text(driver)
         check(said == "Entries $0100 and $0200 are outside the image, $0000-$00CF: "
               "the trace cannot start there.", f"entries outside: {said!r}")
-        check(driver.execute_script("return document.getElementById('entries').value")
-              == "$0100, $0050, $0200" and "entries=$0100,$0050,$0200" in page.view()["hash"],
-              "the entries outside were dropped")
+        check(field_values(driver, ["entries"]) == ["$0100, $0050, $0200"]
+              and "entries=$0100,$0050,$0200" in page.view()["hash"], "the entries outside were dropped")
 
     def layout(self, axe):
         """At 360x740 the first rows are on the first screen; at 1280x800 the
@@ -1430,60 +1458,46 @@ class Checks:
         is picked; the focus outline clears the gutter; the empty length's
         grey reaches 4.5:1. Screenshots and axe-core at both sizes, light
         and dark, plain and traced."""
-        page = self.page
-        driver = page.driver
-        page.load()
-        views = ["plain"] + (["traced"] if page.has_analysis() else [])
+        driver = self.page.driver
+        views = self.views()
         findings = []
-        try:
-            for width, height in ((360, 740), (1280, 800)):
-                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        for width, height in SCREEN_SIZES:
+            with screen_size(driver, width, height):
                 for scheme in ("light", "dark"):
-                    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-                        "features": [{"name": "prefers-color-scheme", "value": scheme}]})
-                    for view in views:
-                        page.load()
-                        check(driver.execute_script("return document.getElementById('help').open"),
-                              "the help is folded before a file is picked")
-                        page.pick(ROOT / "examples" / "blinker.bin")
-                        page.choose("view", view)
-                        top, bottom, row = driver.execute_script("""
-                            const box = document.getElementById('scroller').getBoundingClientRect();
-                            return [box.top + scrollY, box.bottom + scrollY,
-                                    document.querySelector('#listing .line').offsetHeight];""")
-                        folded = not driver.execute_script("return document.getElementById('help').open")
-                        check(folded, "the help is still open after a pick")
-                        wide = driver.execute_script("return document.documentElement.scrollWidth")
-                        check(wide <= width, f"{view} {scheme}: the page is {wide} px wide at {width}")
-                        if scheme == "light" and width == 360:
-                            print(f"     {view} at 360x740: the listing starts at y {top:.0f}, "
-                                  f"its third row ends at {top + 3 * row:.0f} (target: by {height})")
-                            check(top + 3 * row <= height, f"{view} at 360x740: the listing at y {top}")
-                        if scheme == "light" and width == 1280:
-                            shown = min(bottom, height) - top
-                            print(f"     {view} at 1280x800: the listing has {shown:.0f} px of the "
-                                  f"first screen's {height} ({100 * shown / height:.0f}%, target: over 50%)")
-                            check(shown > height / 2, f"{view} at 1280x800: {shown} px of {height}")
-                        driver.save_screenshot(str(self.shots / f"bench-{view}-{scheme}-{width}.png"))
-                        if axe is not None:
-                            result = run_axe(driver, axe)
-                            findings.append(f"{view} {scheme} {width} px: "
-                                            f"{len(result['violations'])} violations, "
-                                            f"{len(result['incomplete'])} to review")
-                            check(not result["violations"] and not result["incomplete"],
-                                  f"axe-core, {view} {scheme} {width} px: {result}")
-                    ratio = driver.execute_script(CONTRAST_SCRIPT, "length")
-                    if width == 360:
-                        print(f"     {scheme}: the empty length's grey has a contrast of "
-                              f"{ratio:.2f}:1 (target: 4.5:1)")
-                    check(ratio >= 4.5, f"{scheme}: the placeholder's contrast {ratio:.2f}")
-                    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+                    with color_scheme(driver, scheme):
+                        for view in views:
+                            self.page.load()
+                            check(is_open(driver, "help"), "the help is folded before a file is picked")
+                            self.page.show(BLINKER, view)
+                            top, bottom, row = driver.execute_script("""
+                                const box = document.getElementById('scroller').getBoundingClientRect();
+                                return [box.top + scrollY, box.bottom + scrollY,
+                                        document.querySelector('#listing .line').offsetHeight];""")
+                            check(not is_open(driver, "help"), "the help is still open after a pick")
+                            wide = page_width(driver)
+                            check(wide <= width, f"{view} {scheme}: the page is {wide} px wide at {width}")
+                            if scheme == "light" and width == 360:
+                                print(f"     {view} at 360x740: the listing starts at y {top:.0f}, "
+                                      f"its third row ends at {top + 3 * row:.0f} (target: by {height})")
+                                check(top + 3 * row <= height, f"{view} at 360x740: the listing at y {top}")
+                            if scheme == "light" and width == 1280:
+                                shown = min(bottom, height) - top
+                                print(f"     {view} at 1280x800: the listing has {shown:.0f} px of the "
+                                      f"first screen's {height} ({100 * shown / height:.0f}%, target: over 50%)")
+                                check(shown > height / 2, f"{view} at 1280x800: {shown} px of {height}")
+                            driver.save_screenshot(str(self.shots / f"bench-{view}-{scheme}-{width}.png"))
+                            if axe is not None:
+                                result = axe_clean(driver, axe, f"{view} {scheme} {width} px")
+                                findings.append(f"{view} {scheme} {width} px: "
+                                                f"{len(result['violations'])} violations, "
+                                                f"{len(result['incomplete'])} to review")
+                        ratio = driver.execute_script(CONTRAST_SCRIPT, "length")
+                        if width == 360:
+                            print(f"     {scheme}: the empty length's grey has a contrast of "
+                                  f"{ratio:.2f}:1 (target: 4.5:1)")
+                        check(ratio >= 4.5, f"{scheme}: the placeholder's contrast {ratio:.2f}")
                 clear = driver.execute_script(OUTLINE_SCRIPT)
                 check(clear >= 0, f"at {width} px the focus outline covers {-clear} px of the gutter")
-        finally:
-            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
-            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         for line in findings:
             print(f"     axe-core {line}")
 
@@ -1494,32 +1508,21 @@ class Checks:
         on screen; the map focused, moved by the keys, showing where the
         view is, and a click on it a step that Back takes back. axe-core in
         each state."""
-        page = self.page
-        driver = page.driver
-        page.load()
-        if not page.has_analysis():
-            raise Skipped("the module has no analysis")
+        driver = self.page.driver
+        self.with_analysis()
         worst = {}
-        try:
-            for width, height in ((360, 740), (1280, 800)):
-                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        for width, height in SCREEN_SIZES:
+            with screen_size(driver, width, height):
                 for scheme in ("light", "dark"):
                     with color_scheme(driver, scheme):
                         self.screen(axe, f"{width} px {scheme}", worst)
-        finally:
-            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         for where, (ratio, what) in worst.items():
             print(f"     {where}: the lowest contrast on a row is {ratio:.2f}:1, {what} (target: 4.5:1)")
 
     def screen(self, axe, where, worst):
-        page = self.page
-        driver = page.driver
-        page.load()
-        page.pick(ROOT / "examples" / "blinker.bin")
-        page.choose("view", "traced")
-        go_to(driver, "00B8")
-        wait_for(driver, lambda d: current_row(d)[1] == 0xB8, f"{where}: Go to 00B8: {current_row(driver)}")
+        driver = self.page.driver
+        self.open(BLINKER, "traced")
+        go_to_line(driver, 0xB8, f"{where}: ")
         starts = driver.execute_script(DIRECTIVE_SCRIPT, [0xB0, 0xB8, 0x87])
         frame = driver.execute_script("return document.getElementById('scroller').getBoundingClientRect().right")
         check(all(right <= frame for _, right in starts), f"{where}: the directives end at {starts}, "
@@ -1541,29 +1544,26 @@ class Checks:
             "return document.querySelectorAll('#listing .line:not([aria-selected])').length")
         check(chosen == [0xB8, 0xC0] and unmarked == 0, f"{where}: aria-selected on {chosen}, {unmarked} unmarked")
         self.screen_axe(axe, f"{where}, rows chosen", f"chosen-{where}")
-        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+        press(driver, [Keys.ESCAPE])
         # ? shows the keys, on screen, and Esc goes back to the row.
-        ActionChains(driver).send_keys("?").perform()
-        box = in_view(driver, "keys")
-        check(box is True, f"{where}: the keys are not on screen: {box}")
+        show_keys(driver, f"{where}: ")
         self.screen_axe(axe, f"{where}, the keys", f"keys-{where}")
-        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
-        wait_for(driver, lambda d: focused_row(d) is not None, f"{where}: Esc on the keys leaves the row")
+        close_keys(driver, f"{where}: ")
         # The map: a Tab stop; where the view is; the keys move it.
         driver.execute_script("document.getElementById('map').focus()")
-        check(driver.execute_script("return document.activeElement.id") == "map", f"{where}: the map takes no focus")
+        check(focused_id(driver) == "map", f"{where}: the map takes no focus")
         shown = lambda: driver.execute_script(MAP_HERE_SCRIPT)
         wait_for(driver, lambda d: shown()["from"] <= 0xB8 < shown()["to"], f"{where}: the map shows {shown()}")
         line, before, _ = current_row(driver)
-        ActionChains(driver).send_keys(Keys.ARROW_RIGHT).perform()
+        press(driver, [Keys.ARROW_RIGHT])
         wait_for(driver, lambda d: current_row(d)[0] == line + 1, f"{where}: Right on the map from ${before:04X} "
                  f"goes to {current_row(driver)}")
         after = current_row(driver)[1]
         wait_for(driver, lambda d: shown()["text"].startswith(f"${after:04X},"), f"{where}: the map says {shown()}")
-        ActionChains(driver).send_keys(Keys.HOME).perform()
+        press(driver, [Keys.HOME])
         wait_for(driver, lambda d: current_row(d)[1] == 0 and shown()["from"] == 0,
                  f"{where}: Home on the map: {current_row(driver)}, {shown()}")
-        check(driver.execute_script("return document.activeElement.id") == "map", f"{where}: the map lost the focus")
+        check(focused_id(driver) == "map", f"{where}: the map lost the focus")
         self.screen_axe(axe, f"{where}, the map focused", f"map-{where}")
         # A click on the map, three quarters along: Back comes back to $0000.
         map_box = driver.find_element(By.ID, "map")
@@ -1588,8 +1588,7 @@ class Checks:
               const box = row.getBoundingClientRect();
               return box.top < frame.top || box.bottom > frame.bottom;
             }).map((row) => `#listing .line[data-line="${row.dataset.line}"]`);""")
-        result = run_axe(driver, axe, hidden)
-        check(not result["violations"] and not result["incomplete"], f"axe-core, {where}: {result}")
+        axe_clean(driver, axe, where, hidden)
 
     def large_maps(self):
         """The map of 1 MiB and of 16 MiB of zeros: the walk from the reset
@@ -1598,9 +1597,7 @@ class Checks:
         must show."""
         page = self.page
         driver = page.driver
-        page.load()
-        if not page.has_analysis():
-            raise Skipped("the module has no analysis")
+        self.with_analysis()
         for size, code_rows in ((MIB, {0: 16, 1: 16, 2: 0}), (16 * MIB, {0: 2, 1: 0})):
             zeros = self.folder / f"map-{size}.bin"
             with open(zeros, "wb") as out:
@@ -1628,17 +1625,10 @@ class Checks:
         core's message, and the keys shown, light and dark."""
         page = self.page
         driver = page.driver
-        page.load()
-        if not page.has_analysis():
-            raise Skipped("the module has no analysis")
-        driver.execute_script("localStorage.clear()")
-        blinker = ROOT / "examples" / "blinker.bin"
-        page.pick(blinker)
-        page.choose("view", "traced")
+        self.traced_blinker(clear_work=True)
         try:
             for how, at, keys, text, want in EDITS:
-                go_to(driver, f"{at:04X}")
-                wait_for(driver, lambda d: current_row(d)[1] == at, f"Go to {at:04X}: {current_row(driver)}")
+                go_to_line(driver, at)
                 # The current line once the keys or clicks have moved it.
                 place = keys[0] if how == "mouse" else at
                 if SHIFT_DOWN in keys:
@@ -1646,24 +1636,17 @@ class Checks:
                         "return Number(document.querySelector(`#listing .line[data-line='${arguments[0]}']`)"
                         ".dataset.at)", current_row(driver)[0] + 1)
                 if how == "keys":
-                    # Go to moves the focus to the line, where the keys go.
-                    wait_for(driver, lambda d: (focused_row(d) or [None, None])[1] == at,
-                             f"Go to {at:04X}: the focus is not on its line: {focused_row(driver)}")
                     press(driver, keys)
                 else:
                     mouse_choice(driver, at, keys)
                 if text is not None:
-                    field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
-                                     and d.find_element(By.ID, "edit-text"), f"{keys}: no field")
-                    field.clear()
-                    field.send_keys(text, Keys.ENTER)
+                    answer(driver, text, f"{keys}")
                 if isinstance(want, str) and want.startswith("!"):
                     wait_for(driver, lambda d: edit_message(d) == want[1:],
                              f"{keys} {text!r}: the field says {edit_message(driver)!r}, not {want[1:]!r}")
-                    ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+                    press(driver, [Keys.ESCAPE])
                     continue
-                wait_for(driver, lambda d: holds_rows(d, want),
-                         f"{keys} {text!r} at ${at:04X}: rows {rows_near(driver, at)}, expected {want}", 10)
+                wait_rows(driver, want, f"{keys} {text!r} at ${at:04X}, expected {want}: rows", at, 10)
                 page.settle()
                 # The place is kept: the line that holds it, current, on
                 # screen, focused (a row of text may now hold the next too).
@@ -1678,60 +1661,45 @@ class Checks:
             for step in range(changes):
                 check(work_buttons(driver) == (True, step > 0), f"before Undo {step + 1}: {work_buttons(driver)}")
                 focus_current(driver)
-                ActionChains(driver).send_keys("u").perform()
+                press(driver, ["u"])
                 page.settle()
             check(work_buttons(driver) == (False, True), f"Undo after every change: {work_buttons(driver)}")
-            wait_for(driver, lambda d: holds_rows(d, {0x43: "L0043:  mov  r3,#$4"})
+            wait_for(driver, lambda d: holds_rows(d, UNEDITED)
                      and not holds_rows(d, {0xCC: ".dw"}), f"Undo to none: {rows_near(driver, 0x43)}")
             for step in range(changes):
                 check(work_buttons(driver) == (step > 0, True), f"before Redo {step + 1}: {work_buttons(driver)}")
                 focus_current(driver)
-                if step % 2 == 0:
-                    ActionChains(driver).key_down(Keys.SHIFT).send_keys("U").key_up(Keys.SHIFT).perform()
-                else:
-                    ActionChains(driver).key_down(Keys.CONTROL).key_down(Keys.SHIFT).send_keys("z") \
-                        .key_up(Keys.SHIFT).key_up(Keys.CONTROL).perform()
+                press(driver, [(Keys.SHIFT, "U") if step % 2 == 0 else (Keys.CONTROL, Keys.SHIFT, "z")])
                 page.settle()
             check(work_buttons(driver) == (True, False), f"Redo after every change: {work_buttons(driver)}")
-            wait_for(driver, lambda d: holds_rows(d, EDITED), f"Redo to the end: {rows_near(driver, 0x43)}")
+            wait_rows(driver, EDITED, "Redo to the end")
             # Undo takes the last change back, and u again would go on.
-            ActionChains(driver).send_keys("u").perform()
+            press(driver, ["u"])
             wait_for(driver, lambda d: not holds_rows(d, {0x43: f"; {END_COMMENT}"}), "Undo left the comment")
-            ActionChains(driver).send_keys(";").perform()
-            field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
-                             and d.find_element(By.ID, "edit-text"), "no field after Undo")
-            field.send_keys(END_COMMENT, Keys.ENTER)
-            wait_for(driver, lambda d: holds_rows(d, EDITED), f"the work again: {rows_near(driver, 0x43)}")
+            press(driver, [";"])
+            edit_field(driver, "; after Undo").send_keys(END_COMMENT, Keys.ENTER)
+            wait_rows(driver, EDITED, "the work again")
             page.settle()
-            said = driver.execute_script("return document.getElementById('work-status').textContent")
+            said = text_of(driver, "work-status")
             check(said == "1 entry point, 3 data ranges, 1 name, 2 comments, kept in this browser for "
                   "this file.", f"#work-status {said!r}")
-            control = downloads / "blinker.ctl"
-            annotated = downloads / "blinker.asm"
-            for stale in (control, annotated):
-                stale.unlink(missing_ok=True)
-            driver.find_element(By.ID, "download-control").click()
-            written = self.saved(downloads, "blinker.ctl", 100).read_text(encoding="utf-8")
+            written = self.download_control(downloads, 100)
             for line in WRITTEN_CONTROL:
                 check(any(have == line or line.endswith("-") and have.startswith(line)
                           for have in written.split("\n")), f"blinker.ctl lacks {line!r}: {written!r}")
-            driver.find_element(By.ID, "download").click()
-            listing = self.saved(downloads, "blinker.asm", 3000)
-            time.sleep(0.2)
+            listing = self.annotated(downloads)
             read = subprocess.run([str(REASSEMBLE), str(listing)], capture_output=True)
             check(read.returncode == 0, f"the tests' reader: {read.stderr.decode()!r}")
-            check(read.stdout == blinker.read_bytes(),
+            check(read.stdout == BLINKER.read_bytes(),
                   f"the annotated listing reads back to {len(read.stdout)} bytes, not blinker.bin's")
             check("scan_keys:" in listing.read_text(encoding="utf-8"), "the annotated listing has no scan_keys")
             # Loaded again, and the same file picked: the work is back.
-            page.load()
-            page.pick(blinker)
-            page.choose("view", "traced")
-            wait_for(driver, lambda d: holds_rows(d, EDITED), f"after a reload: {rows_near(driver, 0x43)}")
+            self.open(BLINKER, "traced")
+            wait_rows(driver, EDITED, "after a reload")
             self.forget(downloads, axe, written)
             # The control file downloaded brings it back, in the traced view.
             page.choose("view", "plain")
-            driver.find_element(By.ID, "control").send_keys(str(control))
+            page.read_control(downloads / "blinker.ctl")
             wait_for(driver, lambda d: holds_rows(d, EDITED) and page.view()["hash"].startswith("#traced"),
                      f"the control file read: {rows_near(driver, 0x43)}")
             page.settle()
@@ -1739,22 +1707,17 @@ class Checks:
             # listed with its line and the core's text.
             faulty = self.folder / "faulty.ctl"
             faulty.write_text("l 0043 scan_keys\nq 0010\n")
-            driver.find_element(By.ID, "control").send_keys(str(faulty))
-            warned = lambda: driver.execute_script(
-                "return document.getElementById('control-warning-list').textContent")
+            page.read_control(faulty)
+            warned = lambda: text_of(driver, "control-warning-list")
             wait_for(driver, lambda d: warned()
                      == "faulty.ctl, line 2: no directive has that letter: the line is passed over",
                      f"a control file with a warning: {warned()!r}")
             # ? shows the keys in a dialog on screen; Esc goes back to the row.
             focus_current(driver)
-            ActionChains(driver).send_keys("?").perform()
-            check(driver.execute_script("return document.getElementById('keys').open"), "? opens no keys")
-            box = in_view(driver, "keys")
-            check(box is True, f"the keys are not on screen: {box}")
-            ActionChains(driver).send_keys(Keys.ESCAPE).perform()
-            wait_for(driver, lambda d: focused_row(d) is not None, "Esc on the keys leaves the focus elsewhere")
+            show_keys(driver)
+            close_keys(driver)
         finally:
-            driver.execute_script("localStorage.clear()")
+            clear_kept_work(driver)
 
     def control_warnings(self, downloads, axe):
         """A control file as people write it: every warning of its lines and
@@ -1767,21 +1730,15 @@ class Checks:
         trip."""
         page = self.page
         driver = page.driver
-        page.load()
-        if not page.has_analysis():
-            raise Skipped("the module has no analysis")
-        driver.execute_script("localStorage.clear()")
-        blinker = ROOT / "examples" / "blinker.bin"
+        self.traced_blinker(clear_work=True)
         loose = self.folder / "loose.ctl"
         loose.write_text("; blinker, by hand\n# 0043: scans the keys\nLabel 0x43 scan\nq 0010 what\n"
                          "m 1 0123\ni 0100-01FF\ns 28 KEYS\nx 0045 PORT\n")
         said = lambda: driver.execute_script(
             "return [...document.querySelectorAll('#control-warning-list button')].map((b) => b.textContent)")
         try:
-            page.pick(blinker)
-            page.choose("view", "traced")
             page.settle()
-            driver.find_element(By.ID, "control").send_keys(str(loose))
+            page.read_control(loose)
             want = ["loose.ctl, line 2: an address runs into other characters",
                     "loose.ctl, line 4: no directive has that letter: the line is passed over",
                     "the work's control file, line 1: ",
@@ -1796,64 +1753,47 @@ class Checks:
                                  (buttons[2], "Line 1 of the work's control file: i 0100-01FF"),
                                  (buttons[3], "Line 2 of the work's control file: m 1 0123")):
                 button.click()
-                shown = driver.execute_script("return document.getElementById('control-line').textContent")
+                shown = text_of(driver, "control-line")
                 check(shown == line, f"the warning's line: {shown!r}, not {line!r}")
                 check(button.get_attribute("aria-current") == "true", "the warning chosen is not current")
-            wait_for(driver, lambda d: holds_rows(d, {("comment", 0x43): "; : scans the keys",
-                                                      0x43: "scan:"}), f"the control read: {rows_near(driver, 0x43)}")
+            wait_rows(driver, {("comment", 0x43): "; : scans the keys", 0x43: "scan:"}, "the control read")
             if axe is not None:
-                for scheme in ("light", "dark"):
-                    with color_scheme(driver, scheme):
-                        driver.save_screenshot(str(self.shots / f"control-warnings-{scheme}.png"))
-                        result = run_axe(driver, axe)
-                        print(f"     axe-core the control's warnings {scheme}: {len(result['violations'])} "
-                              f"violations, {len(result['incomplete'])} to review")
-                        check(not result["violations"] and not result["incomplete"],
-                              f"axe-core with the control's warnings, {scheme}: {result}")
+                self.axe_in_schemes(axe, "the control's warnings", "control-warnings")
             edits = [(0x09, "c", None, {0x09: "L0009:  nop"}),
                      (0x43, "n", "scan_keys", {0x43: "scan_keys: mov  r3,#$4"}),
                      (0x43, ";", "four rows", {0x43: "; four rows"})]
             more = (0x09, "#", "the second entry", {("comment", 0x09): "; the second entry"})
             for edit in edits:
                 self.edit(*edit)
-            control = downloads / "blinker.ctl"
-            control.unlink(missing_ok=True)
-            driver.find_element(By.ID, "download-control").click()
-            written = self.saved(downloads, "blinker.ctl", 100).read_text(encoding="utf-8").split("\n")
+            written = self.download_control(downloads, 100).split("\n")
             for line in ("m 1 0123", "i 0100-01FF", "s 0028 KEYS", "x 0045 PORT", "c 0009",
                          "l 0043 scan_keys", "! 0043 four rows", "# 0043 : scans the keys"):
                 check(line in written[:written.index("; found by quolvert, not given")],
                       f"the control file's own lines lack {line!r}: {written}")
             check("; end of what quolvert found" in written, f"the found part has no end: {written}")
             # Forget, confirmed; picked again; the control read; one more.
-            driver.find_element(By.ID, "forget").click()
-            driver.find_element(By.ID, "forget-confirm").click()
-            wait_for(driver, lambda d: holds_rows(d, {0x43: "L0043:  mov  r3,#$4"}),
-                     f"after Forget: {rows_near(driver, 0x43)}")
+            forget_all(driver)
+            wait_rows(driver, UNEDITED, "after Forget")
             page.settle()
-            page.load()
-            page.pick(blinker)
-            page.choose("view", "traced")
+            self.open(BLINKER, "traced")
             page.settle()
-            driver.find_element(By.ID, "control").send_keys(str(control))
-            wait_for(driver, lambda d: holds_rows(d, {0x43: "scan_keys: mov  r3,#$4       ; four rows"}),
-                     f"the control downloaded, read: {rows_near(driver, 0x43)}")
+            page.read_control(downloads / "blinker.ctl")
+            wait_rows(driver, {0x43: "scan_keys: mov  r3,#$4       ; four rows"}, "the control downloaded, read")
             page.settle()
             self.edit(*more)
-            tripped = self.annotated(downloads)
+            tripped = self.annotated(downloads).read_text(encoding="utf-8")
             # The same edits on the control as written by hand.
-            driver.find_element(By.ID, "forget").click()
-            driver.find_element(By.ID, "forget-confirm").click()
+            forget_all(driver)
             page.settle()
-            driver.find_element(By.ID, "control").send_keys(str(loose))
-            wait_for(driver, lambda d: holds_rows(d, {0x43: "scan:"}), f"loose.ctl again: {rows_near(driver, 0x43)}")
+            page.read_control(loose)
+            wait_rows(driver, {0x43: "scan:"}, "loose.ctl again")
             page.settle()
             for edit in [*edits, more]:
                 self.edit(*edit)
-            direct = self.annotated(downloads)
+            direct = self.annotated(downloads).read_text(encoding="utf-8")
             check_same("the annotated listing after the round trip", direct, tripped)
         finally:
-            driver.execute_script("localStorage.clear()")
+            clear_kept_work(driver)
 
     def value_names(self, downloads):
         """Names of values on blinker.bin: v names $003A's #$F, and every
@@ -1863,12 +1803,7 @@ class Checks:
         Redo; the control file downloaded holds the s and x lines."""
         page = self.page
         driver = page.driver
-        page.load()
-        if not page.has_analysis():
-            raise Skipped("the module has no analysis")
-        driver.execute_script("localStorage.clear()")
-        page.pick(ROOT / "examples" / "blinker.bin")
-        page.choose("view", "traced")
+        self.traced_blinker(clear_work=True)
         shift_v = (Keys.SHIFT, "V")
         nibbles = {at: "anl  a,#low_nibble" for at in (0x3A, 0x4B, 0x57, 0x5C)}
         given = self.folder / "nibble.ctl"
@@ -1876,18 +1811,12 @@ class Checks:
         try:
             # A value named in a control file read: v starts with its name,
             # and the name typed takes its place.
-            driver.find_element(By.ID, "control").send_keys(str(given))
-            wait_for(driver, lambda d: holds_rows(d, {0x3A: "anl  a,#nibble"}),
-                     f"nibble.ctl: {rows_near(driver, 0x3A)}")
+            page.read_control(given)
+            wait_rows(driver, {0x3A: "anl  a,#nibble"}, "nibble.ctl", 0x3A)
             page.settle()
-            go_to(driver, "003A")
-            wait_for(driver, lambda d: current_row(d)[1] == 0x3A and focused_row(d) is not None,
-                     f"Go to 003A: {current_row(driver)}")
-            press(driver, ["v"])
-            field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
-                             and d.find_element(By.ID, "edit-text"), "v: no field")
-            check(field.get_attribute("value") == "nibble", f"v's field: {field.get_attribute('value')!r}")
-            ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+            opened = field_opened(driver, 0x3A, "v")
+            check(opened == "nibble", f"v's field: {opened!r}")
+            press(driver, [Keys.ESCAPE])
             self.edit(0x3A, "v", "low_nibble", nibbles)
             check(holds_rows(driver, {0x65: "orl  p1,#$80"}), f"v named $80 too: {rows_near(driver, 0x65)}")
             self.edit(0x65, shift_v, "led_on", {**nibbles, 0x65: "orl  p1,#led_on"})
@@ -1898,26 +1827,19 @@ class Checks:
                   f"an operand's name went further: {rows_near(driver, 0x4B)}")
             self.edit(0x4B, shift_v, "", nibbles)
             # The field starts with the name that the value has.
-            go_to(driver, "0057")
-            wait_for(driver, lambda d: current_row(d)[1] == 0x57 and focused_row(d) is not None,
-                     f"Go to 0057: {current_row(driver)}")
-            press(driver, ["v"])
-            field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
-                             and d.find_element(By.ID, "edit-text"), "v: no field")
-            check(field.get_attribute("value") == "low_nibble", f"v's field: {field.get_attribute('value')!r}")
-            ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+            opened = field_opened(driver, 0x57, "v")
+            check(opened == "low_nibble", f"v's field: {opened!r}")
+            press(driver, [Keys.ESCAPE])
             # A call has no immediate: the field says so, and Enter takes
             # nothing.
-            go_to(driver, "0029")
-            wait_for(driver, lambda d: current_row(d)[1] == 0x29 and focused_row(d) is not None,
-                     f"Go to 0029: {current_row(driver)}")
+            go_to_line(driver, 0x29)
             press(driver, ["v"])
             wait_for(driver, lambda d: edit_message(d) == "This line has no immediate operand to name.",
                      f"v on a call: the field says {edit_message(driver)!r}")
             driver.find_element(By.ID, "edit-text").send_keys("call_name", Keys.ENTER)
             wait_for(driver, lambda d: edit_message(d) == "This line has no immediate operand to name.",
                      f"Enter on a call: the field says {edit_message(driver)!r}")
-            ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+            press(driver, [Keys.ESCAPE])
             # Undo takes the empty name back, then the operand's; Redo gives
             # them again.
             for keys, want in (("u", {0x4B: "#digit_mask"}), ("u", {0x4B: "#low_nibble", 0x65: "#led_on"}),
@@ -1925,48 +1847,39 @@ class Checks:
                                ("U", {0x4B: "#digit_mask"}), ("U", {0x4B: "#low_nibble", 0x65: "#led_on"})):
                 focus_current(driver)
                 press(driver, [(Keys.SHIFT, "U")] if keys == "U" else [keys])
-                wait_for(driver, lambda d: holds_rows(d, want), f"{keys}: {rows_near(driver, 0x4B)}")
+                wait_rows(driver, want, keys, 0x4B)
                 page.settle()
             check(work_buttons(driver) == (True, False), f"Undo and Redo: {work_buttons(driver)}")
-            control = downloads / "blinker.ctl"
-            control.unlink(missing_ok=True)
-            driver.find_element(By.ID, "download-control").click()
-            written = self.saved(downloads, "blinker.ctl", 20).read_text(encoding="utf-8").split("\n")
+            written = self.download_control(downloads, 20).split("\n")
             for line in ("s 000F low_nibble", "x 0065 led_on"):
                 check(line in written, f"blinker.ctl lacks {line!r}: {written!r}")
             check(not any(line.startswith("x 004B") or line.endswith(" nibble") for line in written),
                   f"a name taken back stayed: {written!r}")
             # Forget on a line takes its operand's name with the rest.
             self.edit(0x65, "x", None, {0x65: "orl  p1,#$80", 0x3A: "#low_nibble"})
-            said = driver.execute_script("return document.getElementById('work-status').textContent")
+            said = text_of(driver, "work-status")
             check(said == "1 value name, kept in this browser for this file.", f"#work-status {said!r}")
         finally:
-            driver.execute_script("localStorage.clear()")
+            clear_kept_work(driver)
 
     def edit(self, at, key, text, want):
         """One edit at at's row by its key, with the text typed where it
         asks one, and the rows it makes."""
         driver = self.page.driver
-        go_to(driver, f"{at:04X}")
-        wait_for(driver, lambda d: current_row(d)[1] == at and focused_row(d) is not None,
-                 f"Go to {at:04X}: {current_row(driver)}")
-        press(driver, [key])
-        if text is not None:
-            field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
-                             and d.find_element(By.ID, "edit-text"), f"{key}: no field")
-            field.clear()
-            field.send_keys(text, Keys.ENTER)
-        wait_for(driver, lambda d: holds_rows(d, want), f"{key} {text!r}: {rows_near(driver, at)}", 10)
+        go_to_line(driver, at)
+        type_edit(driver, [key], text)
+        wait_rows(driver, want, f"{key} {text!r}", at, 10)
         self.page.settle()
 
     def annotated(self, downloads):
-        """The annotated listing as Download saves it."""
-        listing = downloads / "blinker.asm"
-        listing.unlink(missing_ok=True)
-        self.page.driver.find_element(By.ID, "download").click()
-        saved = self.saved(downloads, "blinker.asm", 3000)
+        """The annotated listing as Download saves it, once it is written."""
+        saved = self.download(downloads, "download", "blinker.asm", 3000)
         time.sleep(0.2)
-        return saved.read_text(encoding="utf-8")
+        return saved
+
+    def download_control(self, downloads, size):
+        """The control file that Download control saves, its text."""
+        return self.download(downloads, "download-control", "blinker.ctl", size).read_text(encoding="utf-8")
 
     def forget(self, downloads, axe, written):
         """Forget asks, saying what goes, and offers the control file first;
@@ -1974,11 +1887,9 @@ class Checks:
         Undo brings it all back, Redo forgets again."""
         driver = self.page.driver
         stored = lambda: driver.execute_script("return localStorage.length")
-        dialog_text = lambda: driver.execute_script(
-            "return document.getElementById('forget-what').textContent")
+        dialog_text = lambda: text_of(driver, "forget-what")
         driver.find_element(By.ID, "forget").click()
-        wait_for(driver, lambda d: d.execute_script("return document.getElementById('forget-dialog').open"),
-                 "Forget asks nothing")
+        wait_for(driver, lambda d: is_open(d, "forget-dialog"), "Forget asks nothing")
         check(dialog_text() == "This drops 1 entry point, 3 data ranges, 1 name, 2 comments given for "
               "blinker.bin, and the copy kept in this browser. Undo brings it back while this page is open; "
               "to keep it for good, download the control file first.", f"Forget says {dialog_text()!r}")
@@ -1986,42 +1897,28 @@ class Checks:
         check(box is True, f"Forget's question is not on screen: {box}")
         check(stored() == 1, f"{stored()} works kept while Forget asks")
         if axe is not None:
-            for scheme in ("light", "dark"):
-                with color_scheme(driver, scheme):
-                    driver.save_screenshot(str(self.shots / f"forget-{scheme}.png"))
-                    result = run_axe(driver, axe)
-                    print(f"     axe-core Forget's question {scheme}: {len(result['violations'])} violations, "
-                          f"{len(result['incomplete'])} to review")
-                    check(not result["violations"] and not result["incomplete"],
-                          f"axe-core on Forget's question, {scheme}: {result}")
-        control = downloads / "blinker.ctl"
-        control.unlink()
-        driver.find_element(By.ID, "forget-download").click()
-        again = self.saved(downloads, "blinker.ctl", 100).read_text(encoding="utf-8")
+            self.axe_in_schemes(axe, "on Forget's question", "forget")
+        again = self.download(downloads, "forget-download", "blinker.ctl", 100).read_text(encoding="utf-8")
         check(again == written, f"the control file from Forget's question: {again!r}, not {written!r}")
         # Keep it: nothing goes.
         driver.find_element(By.CSS_SELECTOR, "#forget-dialog button.close").click()
-        check(not driver.execute_script("return document.getElementById('forget-dialog').open"),
-              "Keep it leaves the question open")
+        check(not is_open(driver, "forget-dialog"), "Keep it leaves the question open")
         check(stored() == 1 and holds_rows(driver, EDITED), f"Keep it: {stored()} kept, {rows_near(driver, 0x43)}")
         # Forget it: the trace's own labels again, and nothing kept.
-        driver.find_element(By.ID, "forget").click()
-        driver.find_element(By.ID, "forget-confirm").click()
-        wait_for(driver, lambda d: holds_rows(d, {0x43: "L0043:  mov  r3,#$4"}),
-                 f"after Forget: {rows_near(driver, 0x43)}")
+        forget_all(driver)
+        wait_rows(driver, UNEDITED, "after Forget")
         self.page.settle()
         check(stored() == 0, f"{stored()} works kept after Forget")
         check(driver.find_element(By.ID, "forget").get_attribute("disabled") is not None,
               "Forget is there to press with nothing to forget")
         # Undo brings the work back, and keeps it again; Redo forgets again.
         focus_current(driver)
-        ActionChains(driver).send_keys("u").perform()
-        wait_for(driver, lambda d: holds_rows(d, EDITED), f"Undo after Forget: {rows_near(driver, 0x43)}")
+        press(driver, ["u"])
+        wait_rows(driver, EDITED, "Undo after Forget")
         self.page.settle()
         check(stored() == 1, f"{stored()} works kept after Undo")
         driver.find_element(By.ID, "redo").click()
-        wait_for(driver, lambda d: holds_rows(d, {0x43: "L0043:  mov  r3,#$4"}),
-                 f"Redo of Forget: {rows_near(driver, 0x43)}")
+        wait_rows(driver, UNEDITED, "Redo of Forget")
         self.page.settle()
         check(stored() == 0, f"{stored()} works kept after Redo of Forget")
 
@@ -2031,51 +1928,26 @@ class Checks:
         driver = self.page.driver
         # At the top of the listing, where no row drawn is scrolled out
         # above the screen, which axe-core cannot see the colours of.
-        go_to(driver, "0003")
-        wait_for(driver, lambda d: current_row(d)[1] == 3 and focused_row(d) is not None,
-                 f"Go to 0003: {current_row(driver)}")
-        press(driver, [SHIFT_DOWN, "n"])
-        field = wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
-                         and d.find_element(By.ID, "edit-text"), "n: no field")
-        field.clear()
-        field.send_keys("two words", Keys.ENTER)
+        go_to_line(driver, 3)
+        type_edit(driver, [SHIFT_DOWN, "n"], "two words")
         wait_for(driver, lambda d: edit_message(d) != "", "the name 'two words' is not refused")
+        # The rows under the field, whose colours it hides by design.
+        covered = lambda: driver.execute_script("""
+            const box = document.getElementById('editor').getBoundingClientRect();
+            return [...document.querySelectorAll('#listing .line')].filter((row) => {
+              const r = row.getBoundingClientRect();
+              return r.bottom > box.top && r.top < box.bottom;
+            }).map((row) => `#listing .line[data-line="${row.dataset.line}"]`);""")
         try:
-            for scheme in ("light", "dark"):
-                driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-                    "features": [{"name": "prefers-color-scheme", "value": scheme}]})
-                driver.save_screenshot(str(self.shots / f"editing-{scheme}.png"))
-                # The rows under the field, whose colours it hides by design.
-                covered = driver.execute_script("""
-                    const box = document.getElementById('editor').getBoundingClientRect();
-                    return [...document.querySelectorAll('#listing .line')].filter((row) => {
-                      const r = row.getBoundingClientRect();
-                      return r.bottom > box.top && r.top < box.bottom;
-                    }).map((row) => `#listing .line[data-line="${row.dataset.line}"]`);""")
-                result = run_axe(driver, axe, covered)
-                print(f"     axe-core editing {scheme}: {len(result['violations'])} violations, "
-                      f"{len(result['incomplete'])} to review")
-                check(not result["violations"] and not result["incomplete"],
-                      f"axe-core while editing, {scheme}: {result}")
+            self.axe_in_schemes(axe, "while editing", "editing", covered)
             # The keys, open over the page.
             driver.find_element(By.ID, "show-keys").click()
-            for scheme in ("light", "dark"):
-                with color_scheme(driver, scheme):
-                    driver.save_screenshot(str(self.shots / f"keys-{scheme}.png"))
-                    result = run_axe(driver, axe)
-                    print(f"     axe-core the keys {scheme}: {len(result['violations'])} violations, "
-                          f"{len(result['incomplete'])} to review")
-                    check(not result["violations"] and not result["incomplete"],
-                          f"axe-core on the keys, {scheme}: {result}")
+            self.axe_in_schemes(axe, "on the keys", "keys")
         finally:
-            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
             driver.execute_script("document.getElementById('keys').close()")
-        field = driver.find_element(By.ID, "edit-text")
-        field.send_keys(Keys.ESCAPE)
-        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
-        go_to(driver, "0043")
-        wait_for(driver, lambda d: current_row(d)[1] == 0x43 and focused_row(d) is not None,
-                 f"back to $0043: {current_row(driver)}")
+        driver.find_element(By.ID, "edit-text").send_keys(Keys.ESCAPE)
+        press(driver, [Keys.ESCAPE])
+        go_to_line(driver, 0x43, "back to $0043: ")
 
     def intel_hex(self):
         """A file named .hex or .ihx, picked or dropped, is read as Intel
@@ -2085,8 +1957,8 @@ class Checks:
         page = self.page
         driver = page.driver
         page.load()
-        data = (ROOT / "examples" / "blinker.bin").read_bytes()
-        page.pick(ROOT / "examples" / "blinker.bin")
+        data = BLINKER.read_bytes()
+        page.pick(BLINKER)
         page.type("origin", "$0400")
         want = [row[2:4] for row in page.view()["rows"]]
         page.type("origin", "")
@@ -2101,12 +1973,7 @@ class Checks:
         # Dropped, with a gap that reads as $FF.
         gapped = intel_hex(b"\x27", 0x0010) + intel_hex(b"\x83", 0x0012)
         gapped = gapped.replace(":00000001FF\n", "", 1)
-        driver.execute_script("""
-            const transfer = new DataTransfer();
-            transfer.items.add(new File([arguments[0]], 'gapped.ihx'));
-            document.querySelector('footer').dispatchEvent(new DragEvent('drop',
-                { dataTransfer: transfer, bubbles: true, cancelable: true }));
-            """, gapped)
+        drop_file(driver, gapped.encode(), "gapped.ihx")
         wait_for(driver, lambda d: page.view()["origin"] == "$0010" and len(page.view()["rows"]) == 3,
                  f"the dropped HEX: {page.view()['origin']!r}, {page.view()['rows']}")
         page.settle()
@@ -2129,14 +1996,8 @@ class Checks:
         messages text."""
         page = self.page
         driver = page.driver
-        page.load()
-        if not page.has_analysis():
-            raise Skipped("the module has no analysis")
-        driver.execute_script("localStorage.clear()")
-        blinker = ROOT / "examples" / "blinker.bin"
-        page.pick(blinker)
-        page.choose("view", "traced")
-        self.check_data_rows("blinker.bin", blinker.read_bytes(), 5)
+        self.traced_blinker(clear_work=True)
+        self.check_data_rows("blinker.bin", BLINKER.read_bytes(), 5)
         # Reset to a loop at $0008, the interrupts' retr, and two messages
         # after it: a short one, and one whose row reaches the width limit
         # (22 bytes, two of them quotes) before its 0; then a table.
@@ -2147,25 +2008,22 @@ class Checks:
         control = self.folder / "messages.ctl"
         control.write_text(f"t 000a-{messages.index(0x81, 10) - 1:04x}\n")
         page.pick(rom)
-        driver.find_element(By.ID, "control").send_keys(str(control))
+        page.read_control(control)
         wait_for(driver, lambda d: any(at == 0x16 and '"Blinker' in text for _, at, _, text, _ in page.view()["rows"]),
                  f"messages.ctl read: {[row[1:4] for row in page.view()['rows']]}")
         page.settle()
         texts = self.check_data_rows("messages.bin", messages, 3)
         check(texts == [(0x0A, 12), (0x16, 22), (0x2C, 9)], f"messages.bin's rows of text {texts}")
         try:
-            for width, height in ((360, 740), (1280, 800)):
-                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
-                go_to(driver, "0016")
-                wait_for(driver, lambda d: current_row(d)[1] == 0x16, f"Go to 0016: {current_row(driver)}")
-                driver.execute_script("document.getElementById('scroller').scrollIntoView()")
-                for scheme in ("light", "dark"):
-                    with color_scheme(driver, scheme):
-                        driver.save_screenshot(str(self.shots / f"data-rows-{width}-{scheme}.png"))
+            for width, height in SCREEN_SIZES:
+                with screen_size(driver, width, height):
+                    go_to_line(driver, 0x16)
+                    driver.execute_script("document.getElementById('scroller').scrollIntoView()")
+                    for scheme in ("light", "dark"):
+                        with color_scheme(driver, scheme):
+                            driver.save_screenshot(str(self.shots / f"data-rows-{width}-{scheme}.png"))
         finally:
-            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
-            driver.execute_script("localStorage.clear()")
+            clear_kept_work(driver)
 
     def check_data_rows(self, name, data, least):
         """The data rows drawn of data, checked; the rows of text, as
@@ -2240,6 +2098,8 @@ EDITS = [
 ]
 # All of it at once, as it must come back.
 EDITED = {key: value for *_, want in EDITS if isinstance(want, dict) for key, value in want.items()}
+# None of it: the trace's own label.
+UNEDITED = {0x43: "L0043:  mov  r3,#$4"}
 # Lines that the control file written from it holds, or starts of them
 # (ending in "-"): the text runs to the end of the line after $00B8's.
 WRITTEN_CONTROL = ["c 0009", "t 00B8-", "w 00A8-00B7", "w 00CC-00CF", "l 0043 scan_keys",
@@ -2247,14 +2107,68 @@ WRITTEN_CONTROL = ["c 0009", "t 00B8-", "w 00A8-00B7", "w 00CC-00CF", "l 0043 sc
 
 
 def press(driver, keys):
-    """Types keys on the focused element; a pair is a modifier held."""
+    """Types keys on the focused element; a tuple is modifiers held, then
+    the key pressed with them."""
     actions = ActionChains(driver)
     for key in keys:
         if isinstance(key, tuple):
-            actions.key_down(key[0]).send_keys(key[1]).key_up(key[0])
+            *held, pressed = key
+            for modifier in held:
+                actions.key_down(modifier)
+            actions.send_keys(pressed)
+            for modifier in reversed(held):
+                actions.key_up(modifier)
         else:
             actions.send_keys(key)
     actions.perform()
+
+
+def type_edit(driver, keys, text):
+    """Types an edit's keys on the focused row, and the text, where one is
+    given, into the field that they open."""
+    press(driver, keys)
+    if text is not None:
+        answer(driver, text, f"{keys}")
+
+
+def field_opened(driver, at, key):
+    """What the edit field holds as key on at's line opens it."""
+    go_to_line(driver, at)
+    press(driver, [key])
+    return edit_field(driver, key).get_attribute("value")
+
+
+def forget_all(driver):
+    """Forget, and Forget it to its question."""
+    driver.find_element(By.ID, "forget").click()
+    driver.find_element(By.ID, "forget-confirm").click()
+
+
+def show_keys(driver, where=""):
+    """? on the focused row: the keys open, in a dialog wholly on screen."""
+    press(driver, ["?"])
+    check(is_open(driver, "keys"), f"{where}? opens no keys")
+    box = in_view(driver, "keys")
+    check(box is True, f"{where}the keys are not on screen: {box}")
+
+
+def close_keys(driver, where=""):
+    """Esc on the keys: the focus back on a row."""
+    press(driver, [Keys.ESCAPE])
+    wait_for(driver, lambda d: focused_row(d) is not None, f"{where}Esc on the keys leaves the focus elsewhere")
+
+
+def edit_field(driver, what):
+    """The edit field, once it is shown."""
+    return wait_for(driver, lambda d: d.find_element(By.ID, "edit-text").is_displayed()
+                    and d.find_element(By.ID, "edit-text"), f"{what}: no field")
+
+
+def answer(driver, text, what):
+    """Types text into the edit field in place of what it holds, and Enter."""
+    field = edit_field(driver, what)
+    field.clear()
+    field.send_keys(text, Keys.ENTER)
 
 
 def mouse_choice(driver, at, choice):
@@ -2293,12 +2207,80 @@ def in_view(driver, id):
     return True if left >= 0 and top >= 0 and right <= width and bottom <= height and bottom > top else box
 
 
+# The screens that the layout is checked at: a phone's and a laptop's.
+SCREEN_SIZES = ((360, 740), (1280, 800))
+
+
+@contextlib.contextmanager
+def screen_size(driver, width, height):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+    try:
+        yield
+    finally:
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def clear_kept_work(driver):
+    """Drops every work that the page keeps in this browser."""
+    driver.execute_script("localStorage.clear()")
+
+
 def focus_current(driver):
     driver.execute_script("document.querySelector('#listing .line[tabindex=\"0\"]').focus()")
 
 
+def end_of_listing(driver, last, message, seconds=5):
+    """End from the current row: the focused row, once it is the line last."""
+    focus_current(driver)
+    press(driver, [Keys.END])
+    return wait_for(driver, lambda d: focused_row(d) and focused_row(d)[0] == last and focused_row(d),
+                    message, seconds)
+
+
+def drop_file(driver, data, name):
+    """A file of those bytes dropped on the page's footer."""
+    driver.execute_script("""
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(arguments[0])], arguments[1]));
+        document.querySelector('footer').dispatchEvent(new DragEvent('drop',
+            { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        """, list(data), name)
+
+
+def grant_clipboard(driver, origin):
+    """Lets the page (origin None for every origin, as for a file) use the
+    clipboard."""
+    grant = {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]}
+    if origin is not None:
+        grant["origin"] = origin
+    driver.execute_cdp_cmd("Browser.grantPermissions", grant)
+
+
+def clipboard_text(driver):
+    return driver.execute_async_script(
+        "navigator.clipboard.readText().then(arguments[0], (e) => arguments[0]('error: ' + e))")
+
+
+def axe_clean(driver, axe, where, exclude=()):
+    """axe-core's findings on the page, checked: no violation, and nothing
+    to review."""
+    result = run_axe(driver, axe, exclude)
+    check(not result["violations"] and not result["incomplete"], f"axe-core, {where}: {result}")
+    return result
+
+
+def focused_id(driver):
+    return driver.execute_script("return document.activeElement.id")
+
+
+def page_width(driver):
+    """How wide the page is, sideways scrolling and all."""
+    return driver.execute_script("return document.documentElement.scrollWidth")
+
+
 def edit_message(driver):
-    return driver.execute_script("return document.getElementById('edit-message').textContent")
+    return text_of(driver, "edit-message")
 
 
 # The texts of the rows drawn, by position: the code or data row's, and
@@ -2327,6 +2309,12 @@ def rows_near(driver, at):
     return {key: text for key, text in texts.items() if at - 4 <= int(key.split()[-1]) <= at + 12}
 
 
+def wait_rows(driver, want, what, near=0x43, seconds=5):
+    """Waits for the rows to hold want; a failure names the rows near
+    position near."""
+    wait_for(driver, lambda d: holds_rows(d, want), f"{what}: {rows_near(driver, near)}", seconds)
+
+
 def intel_hex(data, origin):
     """Intel HEX written the plain way: data records of 16 bytes from origin,
     then the end record."""
@@ -2342,7 +2330,7 @@ def run_axe(driver, source, exclude=()):
     """axe-core's findings on the page, but for the elements that the
     selectors in exclude name."""
     driver.execute_script(source + "\nwindow.axe = axe;")
-    result = driver.execute_async_script("""
+    result = driver.execute_async_script(CONTRAST_JS + """
         const done = arguments[1];
         const context = arguments[0].length ? { include: [document], exclude: arguments[0].map((s) => [s]) }
           : document;
@@ -2360,16 +2348,6 @@ def run_axe(driver, source, exclude=()):
           measured.push([node.target.join(' '), Number(ratio.toFixed(2))]);
           return ratio >= 4.5;
         };
-        const rgb = (text) => text.match(/[\\d.]+/g).slice(0, 3).map(Number);
-        const luminance = (colour) => {
-          const [r, g, b] = rgb(colour).map((v) => {
-            const c = v / 255;
-            return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-          });
-          return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-        };
-        const contrast = (a, b) => (Math.max(luminance(a), luminance(b)) + 0.05) /
-          (Math.min(luminance(a), luminance(b)) + 0.05);
         axe.run(context).then((r) => {
           for (const v of r.incomplete) if (v.id === 'color-contrast') v.nodes = v.nodes.filter((n) => !onDialog(n));
           r.incomplete = r.incomplete.filter((v) => v.nodes.length > 0);
@@ -2502,7 +2480,7 @@ def folder_from_a_file(driver):
     driver.get((SITE / "index.html").as_uri())
     WebDriverWait(driver, 5).until(lambda d: d.execute_script(
         "return document.readyState") == "complete")
-    error = driver.execute_script("return document.getElementById('error').textContent")
+    error = text_of(driver, "error")
     check("needs to be served" in error and "quolvert.html" in error, f"#error: {error!r}")
     driver.save_screenshot(str(WORK / "folder" / "folder-from-a-file.png"))
 
@@ -2631,11 +2609,8 @@ def measure(form, page, rng, folder):
     watcher.start()
     try:
         runs = timed_picks(page, [big], 1, 120)
-        driver.execute_script("document.querySelector('#listing .line[tabindex=\"0\"]').focus()")
-        ActionChains(driver).send_keys(Keys.END).perform()
         lines = page.view()["lines"]
-        reached = wait_for(driver, lambda d: focused_row(d) and focused_row(d)[0] == lines - 1
-                           and focused_row(d), "the last line of 16 MiB is not reached", 20)
+        reached = end_of_listing(driver, lines - 1, "the last line of 16 MiB is not reached", 20)
     finally:
         running[0] = False
         watcher.join()
@@ -2705,6 +2680,24 @@ def first_on_screen(driver):
         return row ? Number(row.dataset.line) : null;""")
 
 
+def long_tasks(driver):
+    """The durations of the main thread's long tasks since the list was
+    emptied."""
+    return driver.execute_script("return window.longTasks.map(([, duration]) => duration)")
+
+
+def timed_copy(page, what, seconds):
+    """Copy, pressed on a quiet page: the main thread's long tasks from the
+    press until a little after the page says it copied."""
+    driver = page.driver
+    time.sleep(0.5)
+    driver.execute_script("window.longTasks = []")
+    driver.find_element(By.ID, "copy").click()
+    wait_for(driver, lambda d: page.view()["status"].startswith("Copied"), f"{what} not copied", seconds)
+    time.sleep(0.2)
+    return long_tasks(driver)
+
+
 def bench_figures(form, url, origin, rng, folder, downloads):
     """The bench's figures, in a browser of their own: what one wheel step
     moves at 16 MiB, Copy's longest task at 16 MiB, and the frames a second
@@ -2731,34 +2724,20 @@ def bench_figures(form, url, origin, rng, folder, downloads):
         print(f"     {form} 16 MiB: one wheel step of 100 px moves {steps} lines "
               f"(target: 100 px of lines, {100 / row:.1f})")
         check(all(1 <= step <= 10 for step in steps), f"wheel steps at 16 MiB move {steps} lines")
-        grant = {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]}
-        if origin is not None:
-            grant["origin"] = origin
-        driver.execute_cdp_cmd("Browser.grantPermissions", grant)
+        grant_clipboard(driver, origin)
         out, _ = run_program(folder, big.name, "0", str(len(data)))
         size = len(out)
         del out
-        time.sleep(0.5)
-        driver.execute_script("window.longTasks = []")
-        driver.find_element(By.ID, "copy").click()
-        wait_for(driver, lambda d: "Copied" in page.view()["status"], "16 MiB not copied", 120)
-        time.sleep(0.2)
-        tasks = driver.execute_script("return window.longTasks.map(([, duration]) => duration)")
+        tasks = timed_copy(page, "16 MiB", 120)
         # Too large to copy whole in time: the lines on screen, and Copy says so.
-        on_screen = driver.execute_script("""
-            const frame = document.getElementById('scroller').getBoundingClientRect();
-            return [...document.querySelectorAll('#listing .line')].filter((row) => {
-              const box = row.getBoundingClientRect();
-              return box.top < frame.bottom && box.bottom > frame.top;
-            }).map((row) => row.textContent).join('');""")
+        on_screen = "".join(text for _, text in driver.execute_script(ON_SCREEN_SCRIPT))
         status = page.view()["status"]
         lines = on_screen.count("\n")
         longest_task(f"{form} 16 MiB: Copy's longest task of the main thread ({lines} lines on screen "
                      f"copied, the listing being {size} characters)", tasks, 200)
         check(status.startswith(f"Copied {lines} lines, the lines on screen: the whole listing") and
               "Download .asm saves all of it" in status, f"Copy of 16 MiB says {status!r}")
-        copied = driver.execute_async_script(
-            "navigator.clipboard.readText().then(arguments[0], (e) => arguments[0]('error: ' + e))")
+        copied = clipboard_text(driver)
         check(copied == on_screen, f"the clipboard holds {copied[:200]!r}, not the lines on screen "
               f"{on_screen[:200]!r}")
         # Bytes found through all 16 MiB: the time from the search's start to
@@ -2766,7 +2745,7 @@ def bench_figures(form, url, origin, rng, folder, downloads):
         places = len(re.findall(b"(?=\xB9.\xF1)", data, re.S))
         driver.execute_script("window.longTasks = []")
         took, said = driver.execute_async_script(BYTE_SEARCH_TIMER, "B9 ? F1")
-        tasks = driver.execute_script("return window.longTasks.map(([, duration]) => duration)")
+        tasks = long_tasks(driver)
         figure(f"{form} 16 MiB: Find B9 ? F1 through the bytes, {places} places", took, 1000)
         longest_task(f"{form} 16 MiB: Find's longest task of the main thread", tasks, 50)
         check(said.endswith(f"the bytes B9 ?? F1 stand at {plural(places, 'place')}"), f"Find at 16 MiB: {said!r}")
@@ -2774,12 +2753,7 @@ def bench_figures(form, url, origin, rng, folder, downloads):
         whole, _ = random_file(rng, folder, "bench-scroll.bin", MIB)
         page.pick(whole)
         # Up to 1.5 MiB Copy takes the whole listing.
-        time.sleep(0.5)
-        driver.execute_script("window.longTasks = []")
-        driver.find_element(By.ID, "copy").click()
-        wait_for(driver, lambda d: page.view()["status"].startswith("Copied"), "1 MiB not copied", 60)
-        time.sleep(0.2)
-        tasks = driver.execute_script("return window.longTasks.map(([, duration]) => duration)")
+        tasks = timed_copy(page, "1 MiB", 60)
         longest_task(f"{form} 1 MiB: Copy's longest task of the main thread, the whole listing "
                      f"({page.view()['status']!r})", tasks, 200)
         fps = driver.execute_async_script(SCROLL_FRAMES, 2000)
@@ -2864,36 +2838,38 @@ def find_axe():
 
 
 def every_check(run, form, checks, downloads, axe):
-    run(f"{form}: blinker.bin against blinker.lst", checks.blinker)
-    run(f"{form}: random files against the program", checks.random_files)
-    run(f"{form}: messages against the program", checks.messages)
-    run(f"{form}: length follows the file and the offset", checks.length_follows)
-    run(f"{form}: hints beside the fields", checks.hints)
-    run(f"{form}: a file dropped anywhere", checks.drop)
-    run(f"{form}: download as NAME.asm and copy", checks.download_and_copy, downloads)
-    run(f"{form}: keyboard only", checks.keyboard)
-    run(f"{form}: a row read whole by a screen reader", checks.screen_reader)
-    run(f"{form}: chips and origin", checks.chips_and_origin)
-    run(f"{form}: past 1 MiB, a window of rows that reaches every line", checks.windowed)
-    run(f"{form}: failures in #error, and large stretches", checks.failures)
-    run(f"{form}: the traced view", checks.traced, downloads)
-    run(f"{form}: the current line", checks.current_line)
-    run(f"{form}: navigation: Back, Go to in hexadecimal and by label, the place kept",
-        checks.navigation)
-    run(f"{form}: find over the whole listing", checks.find)
-    run(f"{form}: find bytes, across rows, in both views", checks.byte_search)
-    run(f"{form}: the labels panel", checks.labels_panel)
-    run(f"{form}: the traced view says why", checks.say_why)
-    run(f"{form}: the maps of 1 MiB and 16 MiB", checks.large_maps)
-    run(f"{form}: the work edited in place, kept, downloaded and read back", checks.editing, downloads,
-        axe)
-    run(f"{form}: a control file's warnings, and the work's round trip", checks.control_warnings, downloads,
-        axe)
-    run(f"{form}: names of values, v and Shift+v", checks.value_names, downloads)
-    run(f"{form}: Intel HEX, picked and dropped", checks.intel_hex)
-    run(f"{form}: data rows with all their bytes and their text", checks.data_rows)
-    run(f"{form}: layout at 360x740 and 1280x800, outline and contrast", checks.layout, axe)
-    run(f"{form}: every screen: data rows, row colours, rows chosen, the keys, the map", checks.screens, axe)
+    # Each check's name, its action, and what the action is given.
+    in_order = [
+        ("blinker.bin against blinker.lst", checks.blinker),
+        ("random files against the program", checks.random_files),
+        ("messages against the program", checks.messages),
+        ("length follows the file and the offset", checks.length_follows),
+        ("hints beside the fields", checks.hints),
+        ("a file dropped anywhere", checks.drop),
+        ("download as NAME.asm and copy", checks.download_and_copy, downloads),
+        ("keyboard only", checks.keyboard),
+        ("a row read whole by a screen reader", checks.screen_reader),
+        ("chips and origin", checks.chips_and_origin),
+        ("past 1 MiB, a window of rows that reaches every line", checks.windowed),
+        ("failures in #error, and large stretches", checks.failures),
+        ("the traced view", checks.traced, downloads),
+        ("the current line", checks.current_line),
+        ("navigation: Back, Go to in hexadecimal and by label, the place kept", checks.navigation),
+        ("find over the whole listing", checks.find),
+        ("find bytes, across rows, in both views", checks.byte_search),
+        ("the labels panel", checks.labels_panel),
+        ("the traced view says why", checks.say_why),
+        ("the maps of 1 MiB and 16 MiB", checks.large_maps),
+        ("the work edited in place, kept, downloaded and read back", checks.editing, downloads, axe),
+        ("a control file's warnings, and the work's round trip", checks.control_warnings, downloads, axe),
+        ("names of values, v and Shift+v", checks.value_names, downloads),
+        ("Intel HEX, picked and dropped", checks.intel_hex),
+        ("data rows with all their bytes and their text", checks.data_rows),
+        ("layout at 360x740 and 1280x800, outline and contrast", checks.layout, axe),
+        ("every screen: data rows, row colours, rows chosen, the keys, the map", checks.screens, axe),
+    ]
+    for name, action, *args in in_order:
+        run(f"{form}: {name}", action, *args)
     if axe is None:
         run(f"{form}: screenshots and axe-core",
             lambda: check(False, "axe-core is not installed: npm install --prefix build/npm axe-core"))
@@ -2901,14 +2877,28 @@ def every_check(run, form, checks, downloads, axe):
         run(f"{form}: screenshots and axe-core", checks.appearance, axe)
 
 
+def form_folders(form):
+    """The folder of a form's files and screenshots, and in it the one
+    for the browser's downloads, made."""
+    work = WORK / form
+    downloads = work / "downloads"
+    downloads.mkdir(parents=True)
+    return work, downloads
+
+
+def figures(run, form, page, rng, files, downloads):
+    """The page's targets and the bench's figures, each in a browser of its
+    own."""
+    for name, action in (("performance", performance), ("bench figures", bench_figures)):
+        run(f"{form}: {name}", action, form, page.url, page.origin, rng, files, downloads)
+
+
 def served_folder(run, files, axe):
     """The folder on 127.0.0.1: every check, no request outside its origin
     and none for a file it lacks; then, in the same browser, the folder
     opened from a file."""
     site = Site()
-    work = WORK / "folder"
-    downloads = work / "downloads"
-    downloads.mkdir(parents=True)
+    work, downloads = form_folders("folder")
     driver = start_browser(downloads)
     try:
         page = Page(driver, site.origin + "/", site.origin)
@@ -2928,10 +2918,7 @@ def served_folder(run, files, axe):
                            if path.split("?")[0] not in ("/", "/index.html") and "?v=" not in path})
         run("folder: every part is asked for by its content's hash",
             lambda: check(not unhashed, f"asked for without a hash: {unhashed}"))
-        run("folder: performance", performance, "folder", page.url, page.origin, checks.rng,
-            files, downloads)
-        run("folder: bench figures", bench_figures, "folder", page.url, page.origin, checks.rng,
-            files, downloads)
+        figures(run, "folder", page, checks.rng, files, downloads)
         run("folder: opened from a file, it says to serve it or open quolvert.html",
             folder_from_a_file, driver)
     finally:
@@ -2943,9 +2930,7 @@ def single_file(run, files, axe):
     """quolvert.html from file://: every check, and no request but for the
     file itself, its data: URLs and the blob: URLs of its worker and of a
     download."""
-    work = WORK / "single-file"
-    downloads = work / "downloads"
-    downloads.mkdir(parents=True)
+    work, downloads = form_folders("single-file")
     driver = start_browser(downloads)
     try:
         url = SINGLE_FILE.as_uri()
@@ -2957,10 +2942,7 @@ def single_file(run, files, axe):
         outside = requests_outside(driver, mine)
         run("single file: no request at all",
             lambda: check(not outside, f"requests: {outside[:5]}"))
-        run("single file: performance", performance, "single file", url, None, checks.rng,
-            files, downloads)
-        run("single file: bench figures", bench_figures, "single file", url, None, checks.rng,
-            files, downloads)
+        figures(run, "single file", page, checks.rng, files, downloads)
     finally:
         driver.quit()
 
