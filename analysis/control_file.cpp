@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "label_names.h"
@@ -115,9 +117,9 @@ struct Counts {
 // The pieces that ranges read in file order leave when each later one
 // wins, byte by byte, and each entry takes its byte: each cuts at most
 // one piece in two, and each piece of words may lose a half word at
-// either end.
+// either end. Entries alone leave none.
 constexpr std::size_t PiecesOf(std::size_t ranges, std::size_t entries) {
-  return 3 * (2 * (ranges + entries) + 1);
+  return ranges == 0 ? 0 : 3 * (2 * (ranges + entries) + 1);
 }
 
 // The warnings that a line may give at most: all but the rest are lost.
@@ -174,10 +176,12 @@ Counts Count(const char* text, std::size_t size) {
 }
 
 // The control's block: the object, then its arrays, then the names' and
-// comments' text, each part aligned for what it holds.
+// comments' text and the user's lines, each part aligned for what it
+// holds; last the room for the warnings, of which the block keeps only
+// those the parse gave.
 struct Layout {
-  std::size_t labels, symbols, lines, ends, warnings, named, ranges, unused,
-      banks, entries, text, given, size;
+  std::size_t labels, symbols, lines, ends, named, ranges, unused, banks,
+      entries, text, given, warnings, size;
 };
 
 constexpr std::size_t AlignUp(std::size_t n, std::size_t alignment) {
@@ -190,9 +194,7 @@ Layout LayoutOf(const Counts& c) {
   l.symbols = AlignUp(l.labels + c.labels * sizeof(Label), alignof(Symbol));
   l.lines = AlignUp(l.symbols + c.symbols * sizeof(Symbol), alignof(Comment));
   l.ends = l.lines + c.lines * sizeof(Comment);
-  l.warnings = AlignUp(l.ends + c.ends * sizeof(Comment), alignof(Warning));
-  l.named = AlignUp(l.warnings + WarningsALine * c.directives * sizeof(Warning),
-                    alignof(LineAddresses));
+  l.named = AlignUp(l.ends + c.ends * sizeof(Comment), alignof(LineAddresses));
   l.ranges =
       AlignUp(l.named + c.directives * sizeof(LineAddresses), alignof(Range));
   l.unused = l.ranges + PiecesOf(c.ranges, c.entries) * sizeof(Range);
@@ -200,7 +202,8 @@ Layout LayoutOf(const Counts& c) {
   l.entries = AlignUp(l.banks + c.banks * sizeof(Bank), alignof(std::uint16_t));
   l.text = l.entries + c.entries * sizeof(std::uint16_t);
   l.given = l.text + c.text;
-  l.size = l.given + c.given;
+  l.warnings = AlignUp(l.given + c.given, alignof(Warning));
+  l.size = l.warnings + WarningsALine * c.directives * sizeof(Warning);
   return l;
 }
 
@@ -835,6 +838,37 @@ Scratch ScratchOf(const Counts& c, std::size_t slots, std::size_t endSlots) {
   return s;
 }
 
+// Moves every pointer of c, which point into the block that stood at
+// from, to the same offset into the block that c heads now.
+void Relocate(quolvert_control& c, std::uintptr_t from) {
+  const auto to = reinterpret_cast<std::uintptr_t>(&c);
+  const auto move = [&](auto*& pointer) {
+    pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(
+        reinterpret_cast<std::uintptr_t>(pointer) - from + to);
+  };
+  move(c.entries);
+  move(c.ranges);
+  move(c.labels);
+  move(c.lines);
+  move(c.ends);
+  move(c.unused);
+  move(c.banks);
+  move(c.symbols);
+  move(c.warnings);
+  move(c.named);
+  move(c.givenText);
+  for (std::size_t i = 0; i < c.labelCount; ++i) {
+    move(c.labels[i].name);
+    move(c.labels[i].spelled);
+  }
+  for (std::size_t i = 0; i < c.lineCount; ++i) move(c.lines[i].text);
+  for (std::size_t i = 0; i < c.endCount; ++i) move(c.ends[i].text);
+  for (std::size_t i = 0; i < c.symbolCount; ++i) {
+    move(c.symbols[i].name);
+    move(c.symbols[i].spelled);
+  }
+}
+
 }  // namespace
 
 int Parse(const char* text, std::size_t size, quolvert_control*& result,
@@ -903,6 +937,14 @@ int Parse(const char* text, std::size_t size, quolvert_control*& result,
     std::free(block);
     return code;
   }
+  // The block keeps the room of the warnings given, none of the rest.
+  const std::size_t used = layout.warnings + c->warningCount * sizeof(Warning);
+  const auto before = reinterpret_cast<std::uintptr_t>(block);
+  if (void* tight = std::realloc(block, used); tight != nullptr) {
+    c = static_cast<quolvert_control*>(tight);
+    c->blockSize = used;
+    if (reinterpret_cast<std::uintptr_t>(tight) != before) Relocate(*c, before);
+  }
   line = 0;
   result = c;
   return 0;
@@ -951,37 +993,8 @@ quolvert_control* Copy(const quolvert_control& from) {
   auto* block = static_cast<unsigned char*>(std::malloc(from.blockSize));
   if (block == nullptr) return nullptr;
   std::memcpy(block, &from, from.blockSize);
-  const auto* base = reinterpret_cast<const unsigned char*>(&from);
-  // Every pointer of it points into its block: the same offset into the
-  // copy's.
-  const auto moved = [&](auto* pointer) {
-    return reinterpret_cast<decltype(pointer)>(
-        block + (reinterpret_cast<const unsigned char*>(pointer) - base));
-  };
   auto* c = reinterpret_cast<quolvert_control*>(block);
-  c->entries = moved(from.entries);
-  c->ranges = moved(from.ranges);
-  c->labels = moved(from.labels);
-  c->lines = moved(from.lines);
-  c->ends = moved(from.ends);
-  c->unused = moved(from.unused);
-  c->banks = moved(from.banks);
-  c->symbols = moved(from.symbols);
-  c->warnings = moved(from.warnings);
-  c->named = moved(from.named);
-  c->givenText = moved(from.givenText);
-  for (std::size_t i = 0; i < c->labelCount; ++i) {
-    c->labels[i].name = moved(from.labels[i].name);
-    c->labels[i].spelled = moved(from.labels[i].spelled);
-  }
-  for (std::size_t i = 0; i < c->lineCount; ++i)
-    c->lines[i].text = moved(from.lines[i].text);
-  for (std::size_t i = 0; i < c->endCount; ++i)
-    c->ends[i].text = moved(from.ends[i].text);
-  for (std::size_t i = 0; i < c->symbolCount; ++i) {
-    c->symbols[i].name = moved(from.symbols[i].name);
-    c->symbols[i].spelled = moved(from.symbols[i].spelled);
-  }
+  Relocate(*c, reinterpret_cast<std::uintptr_t>(&from));
   return c;
 }
 
