@@ -35,20 +35,20 @@ class TextWriter {
   }
 
   constexpr void Put(char c) {
-    if (Fits(1))
+    if (Fits(1)) [[likely]]
       *end_++ = c;
     else
       Lose(1);
   }
   constexpr void Put(std::string_view s) {
-    if (Fits(s.size()))
+    if (Fits(s.size())) [[likely]]
       end_ = std::copy(s.begin(), s.end(), end_);
     else
       Lose(s.size());
   }
   // count blanks.
   constexpr void Blanks(std::size_t count) {
-    if (Fits(count))
+    if (Fits(count)) [[likely]]
       end_ = std::fill_n(end_, count, ' ');
     else
       Lose(count);
@@ -56,7 +56,8 @@ class TextWriter {
   // The low digits of value in hexadecimal, exactly digits of them.
   constexpr void Hex(unsigned value, int digits) {
     const auto count = static_cast<std::size_t>(digits);
-    if (!Fits(count)) return Lose(count);
+    if (!Fits(count)) [[unlikely]]
+      return Lose(count);
     for (std::size_t i = count; i-- > 0; value >>= 4)
       end_[i] = HexDigits[value & 0xF];
     end_ += count;
@@ -92,7 +93,7 @@ class TextWriter {
   // write returns its end. For the writers of lines that take a pointer.
   template <class Write>
   constexpr void Append(std::size_t most, Write write) {
-    if (Fits(most))
+    if (Fits(most)) [[likely]]
       end_ = write(end_);
     else
       Lose(most);
