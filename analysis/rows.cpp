@@ -43,7 +43,7 @@ constexpr std::size_t RefsShown = 8;
 // line, with a name of up to 255 characters and " & $FFF" in place of the
 // target or the immediate.
 constexpr std::size_t PrintedMost = LongestLine + 255 + 7;
-// A row as it is built, with its spans. No row comes near the room.
+// A row as it is built, with its spans, within its room.
 struct Line : TextWriter {
   quolvert_row& row;
 
