@@ -39,6 +39,18 @@ Analysis AnalyzeWith(const std::vector<std::uint8_t>& bytes,
   return Analysis(result);
 }
 
+// The analysis's warnings, each its line and code, fetched 8 a call.
+Warned AnalysisWarnings(const quolvert_analysis* a) {
+  Warned all;
+  quolvert_warning out[8];
+  for (std::size_t first = 0;; first += 8) {
+    const std::ptrdiff_t left = quolvert_analysis_warnings(a, first, out, 8);
+    if (left <= 0) return all;
+    for (std::ptrdiff_t i = 0; i < left && i < 8; ++i)
+      all.emplace_back(out[i].line, out[i].code);
+  }
+}
+
 // What quolvert_write_control writes, call after call into room characters.
 std::string ControlOf(const quolvert_analysis* a, std::size_t room = 1 << 16) {
   std::string text;
@@ -282,16 +294,8 @@ TEST(AnalysisControl, WhatIsOutsideTheBytesWarnsAndIsWrittenBack) {
                                      control.control.get(), &result),
             0);
   const Analysis a(result);
-  const auto warned = [](const quolvert_analysis* of) {
-    Warned all;
-    quolvert_warning out[8];
-    const std::ptrdiff_t count = quolvert_analysis_warnings(of, 0, out, 8);
-    for (std::ptrdiff_t i = 0; i < count && i < 8; ++i)
-      all.emplace_back(out[i].line, out[i].code);
-    return all;
-  };
   const int Outside = QUOLVERT_W_OUTSIDE;
-  EXPECT_EQ(warned(a.get()),
+  EXPECT_EQ(AnalysisWarnings(a.get()),
             (Warned{{1, Outside}, {2, Outside}, {3, Outside}, {7, Outside},
                     {8, Outside}}));
   const std::string written = ControlOf(a.get());
@@ -304,7 +308,7 @@ TEST(AnalysisControl, WhatIsOutsideTheBytesWarnsAndIsWrittenBack) {
   const Analysis again = AnalyzeWith(bytes, 0, back.control.get());
   const std::size_t lines =
       static_cast<std::size_t>(std::count(more.begin(), more.end(), '\n'));
-  EXPECT_EQ(warned(again.get()),
+  EXPECT_EQ(AnalysisWarnings(again.get()),
             (Warned{{1, Outside}, {2, Outside}, {3, Outside}, {7, Outside},
                     {8, Outside}, {lines, Outside}}));
   EXPECT_EQ(quolvert_analysis_warnings(again.get(), 6, nullptr, 0), 0);
@@ -360,16 +364,8 @@ TEST(AnalysisControl, EachLineIsOutsideAsItReadsAlone) {
   }
   const Parsed control = ParseControl(own);
   ASSERT_EQ(control.code, 0);
-  const auto warned = [](const quolvert_analysis* of) {
-    Warned all;
-    quolvert_warning out[32];
-    const std::ptrdiff_t count = quolvert_analysis_warnings(of, 0, out, 32);
-    for (std::ptrdiff_t i = 0; i < count && i < 32; ++i)
-      all.emplace_back(out[i].line, out[i].code);
-    return all;
-  };
   const Analysis a = AnalyzeWith(bytes, 0, control.control.get());
-  EXPECT_EQ(warned(a.get()), expected);
+  EXPECT_EQ(AnalysisWarnings(a.get()), expected);
   const std::uint32_t entries[] = {0x0010};
   const std::uint32_t data[][2] = {
       {0x4008, 0x4020}, {0x0010, 0x0011}, {0x4000, 0x400F}};
@@ -382,7 +378,7 @@ TEST(AnalysisControl, EachLineIsOutsideAsItReadsAlone) {
   const Analysis hinted(result);
   // c 0010, b 0010-0011 and b 4000-4020 after the file's lines.
   expected.emplace_back(std::size(lines) + 3, Outside);
-  EXPECT_EQ(warned(hinted.get()), expected);
+  EXPECT_EQ(AnalysisWarnings(hinted.get()), expected);
 }
 
 // Names that no assembler takes are kept as given, in the control and a
