@@ -19,11 +19,14 @@ constexpr std::size_t WhereSize(std::size_t count) {
 // Writes where count bytes at address stand to out; returns the end.
 inline char* PutWhere(char* out, std::uint16_t address,
                       const std::uint8_t* bytes, std::size_t count) {
-  out = AppendHex(out, address, 4);
+  for (int shift = 12; shift >= 0; shift -= 4)
+    *out++ = HexDigits[address >> shift & 0xF];
   for (std::size_t i = 0; i < count; ++i) {
     if (i == 0) *out++ = ' ';
-    *out++ = ' ';
-    out = AppendHex(out, bytes[i], 2);
+    out[0] = ' ';
+    out[1] = HexDigits[bytes[i] >> 4];
+    out[2] = HexDigits[bytes[i] & 0xF];
+    out += 3;
   }
   return out;
 }
