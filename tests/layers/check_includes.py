@@ -64,7 +64,10 @@ def resolve(tree, including, quote, name):
 
 def check(tree):
     faults = []
-    for path in sorted(tree.rglob("*")):
+    # The core's folders only: a build tree beside them changes as it is
+    # walked.
+    tops = sorted({folder.split("/")[0] for folder in ALLOWED})
+    for path in sorted(p for top in tops for p in (tree / top).rglob("*")):
         if path.suffix not in (".h", ".cpp", ".c") or not path.is_file():
             continue
         folder = folder_of(tree, path)
