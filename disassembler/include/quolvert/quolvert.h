@@ -448,7 +448,10 @@ typedef struct quolvert_row {
      Other rows: zeros. */
   quolvert_insn insn;
   quolvert_span spans[QUOLVERT_ROW_SPANS]; /* in the order they start */
-  char text[QUOLVERT_ROW_TEXT_SIZE];       /* NUL-terminated, with no newline */
+  char text[QUOLVERT_ROW_TEXT_SIZE];       /* NUL-terminated, with no newline;
+                                              where its comment's notes pass
+                                              the room, it ends after the
+                                              last whole one in "..." */
 } quolvert_row;
 
 /* How many rows the annotated listing has. 0 for a NULL analysis. */
