@@ -59,11 +59,9 @@ struct Line : TextWriter {
   void Bytes(const std::uint8_t* bytes, std::size_t count) {
     Append(4 * count, [&](char* out) {
       for (std::size_t i = 0; i < count; ++i) {
-        out[0] = i == 0 ? ' ' : ',';
-        out[1] = '$';
-        out[2] = HexDigits[bytes[i] >> 4];
-        out[3] = HexDigits[bytes[i] & 0xF];
-        out += 4;
+        *out++ = i == 0 ? ' ' : ',';
+        *out++ = '$';
+        out = AppendHexDigits(out, bytes[i], 2);
       }
       return out;
     });

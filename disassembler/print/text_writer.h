@@ -56,11 +56,7 @@ class TextWriter {
   // The low digits of value in hexadecimal, exactly digits of them.
   constexpr void Hex(unsigned value, int digits) {
     const auto count = static_cast<std::size_t>(digits);
-    if (!Fits(count)) [[unlikely]]
-      return Lose(count);
-    for (std::size_t i = count; i-- > 0; value >>= 4)
-      end_[i] = HexDigits[value & 0xF];
-    end_ += count;
+    Append(count, [&](char* at) { return AppendHexDigits(at, value, count); });
   }
   // value in decimal, with a '-' where it is below 0.
   constexpr void Decimal(long long value) {

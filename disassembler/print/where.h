@@ -19,14 +19,11 @@ constexpr std::size_t WhereSize(std::size_t count) {
 // Writes where count bytes at address stand to out; returns the end.
 inline char* PutWhere(char* out, std::uint16_t address,
                       const std::uint8_t* bytes, std::size_t count) {
-  for (int shift = 12; shift >= 0; shift -= 4)
-    *out++ = HexDigits[address >> shift & 0xF];
+  out = AppendHexDigits(out, address, 4);
   for (std::size_t i = 0; i < count; ++i) {
     if (i == 0) *out++ = ' ';
-    out[0] = ' ';
-    out[1] = HexDigits[bytes[i] >> 4];
-    out[2] = HexDigits[bytes[i] & 0xF];
-    out += 3;
+    *out++ = ' ';
+    out = AppendHexDigits(out, bytes[i], 2);
   }
   return out;
 }
