@@ -657,8 +657,7 @@ struct Parser {
     if (static_cast<std::size_t>(end - begin) > QUOLVERT_CONTROL_LINE_MAX)
       return QUOLVERT_E_CONTROL_LINE;
     for (const char* p = begin; p < end; ++p)
-      if (*p != '\t' && (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F))
-        return QUOLVERT_E_CONTROL_TEXT;
+      if (IsControlCharacter(*p)) return QUOLVERT_E_CONTROL_TEXT;
     // Only the first column counts.
     const Kind kind = KindOf(begin, end);
     if (kind == Kind::None) return 0;

@@ -1,5 +1,7 @@
 #include "control_writer.h"
 
+#include <algorithm>
+
 #include "print/characters.h"
 #include "print/whole_lines.h"
 
@@ -107,10 +109,7 @@ std::ptrdiff_t WriteLines(Next next, std::size_t& cursor, char* text,
 
 // Whether text holds no control character but tabs.
 bool IsText(std::string_view text) {
-  for (const char ch : text)
-    if ((static_cast<unsigned char>(ch) < 0x20 && ch != '\t') || ch == 0x7F)
-      return false;
-  return true;
+  return std::none_of(text.begin(), text.end(), IsControlCharacter);
 }
 
 // Whether the record has the fields of its letter, as the parser reads

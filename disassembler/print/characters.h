@@ -9,6 +9,11 @@ namespace quolvert::detail {
 // A blank within a line: a space or a tab.
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A control character, which no text of a user's holds: below a blank, or
+// DEL; a tab is a blank.
+constexpr bool IsControlCharacter(char c) {
+  return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+}
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
